@@ -1,0 +1,41 @@
+// Character references and code points to UTF-16 text.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace pictorel {
+
+// One row of the named reference table: the name without its '&' (with the
+// final ';' where the row has one) and up to two UTF-16 units, the first in
+// the low 16 bits, the second (or 0) in the high 16 bits.
+struct TEntityName {
+    std::string_view Name;
+    std::uint32_t Value;
+};
+
+inline constexpr std::size_t EntityCount = 2125;
+
+// The named references of the HTML standard, legacy names kept only without
+// ';' (except "quot;" and "QUOT;"), sorted by unsigned bytes. Generated.
+extern const std::array<TEntityName, EntityCount> EntityNames;
+
+// Bisection over EntityNames[low..high] that stops at the first probed row
+// whose name is a prefix of the window; nullptr when the probe path finds none.
+const TEntityName* FindEntity(std::string_view window, int low, int high);
+
+// Replaces named and numeric references; whatever is not recognised is
+// copied unchanged. Never fails.
+std::u16string DecodeCharacterReferences(std::u16string_view text);
+
+// One code point to one UTF-16 unit (below 0x10000, surrogates included) or
+// a surrogate pair; values above 0x10FFFF wrap, nothing is rejected.
+std::u16string CodePointToString(std::uint32_t codePoint);
+
+// Appends what CodePointToString gives, without a temporary.
+void AppendCodePoint(std::u16string& out, std::uint32_t codePoint);
+
+}  // namespace pictorel
