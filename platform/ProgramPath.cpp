@@ -1,1 +1,20 @@
-// (to be written)
+#include "platform/ProgramPath.h"
+
+#include <system_error>
+
+#include "platform/Errors.h"
+
+namespace pictorel {
+
+std::filesystem::path ProgramPath()
+{
+    std::error_code error;
+    std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) {
+        throw EPictorelError("Der Pfad des Programms kann nicht ermittelt werden. " +
+                             SystemErrorText(error.value()));
+    }
+    return path;
+}
+
+}  // namespace pictorel

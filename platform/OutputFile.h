@@ -1,0 +1,45 @@
+// Writing whole files into one folder, never leaving one half-written.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace pictorel {
+
+// A folder that receives whole files by name. Each file goes to a hidden
+// temporary in the folder (".pictorel-….tmp") and is renamed over its target
+// only once written and closed, so a failure leaves an earlier file of that
+// name as it was. Names are single file names: nothing is ever created
+// outside the folder, and the folder itself is never created.
+class TOutputFolder {
+public:
+    // Opens the folder; when that fails, every WriteFile reports it.
+    explicit TOutputFolder(std::filesystem::path folder);
+    ~TOutputFolder();
+    TOutputFolder(const TOutputFolder&) = delete;
+    TOutputFolder& operator=(const TOutputFolder&) = delete;
+
+    // Creates or replaces the file `name` (UTF-8) with the bytes. A name that
+    // is empty, ".", "..", or holds '/' or NUL is refused with EINVAL. Throws
+    // FileCreateError when the file cannot be made under that name (missing
+    // folder, a name the file system refuses) and FileWriteError when writing
+    // or closing fails; the temporary is removed either way.
+    void WriteFile(std::string_view name, const void* data, std::size_t size);
+
+    // The full path of `name` in the folder as messages show it (NUL as U+FFFD).
+    std::filesystem::path PathOf(std::string_view name) const;
+
+    const std::filesystem::path& Folder() const { return Path; }
+
+private:
+    int CreateTemporary(std::string& tempName);
+
+    std::filesystem::path Path;
+    int DirFd = -1;
+    int OpenError = 0;
+    unsigned TempSerial = 0;
+};
+
+}  // namespace pictorel
