@@ -1,5 +1,5 @@
 # Quick start: `make run` and `make test`.
-.PHONY: all deps build build-asan test test-asan run bench fuzz format clean
+.PHONY: all deps build build-asan build-fuzz test test-asan run bench fuzz format clean
 
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
@@ -17,11 +17,21 @@ build-asan: deps
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
 
+build-fuzz: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+
 # Every test of the optimised build, then the core's tests again under
-# AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer.
-test: build build-asan
+# AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer, then every
+# fuzz target for FUZZ_SECONDS seconds.
+test: build build-asan build-fuzz
 	ctest --preset default -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
+	sh fuzz/run.sh build/fuzz $(FUZZ_SECONDS)
+
+# Every fuzz target for FUZZ_SECONDS seconds, one after the other.
+fuzz: build-fuzz
+	sh fuzz/run.sh build/fuzz $(FUZZ_SECONDS)
 
 clean:
 	rm -rf build

@@ -1,0 +1,74 @@
+// Shared by the fuzz targets: turning raw bytes into options and texts, and
+// checks that stop the run with a message.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "platform/Encoding.h"
+
+namespace pictorel::fuzz {
+
+[[noreturn]] inline void Fail(const char* file, int line, const char* what)
+{
+    std::fprintf(stderr, "%s:%d: property violated: %s\n", file, line, what);
+    std::abort();
+}
+
+// Unlike assert, stays active in optimised builds.
+#define FUZZ_CHECK(condition) \
+    ((condition) ? static_cast<void>(0) : ::pictorel::fuzz::Fail(__FILE__, __LINE__, #condition))
+
+// Takes option bytes from the front of the input; the rest is the payload.
+class TInput {
+public:
+    TInput(const std::uint8_t* data, std::size_t size) : Data(data), Size(size) {}
+
+    std::uint8_t TakeByte()
+    {
+        if (Size == 0) {
+            return 0;
+        }
+        --Size;
+        return *Data++;
+    }
+
+    std::string_view Rest() const { return {reinterpret_cast<const char*>(Data), Size}; }
+
+    // The rest as UTF-16 by one of three readings chosen by `how`: one unit per
+    // byte (markup built from ASCII dictionary words), UTF-8 (any character,
+    // still readable), or little-endian pairs (every unit, lone surrogates included).
+    std::u16string RestAsText(std::uint8_t how) const
+    {
+        const std::string_view bytes = Rest();
+        switch (how % 3) {
+        case 0: {
+            std::u16string text(bytes.size(), u'\0');
+            for (std::size_t i = 0; i < text.size(); ++i) {
+                text[i] = static_cast<std::uint8_t>(bytes[i]);
+            }
+            return text;
+        }
+        case 1:
+            return Utf8ToUtf16(bytes);
+        default: {
+            std::u16string text(bytes.size() / 2, u'\0');
+            for (std::size_t i = 0; i < text.size(); ++i) {
+                text[i] = static_cast<char16_t>(static_cast<std::uint8_t>(bytes[2 * i]) |
+                                                static_cast<std::uint8_t>(bytes[2 * i + 1]) << 8);
+            }
+            return text;
+        }
+        }
+    }
+
+private:
+    const std::uint8_t* Data;
+    std::size_t Size;
+};
+
+}  // namespace pictorel::fuzz
