@@ -105,7 +105,9 @@ TEST(DecodeCharacterReferences, FindsEveryNameButThreeOnTheProbePath)
         const bool found =
             std::find(std::begin(missed), std::end(missed), row.Name) == std::end(missed);
         for (const std::u16string& after : {std::u16string(), std::u16string(u" ")}) {
-            const std::u16string decoded = DecodeCharacterReferences(u"&" + name + after);
+            std::u16string input = u"&" + name;
+            input += after;
+            const std::u16string decoded = DecodeCharacterReferences(input);
             if (found) {
                 EXPECT_EQ(decoded, Units(row.Value) + after) << row.Name;
             } else {
