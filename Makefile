@@ -33,5 +33,9 @@ test: build build-asan build-fuzz
 fuzz: build-fuzz
 	sh fuzz/run.sh build/fuzz $(FUZZ_SECONDS)
 
+# The window on the bundled sample chart, in build/run; headless without a display.
+run: build
+	@sh tools/run.sh
+
 clean:
 	rm -rf build

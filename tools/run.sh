@@ -1,0 +1,27 @@
+#!/bin/sh
+# Lays out build/run (the program, the "emoticons" folder beside it, the
+# sample chart in the current directory) and starts the window there. Without
+# a display it runs the same export headless with pictorel-cli.
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$root/build/default
+run=$root/build/run
+
+mkdir -p "$run/emoticons"
+# A copy, not a link: the program finds "emoticons" beside its own file.
+cp -f "$build/app/pictorel" "$run/pictorel"
+cp -f "$root/samples/full-emoji-list.html" "$run/full-emoji-list.html"
+cd "$run"
+
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+    exec ./pictorel
+fi
+
+echo "No display (DISPLAY and WAYLAND_DISPLAY are unset): exporting the first vendor column in UCS-4 with pictorel-cli instead."
+"$build/cli/pictorel-cli" export --vendor 0 --mode ucs4 \
+    --chart "$run/full-emoji-list.html" --out "$run/emoticons"
+pictures=$(find "$run/emoticons" -maxdepth 1 -name '*.png' | wc -l)
+lines=$(($(wc -l <"$run/emoticons/emoticons.txt")))
+echo "Wrote $pictures pictures and emoticons.txt ($lines lines) into $run/emoticons:"
+head -n 5 "$run/emoticons/emoticons.txt" | sed 's/^\xEF\xBB\xBF//; s/\r$//; s/^/  /'
+[ "$lines" -le 5 ] || echo "  ..."
