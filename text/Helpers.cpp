@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace pictorel {
@@ -54,11 +55,22 @@ inline void Store3(std::uint8_t* out, std::uint32_t group)
     out[2] = static_cast<std::uint8_t>(group);
 }
 
+// Writes the group's three bytes and one spare byte that the next store overwrites.
+inline void Store4(std::uint8_t* out, std::uint32_t group)
+{
+    std::uint32_t bytes = group << 8;
+    if constexpr (std::endian::native == std::endian::little) {
+        bytes = __builtin_bswap32(bytes);
+    }
+    std::memcpy(out, &bytes, 4);
+}
+
 // Decodes whole groups of four symbols while the input holds nothing but
 // symbols; stops before the first group with a byte outside the alphabet.
 void DecodeCleanGroups(const std::uint8_t*& source, const std::uint8_t* end, std::uint8_t*& out)
 {
-    while (end - source >= 16) {
+    // Four-byte stores write one byte ahead; 20 source bytes left leave room for it.
+    while (end - source >= 20) {
         const std::uint32_t a = Group(source);
         const std::uint32_t b = Group(source + 4);
         const std::uint32_t c = Group(source + 8);
@@ -66,10 +78,10 @@ void DecodeCleanGroups(const std::uint8_t*& source, const std::uint8_t* end, std
         if (((a | b | c | d) & BadGroup) != 0) {
             break;
         }
-        Store3(out, a);
-        Store3(out + 3, b);
-        Store3(out + 6, c);
-        Store3(out + 9, d);
+        Store4(out, a);
+        Store4(out + 3, b);
+        Store4(out + 6, c);
+        Store4(out + 9, d);
         source += 16;
         out += 12;
     }
