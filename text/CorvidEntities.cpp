@@ -195,22 +195,26 @@ const TEntityName* FindEntity(std::string_view window, int low, int high)
 std::u16string DecodeCharacterReferences(std::u16string_view text)
 {
     constexpr auto npos = std::u16string_view::npos;
-    std::size_t ampersand = FindUnit(text, u'&', 0);
-    if (ampersand == npos) {
-        return std::u16string(text);
-    }
-    // No reference decodes to more units than it takes, so one block suffices.
+    // Runs without '&' are searched and copied a cache-sized block at a time,
+    // so a long run is read from memory once.
+    constexpr std::size_t Block = 8192;
+    // No reference decodes to more units than it takes, so one allocation suffices.
     std::u16string out;
     out.reserve(text.size());
     std::size_t semicolon = npos;
     bool semicolonKnown = false;
     std::size_t p = 0;
-    while (ampersand != npos) {
+    while (p < text.size()) {
+        const std::size_t limit = std::min(text.size(), p + Block);
+        const std::size_t ampersand = FindUnit(text.substr(0, limit), u'&', p);
+        if (ampersand == npos) {
+            out.append(text.substr(p, limit - p));
+            p = limit;
+            continue;
+        }
         out.append(text.substr(p, ampersand - p));
         p = DecodeReference(text, ampersand + 1, semicolon, semicolonKnown, out);
-        ampersand = FindUnit(text, u'&', p);
     }
-    out.append(text.substr(p));
     return out;
 }
 
