@@ -23,12 +23,14 @@ inline constexpr std::size_t EntityCount = 2125;
 // ';' (except "quot;" and "QUOT;"), sorted by unsigned bytes. Generated.
 extern const std::array<TEntityName, EntityCount> EntityNames;
 
-// Bisection over EntityNames[low..high] that stops at the first probed row
-// whose name is a prefix of the window; nullptr when the probe path finds none.
+// Bisection over EntityNames[low..high] (clamped to the table) that stops at
+// the first probed row whose name is a prefix of the window, compared byte for
+// byte; nullptr when the probe path finds none.
 const TEntityName* FindEntity(std::string_view window, int low, int high);
 
 // Replaces named and numeric references; whatever is not recognised is
-// copied unchanged. Never fails.
+// copied unchanged, and an "&#" that no ';' follows keeps its '&' and is
+// read on as text. Never fails; linear in the text's length.
 std::u16string DecodeCharacterReferences(std::u16string_view text);
 
 // One code point to one UTF-16 unit (below 0x10000, surrogates included) or

@@ -35,8 +35,9 @@ private:
 };
 
 // Decodes the Base64 text (RFC 4648 alphabet) from the source's position to
-// its end into the destination, which is expected empty. Every byte outside
-// the alphabet ('=' included) is skipped; a lone last symbol is dropped.
+// its end into the destination, which is expected empty (bytes are written
+// at its position, and it ends with the last one). Every byte outside the
+// alphabet ('=' included) is skipped; a lone last symbol is dropped.
 // Afterwards both positions stand at their stream's end.
 void DecodeBase64Stream(TByteStream& source, TByteStream& destination);
 
