@@ -4,6 +4,10 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "markup/SearchMemo.h"
 
 namespace pictorel {
 
@@ -32,6 +36,8 @@ public:
     std::u16string GetAttribute(std::u16string_view name) const;
     // True and the value when present; otherwise false and value untouched.
     bool TryGetAttribute(std::u16string_view name, std::u16string& value) const;
+    // The current tag's attribute names as stored (lower-cased), in no particular order.
+    std::vector<std::u16string> AttributeNames() const;
 
     // The text up to the current tag's closing tag, tags dropped, normalised;
     // leaves the tokenizer on that closing tag (or at the end).
@@ -52,7 +58,62 @@ public:
     void Restore(const TBookmark& bookmark);
 
 private:
-    // Implementation state.
+    // A value as it stands in Text (1-based start); decoded when looked up.
+    struct TRawValue {
+        std::size_t Start = 0;
+        std::size_t Length = 0;
+    };
+    using TAttributeMap = std::unordered_map<std::u16string, TRawValue>;
+
+    struct TNormalizedTag {};
+    TCorvidXML(std::u16string normalizedText, TNormalizedTag);
+
+    // Searches from a 1-based index; 0 when there is no hit or `from` is out of range.
+    std::size_t Find(char16_t c, std::size_t from) const;
+    std::size_t FindCommentEnd(std::size_t from) const;
+    // Only hits that start in [from, end).
+    std::size_t FindBefore(char16_t c, std::size_t from, std::size_t end) const;
+    TSearchMemo* MemoFor(char16_t c) const;
+
+    // Text from a 1-based index, cut at its end; empty for counts below one.
+    std::u16string_view Slice(std::size_t start, std::ptrdiff_t count) const;
+    std::u16string Decoded(const TRawValue& value) const;
+
+    void LoadTagName();
+    void EnsureScanned() const;
+    void LoadAttributes() const;
+    std::size_t FindTagStop(char16_t c, std::size_t i) const;
+    void AddAttribute(const std::u16string& name, std::size_t start, std::ptrdiff_t count) const;
+
+    std::u16string FText;
+    std::u16string FCurrentTag;
+    std::size_t FPosition = 0;
+    bool FDone = false;
+    // The "<" of the tag named by FCurrentTag (FPosition moves on at the end
+    // and at an unterminated comment while the tag's data stays).
+    std::size_t FTagPosition = 0;
+
+    // The attribute scan runs on first demand; until then these are stale.
+    mutable bool FScanned = true;
+    mutable bool FSelfClosing = false;
+    mutable TAttributeMap FAttributes;
+
+    // Remembered searches for the units whose searches can run far.
+    mutable TSearchMemo FGreaterMemo;
+    mutable TSearchMemo FSpaceMemo;
+    mutable TSearchMemo FEqualsMemo;
+    mutable TSearchMemo FQuoteMemo;
+    mutable TSearchMemo FApostropheMemo;
+    mutable TSearchMemo FCommentEndMemo;
+};
+
+struct TCorvidXML::TBookmark {
+    std::size_t Position = 0;
+    bool Done = false;
+    std::u16string CurrentTag;
+    bool SelfClosing = false;
+    TAttributeMap Attributes;
+    std::size_t TagPosition = 0;
 };
 
 }  // namespace pictorel
