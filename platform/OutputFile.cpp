@@ -101,25 +101,71 @@ void TOutputFolder::WriteFile(std::string_view name, const void* data, std::size
     if (DirFd < 0) {
         throw FileCreateError(PathOf(name), OpenError);
     }
+    const std::string target(name);
+    if (UseUnnamed && WriteUnnamed(target, data, size)) {
+        return;
+    }
+    WriteNamed(target, data, size);
+}
+
+bool TOutputFolder::WriteUnnamed(const std::string& target, const void* data, std::size_t size)
+{
+    const int fd = ::openat(DirFd, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        // File systems without unnamed files.
+        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
+            UseUnnamed = false;
+            return false;
+        }
+        throw FileCreateError(PathOf(target), errno);
+    }
+    int error = WriteAll(fd, data, size);
+    if (error != 0) {
+        ::close(fd);
+        throw FileWriteError(PathOf(target), error);
+    }
+    char procPath[40];
+    std::snprintf(procPath, sizeof procPath, "/proc/self/fd/%d", fd);
+    if (::linkat(AT_FDCWD, procPath, DirFd, target.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        error = errno;
+        ::close(fd);
+        // The name is taken (the folder is probably being filled again), or
+        // /proc is missing: the named way replaces and needs no /proc.
+        if (error == EEXIST || error == ENOENT) {
+            UseUnnamed = false;
+            return false;
+        }
+        throw FileCreateError(PathOf(target), error);
+    }
+    // Linux releases the descriptor even when close reports EINTR.
+    if (::close(fd) != 0 && errno != EINTR) {
+        error = errno;
+        // The name did not exist before the link, so removing it restores that.
+        ::unlinkat(DirFd, target.c_str(), 0);
+        throw FileWriteError(PathOf(target), error);
+    }
+    return true;
+}
+
+void TOutputFolder::WriteNamed(const std::string& target, const void* data, std::size_t size)
+{
     std::string tempName;
     const int fd = CreateTemporary(tempName);
     if (fd < 0) {
-        throw FileCreateError(PathOf(name), errno);
+        throw FileCreateError(PathOf(target), errno);
     }
     int error = WriteAll(fd, data, size);
-    // Linux releases the descriptor even when close reports EINTR.
     if (::close(fd) != 0 && error == 0 && errno != EINTR) {
         error = errno;
     }
     if (error != 0) {
         ::unlinkat(DirFd, tempName.c_str(), 0);
-        throw FileWriteError(PathOf(name), error);
+        throw FileWriteError(PathOf(target), error);
     }
-    const std::string target(name);
     if (::renameat(DirFd, tempName.c_str(), DirFd, target.c_str()) != 0) {
         error = errno;
         ::unlinkat(DirFd, tempName.c_str(), 0);
-        throw FileCreateError(PathOf(name), error);
+        throw FileCreateError(PathOf(target), error);
     }
 }
 

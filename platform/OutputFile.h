@@ -8,11 +8,12 @@
 
 namespace pictorel {
 
-// A folder that receives whole files by name. Each file goes to a hidden
-// temporary in the folder (".pictorel-….tmp") and is renamed over its target
-// only once written and closed, so a failure leaves an earlier file of that
-// name as it was. Names are single file names: nothing is ever created
-// outside the folder, and the folder itself is never created.
+// A folder that receives whole files by name. A file appears under its name
+// only once it is completely written: a new one is written unnamed and then
+// linked in; one that replaces a file goes to a hidden temporary in the
+// folder (".pictorel-….tmp") that is renamed over it. A failure leaves an
+// earlier file of that name as it was. Names are single file names: nothing
+// is ever created outside the folder, and the folder itself is never created.
 class TOutputFolder {
 public:
     // Opens the folder; when that fails, every WriteFile reports it.
@@ -34,11 +35,16 @@ public:
     const std::filesystem::path& Folder() const { return Path; }
 
 private:
+    // False when the unnamed way cannot be taken; then the named way is used
+    // for this and every later file.
+    bool WriteUnnamed(const std::string& target, const void* data, std::size_t size);
+    void WriteNamed(const std::string& target, const void* data, std::size_t size);
     int CreateTemporary(std::string& tempName);
 
     std::filesystem::path Path;
     int DirFd = -1;
     int OpenError = 0;
+    bool UseUnnamed = true;
     unsigned TempSerial = 0;
 };
 

@@ -1,11 +1,15 @@
 #include "platform/OutputFile.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
+#include <vector>
+
+#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
@@ -146,6 +150,41 @@ TEST_F(OutputFileTest, DirectoryInTheWayIsACreateFailureAndStaysUntouched)
         EXPECT_EQ(error.what(), CreateMessage("emoticons.txt", EISDIR));
     }
     EXPECT_EQ(Tree(Root), (std::set<std::string>{"out", "out/emoticons.txt"}));
+}
+
+TEST_F(OutputFileTest, FailedWriteLeavesNoTraceAndKeepsTheEarlierFile)
+{
+    WriteText(Out / "old.png", "old");
+    const std::string big(5000, 'x');
+    // A file size limit stands in for a full disk.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit limited = saved;
+    limited.rlim_cur = 1000;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    std::vector<std::string> messages;
+    TOutputFolder folder(Out);
+    const auto write = [&](const char* name, const std::string& bytes) {
+        try {
+            folder.WriteFile(name, bytes.data(), bytes.size());
+        } catch (const EPictorelError& error) {
+            messages.push_back(error.what());
+        }
+    };
+    // A new file, then a replaced one (written the other way).
+    write("new.png", big);
+    write("old.png", "old");
+    write("old.png", big);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    const auto writeMessage = [&](const char* name) {
+        return "Datei \"" + FullPathText(Out / name) + "\" kann nicht geschrieben werden. " + SystemErrorText(EFBIG);
+    };
+    EXPECT_EQ(messages, (std::vector<std::string>{writeMessage("new.png"), writeMessage("old.png")}));
+    EXPECT_EQ(ReadAll(Out / "old.png"), "old");
+    EXPECT_EQ(Tree(Root), (std::set<std::string>{"out", "out/old.png"}));
 }
 
 }  // namespace
