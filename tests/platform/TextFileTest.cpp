@@ -1,0 +1,235 @@
+#include "platform/TextFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "markup/CorvidXML.h"
+#include "platform/Encoding.h"
+#include "platform/Errors.h"
+
+using namespace pictorel;
+using namespace std::string_literals;
+
+namespace {
+
+// --- the separate steps, written out plainly ---
+
+std::u16string ReferenceDecode(const std::string& bytes)
+{
+    const auto byte = [&bytes](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    std::u16string text;
+    if (bytes.size() >= 2 && (bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0)) {
+        const bool big = byte(0) == 0xFE;
+        for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+            text += big ? char16_t(byte(i) << 8 | byte(i + 1)) : char16_t(byte(i + 1) << 8 | byte(i));
+        }
+    } else if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        // Valid UTF-8 survives the round trip; anything invalid turns into U+FFFD.
+        const std::string rest = bytes.substr(3);
+        text = Utf8ToUtf16(rest);
+        if (Utf16ToUtf8(text) != rest) {
+            text.clear();
+        }
+    } else {
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            text += Windows1252ToUnit(byte(i));
+        }
+    }
+    return text;
+}
+
+std::u16string ReferenceLines(std::u16string text)
+{
+    text = text.substr(0, text.find(u'\0'));
+    std::vector<std::u16string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find_first_of(u"\r\n", start);
+        if (end == std::u16string::npos) {
+            lines.push_back(text.substr(start));
+            break;
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + (text.compare(end, 2, u"\r\n") == 0 ? 2 : 1);
+    }
+    std::u16string joined;
+    for (const std::u16string& line : lines) {
+        joined += line + u"\r\n";
+    }
+    return joined;
+}
+
+std::u16string ReferenceDocumentText(const std::string& bytes) { return ReferenceLines(ReferenceDecode(bytes)); }
+
+std::u16string ReferenceTokenizerText(const std::string& bytes)
+{
+    return TCorvidXML::NormalizeWhitespace(ReferenceDocumentText(bytes)) + u" ";
+}
+
+std::string Utf16Bytes(std::u16string_view text, bool bigEndian)
+{
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (const char16_t unit : text) {
+        const char high = static_cast<char>(unit >> 8);
+        const char low = static_cast<char>(unit & 0xFF);
+        bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+    }
+    return bytes;
+}
+
+std::string Repeat(const std::string& piece, int count)
+{
+    std::string text;
+    for (int k = 0; k < count; ++k) {
+        text += piece;
+    }
+    return text;
+}
+
+class TTempDir {
+public:
+    TTempDir()
+    {
+        char pattern[] = "/tmp/pictorel-textfile-XXXXXX";
+        Path = ::mkdtemp(pattern);
+    }
+    ~TTempDir() { std::filesystem::remove_all(Path); }
+    std::filesystem::path Write(const std::string& name, const std::string& bytes) const
+    {
+        const std::filesystem::path file = Path / name;
+        std::ofstream(file, std::ios::binary) << bytes;
+        return file;
+    }
+    std::filesystem::path Path;
+};
+
+struct TBytesCase {
+    const char* Name;
+    std::string Bytes;
+};
+
+std::vector<TBytesCase> TrickyInputs()
+{
+    const std::u16string wide = u"<a href='x'>\r\nA\u00E9\U0001F600 \t b\rc\n\n" + std::u16string(40, u'w') + u" \u00A0\u0085 ";
+    return {
+        {"empty", ""},
+        {"one letter", "a"},
+        {"line breaks", "a\r\nb\rc\nd\r\r\ne\n\rf"},
+        {"break at the end", "a\r"},
+        {"only breaks", "\n\n\r\n"},
+        {"U+0000 ends the text", std::string("x \0y\r\nz", 7)},
+        {"U+0000 first", std::string("\0abc", 4)},
+        {"whitespace runs", "  a  \t b \r\n \t"},
+        {"long runs across blocks", Repeat("0123456789abcdefghijklmno ", 5) + "\r\n" + Repeat("x", 33) + "\r" + Repeat(" ", 20)},
+        {"Windows-1252 bytes", "\x80\x81\x8D\x9F\xA0\xE9\xFF abc \x85"},
+        {"no mark: UTF-8 read as Windows-1252", "\xC3\xA9\xE2\x82\xAC"},
+        {"two bytes of a UTF-8 mark", "\xEF\xBB"},
+        {"UTF-8 mark only", "\xEF\xBB\xBF"},
+        {"UTF-8", "\xEF\xBB\xBF<p>\xC3\xA9 \xE2\x82\xAC\r\n\xF0\x9F\x98\x80" + Repeat("q", 20) + "\xF4\x8F\xBF\xBF end"},
+        {"UTF-8 U+0000 then valid", std::string("\xEF\xBB\xBF" "ab\0\xC3\xA9", 8)},
+        {"UTF-8 overlong", "\xEF\xBB\xBF" "a\xC0\x80"},
+        {"UTF-8 overlong three bytes", "\xEF\xBB\xBF" "a\xE0\x9F\xBF"},
+        {"UTF-8 surrogate", "\xEF\xBB\xBF" "a\xED\xA0\x80"},
+        {"UTF-8 above U+10FFFF", "\xEF\xBB\xBF" "a\xF4\x90\x80\x80"},
+        {"UTF-8 F5", "\xEF\xBB\xBF" "a\xF5\x80\x80\x80"},
+        {"UTF-8 stray continuation", "\xEF\xBB\xBF" "a\x80"},
+        {"UTF-8 truncated at the end", "\xEF\xBB\xBF" "a\xE2\x82"},
+        {"UTF-8 truncated inside", "\xEF\xBB\xBF" "a\xE2\x82x" + Repeat("y", 20)},
+        {"UTF-8 invalid after U+0000", std::string("\xEF\xBB\xBF" "ab\0\xFF", 7)},
+        {"UTF-16 LE", Utf16Bytes(wide, false)},
+        {"UTF-16 BE", Utf16Bytes(wide, true)},
+        {"UTF-16 LE odd byte", Utf16Bytes(u"ab", false) + "c"},
+        {"UTF-16 BE odd byte", Utf16Bytes(u"ab", true) + "c"},
+        {"UTF-16 LE mark only", "\xFF\xFE"},
+        {"UTF-16 BE lone surrogates", Utf16Bytes(u"a", true) + "\xD8\x00\x00" "b\xDC\x00"s},
+        {"UTF-16 LE U+0000", Utf16Bytes(std::u16string(u"ab\0cd", 5), false)},
+        {"UTF-16 LE breaks", Utf16Bytes(u"a\rb\r\nc\n", false)},
+        {"lone FE", "\xFE"},
+    };
+}
+
+std::u16string FedInPieces(const std::string& bytes, bool normalized, std::size_t piece)
+{
+    TDocumentDecoder decoder(normalized, bytes.size());
+    for (std::size_t start = 0; start < bytes.size() && decoder.WantsMore(); start += piece) {
+        decoder.Feed(std::string_view(bytes).substr(start, piece));
+    }
+    return decoder.Finish();
+}
+
+TEST(TextFile, OnePassEqualsTheSeparateSteps)
+{
+    for (const TBytesCase& c : TrickyInputs()) {
+        const std::u16string document = ReferenceDocumentText(c.Bytes);
+        const std::u16string tokenizerText = ReferenceTokenizerText(c.Bytes);
+        // Every piece size splits marks, sequences, pairs and CR LF somewhere.
+        for (std::size_t piece : {1, 2, 3, 4, 5, 7, 16, 17, 1 << 20}) {
+            EXPECT_EQ(FedInPieces(c.Bytes, false, piece), document) << c.Name << ", pieces of " << piece;
+            EXPECT_EQ(FedInPieces(c.Bytes, true, piece), tokenizerText) << c.Name << ", pieces of " << piece;
+        }
+    }
+}
+
+TEST(TextFile, ReadsFilesInChunks)
+{
+    const TTempDir dir;
+    for (const TBytesCase& c : TrickyInputs()) {
+        const std::filesystem::path file = dir.Write("document.html", c.Bytes);
+        EXPECT_EQ(ReadTextFile(file), ReferenceDocumentText(c.Bytes)) << c.Name;
+        for (std::size_t chunk : {1, 3, 16, 1 << 20}) {
+            EXPECT_EQ(ReadNormalizedTextFile(file, chunk), ReferenceTokenizerText(c.Bytes)) << c.Name << ", " << chunk;
+        }
+    }
+}
+
+TEST(TextFile, DecodingAndLineRule)
+{
+    const struct {
+        std::string Bytes;
+        std::u16string Text;
+    } cases[] = {
+        {"a\rb\nc\r\nd", u"a\r\nb\r\nc\r\nd\r\n"},
+        {"a\n", u"a\r\n"},
+        {"\n", u"\r\n"},
+        {"", u""},
+        {std::string("a\0b\nc", 5), u"a\r\n"},
+        {"\x80\x81\x9F", u"\u20AC\u0081\u0178\r\n"},
+        {"\xEF\xBB\xBF\xE2\x82\xAC", u"\u20AC\r\n"},
+        {"\xEF\xBB\xBF\xE2\x82", u""},
+        {"\xFF\xFE" "a\x00\x3D\xD8\x00\xDE"s, u"a\U0001F600\r\n"},
+        {"\xFE\xFF\x00" "a\xD8\x3D\xDE\x00"s, u"a\U0001F600\r\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FedInPieces(c.Bytes, false, 1 << 20), c.Text) << Utf16ToUtf8(c.Text);
+    }
+}
+
+TEST(TextFile, FailsWhenTheFileCannotBeOpened)
+{
+    const TTempDir dir;
+    const std::filesystem::path missing = dir.Path / "missing.html";
+    const std::string expected = "Datei " + missing.string() + " kann nicht geöffnet werden. " + std::strerror(ENOENT);
+    for (int reader = 0; reader < 2; ++reader) {
+        try {
+            reader == 0 ? ReadTextFile(missing) : ReadNormalizedTextFile(missing);
+            ADD_FAILURE() << "no failure";
+        } catch (const EPictorelError& error) {
+            EXPECT_EQ(error.what(), expected);
+        }
+    }
+    try {
+        ReadNormalizedTextFile(dir.Path);
+        ADD_FAILURE() << "no failure for a folder";
+    } catch (const EPictorelError& error) {
+        EXPECT_EQ(error.what(), "Datei " + dir.Path.string() + " kann nicht geöffnet werden. " + std::strerror(EISDIR));
+    }
+}
+
+}  // namespace
