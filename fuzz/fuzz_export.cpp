@@ -1,0 +1,182 @@
+// Discovery and export of a whole chart given as bytes, into a scratch folder
+// beside a canary folder: nothing is written outside the output folder, no
+// temporary is left behind, and the mapping file names exactly the pictures
+// written, one line each.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/Discovery.h"
+#include "app/Export.h"
+#include "fuzz/FuzzSupport.h"
+#include "platform/Errors.h"
+
+using namespace pictorel;
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path Root;
+constexpr char CanaryText[] = "must stay as it is";
+
+std::string ReadFile(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const fs::path& file, std::string_view bytes)
+{
+    std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Hex digits, the separators and quote characters of an anchor, and units up
+// to U+0020 that the item trim removed: all an accepted anchor name can hold.
+bool IsAnchorNameByte(unsigned char byte)
+{
+    return std::isxdigit(byte) || byte <= 0x20 || byte == '_' || byte == ',' || byte == '"' || byte == '\'';
+}
+
+struct TOutcome {
+    std::string Error;
+    std::size_t Written = 0;
+    std::string Mapping;
+    std::set<std::string> Pictures;
+    bool operator==(const TOutcome&) const = default;
+};
+
+// Splits the mapping file into its lines' picture names. A name never holds
+// '.', so the first one ends it; the emoji text may hold anything, so its end
+// is the closing quote and CR LF that the next line's start (or the end) follows.
+std::vector<std::string> MappingNames(std::string_view mapping)
+{
+    constexpr std::string_view Middle = ".png = \"";
+    constexpr std::string_view End = "\"\r\n";
+    const auto lineStartsAt = [&](std::size_t at) {
+        const std::size_t dot = mapping.find('.', at);
+        if (dot == std::string_view::npos || mapping.compare(dot, Middle.size(), Middle) != 0) return false;
+        for (std::size_t i = at; i < dot; ++i) {
+            if (!IsAnchorNameByte(static_cast<unsigned char>(mapping[i]))) return false;
+        }
+        return true;
+    };
+    std::vector<std::string> names;
+    std::size_t at = 0;
+    while (at < mapping.size()) {
+        FUZZ_CHECK(lineStartsAt(at));
+        const std::size_t dot = mapping.find('.', at);
+        names.emplace_back(mapping.substr(at, dot - at));
+        std::size_t end = mapping.find(End, dot + Middle.size());
+        while (end != std::string_view::npos && end + End.size() < mapping.size() && !lineStartsAt(end + End.size())) {
+            end = mapping.find(End, end + 1);
+        }
+        FUZZ_CHECK(end != std::string_view::npos);
+        at = end + End.size();
+    }
+    return names;
+}
+
+TOutcome Export(TCorvidXML* parser, const TCorvidXML::TBookmark& rowsStart, const TExportSettings& settings)
+{
+    const fs::path& out = settings.OutputFolder;
+    for (const auto& entry : fs::directory_iterator(out)) fs::remove(entry.path());
+
+    TOutcome outcome;
+    try {
+        outcome.Written = ExportEmojiPack(parser, rowsStart, settings);
+    } catch (const EPictorelError& error) {
+        outcome.Error = error.what();
+        FUZZ_CHECK(!outcome.Error.empty());
+    }
+
+    // Nothing outside the output folder changed.
+    std::set<std::string> rootEntries;
+    for (const auto& entry : fs::directory_iterator(Root)) rootEntries.insert(entry.path().filename());
+    FUZZ_CHECK((rootEntries == std::set<std::string>{"canary", "chart.html", "emoticons"}));
+    FUZZ_CHECK(ReadFile(Root / "canary" / "keep.txt") == CanaryText);
+    FUZZ_CHECK(std::distance(fs::directory_iterator(Root / "canary"), fs::directory_iterator()) == 1);
+
+    bool hasMapping = false;
+    for (const auto& entry : fs::directory_iterator(out)) {
+        FUZZ_CHECK(entry.is_regular_file() && !entry.is_symlink());
+        const std::string name = entry.path().filename();
+        if (name == MappingFileName) {
+            hasMapping = true;
+            continue;
+        }
+        FUZZ_CHECK(name.size() >= 4 && name.ends_with(".png"));
+        for (std::size_t i = 0; i + 4 < name.size(); ++i) {
+            FUZZ_CHECK(IsAnchorNameByte(static_cast<unsigned char>(name[i])));
+        }
+        outcome.Pictures.insert(name.substr(0, name.size() - 4));
+    }
+
+    if (!outcome.Error.empty()) {
+        FUZZ_CHECK(!hasMapping);
+        return outcome;
+    }
+    FUZZ_CHECK(hasMapping);
+    outcome.Mapping = ReadFile(out / MappingFileName);
+    FUZZ_CHECK(outcome.Mapping.starts_with("\xEF\xBB\xBF"));
+    const std::vector<std::string> names = MappingNames(std::string_view(outcome.Mapping).substr(3));
+    FUZZ_CHECK(names.size() == outcome.Written);
+    // The same picture may be written twice; its line then stands twice.
+    FUZZ_CHECK(std::set<std::string>(names.begin(), names.end()) == outcome.Pictures);
+    if (!settings.Ucs4) {
+        // Every code point fits one unit: no four-byte UTF-8 sequence.
+        for (unsigned char byte : outcome.Mapping) FUZZ_CHECK(byte < 0xF0);
+    }
+    return outcome;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    Root = fs::temp_directory_path() / ("pictorel-fuzz-export-" + std::to_string(getpid()));
+    fs::remove_all(Root);
+    fs::create_directories(Root / "emoticons");
+    fs::create_directories(Root / "canary");
+    WriteFile(Root / "canary" / "keep.txt", CanaryText);
+    std::atexit([] { fs::remove_all(Root); });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    fuzz::TInput input(data, size);
+    const std::uint8_t option = input.TakeByte();
+    WriteFile(Root / "chart.html", input.Rest());
+
+    std::unique_ptr<TCorvidXML> parser;
+    std::vector<std::u16string> titles;
+    try {
+        DiscoverVendorColumns(Root / "chart.html", parser, titles);
+    } catch (const EPictorelError&) {
+        // No title found; the tokenizer is kept all the same.
+    }
+    FUZZ_CHECK(parser != nullptr);
+    FUZZ_CHECK(parser->Done() || parser->CurrentTag() == u"/tr" || titles.empty());
+    const TCorvidXML::TBookmark rowsStart = parser->Mark();
+
+    TExportSettings settings;
+    settings.ColumnIndex = static_cast<std::int32_t>(option & 0x0F) - 1;
+    settings.Ucs4 = option & 0x10;
+    settings.OutputFolder = Root / "emoticons";
+    settings.ChartFile = Root / "chart.html";
+    const TOutcome first = Export(parser.get(), rowsStart, settings);
+    if (option & 0x20) {
+        // A further export walks the same rows again.
+        FUZZ_CHECK(Export(parser.get(), rowsStart, settings) == first);
+    }
+    return 0;
+}

@@ -1,0 +1,149 @@
+// Reading a chart's bytes: the plain reader, the fused normalising reader and
+// the piecewise decoder all against a direct reading of the rules (mark, strict
+// UTF-8, cut at U+0000, CR LF after every line).
+#include <unistd.h>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "fuzz/FuzzSupport.h"
+#include "markup/CorvidXML.h"
+#include "platform/Encoding.h"
+#include "platform/TextFile.h"
+
+using namespace pictorel;
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path File;
+
+// Well-formed UTF-8 only (no overlong forms, surrogates or values above
+// U+10FFFF); empty when any sequence is not.
+std::u16string StrictUtf8(std::string_view bytes, bool& valid)
+{
+    std::u16string text;
+    valid = true;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto byte = [&](std::size_t at) { return static_cast<std::uint8_t>(bytes[at]); };
+        const std::uint8_t lead = byte(i);
+        int length = 0;
+        char32_t c = 0;
+        std::uint8_t low = 0x80;
+        std::uint8_t high = 0xBF;
+        if (lead < 0x80) {
+            text += lead;
+            ++i;
+            continue;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            c = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            c = lead & 0x0F;
+            if (lead == 0xE0) low = 0xA0;
+            if (lead == 0xED) high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            c = lead & 0x07;
+            if (lead == 0xF0) low = 0x90;
+            if (lead == 0xF4) high = 0x8F;
+        } else {
+            valid = false;
+            return {};
+        }
+        if (i + length > bytes.size()) {
+            valid = false;
+            return {};
+        }
+        for (int k = 1; k < length; ++k) {
+            const std::uint8_t next = byte(i + k);
+            if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) {
+                valid = false;
+                return {};
+            }
+            c = c << 6 | (next & 0x3F);
+        }
+        if (c >= 0x10000) {
+            text += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            text += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            text += static_cast<char16_t>(c);
+        }
+        i += length;
+    }
+    return text;
+}
+
+std::u16string ExpectedText(std::string_view bytes)
+{
+    std::u16string decoded;
+    const auto starts = [&](std::string_view mark) { return bytes.starts_with(mark); };
+    if (starts("\xFF\xFE") || starts("\xFE\xFF")) {
+        const bool little = starts("\xFF\xFE");
+        for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+            const auto first = static_cast<std::uint8_t>(bytes[i]);
+            const auto second = static_cast<std::uint8_t>(bytes[i + 1]);
+            decoded += static_cast<char16_t>(little ? first | second << 8 : first << 8 | second);
+        }
+    } else if (starts("\xEF\xBB\xBF")) {
+        bool valid = true;
+        decoded = StrictUtf8(bytes.substr(3), valid);
+    } else {
+        for (char byte : bytes) decoded += Windows1252ToUnit(static_cast<std::uint8_t>(byte));
+    }
+    decoded = decoded.substr(0, decoded.find(u'\0'));
+
+    std::u16string text;
+    for (std::size_t i = 0; i < decoded.size(); ++i) {
+        if (decoded[i] == u'\r' || decoded[i] == u'\n') {
+            if (decoded[i] == u'\r' && i + 1 < decoded.size() && decoded[i + 1] == u'\n') ++i;
+            text += u"\r\n";
+        } else {
+            text += decoded[i];
+        }
+    }
+    if (!text.empty() && !text.ends_with(u"\r\n")) text += u"\r\n";
+    return text;
+}
+
+std::u16string Piecewise(std::string_view bytes, bool normalized, std::size_t piece)
+{
+    TDocumentDecoder decoder(normalized, bytes.size());
+    for (std::size_t at = 0; at < bytes.size() && decoder.WantsMore(); at += piece) {
+        decoder.Feed(bytes.substr(at, piece));
+    }
+    return decoder.Finish();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    File = fs::temp_directory_path() / ("pictorel-fuzz-textfile-" + std::to_string(getpid()) + ".html");
+    std::atexit([] { fs::remove(File); });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    fuzz::TInput input(data, size);
+    const std::uint8_t option = input.TakeByte();
+    const std::string_view bytes = input.Rest();
+    constexpr std::array<std::size_t, 8> Pieces = {1, 2, 3, 4, 5, 7, 64, 1 << 20};
+    const std::size_t piece = Pieces[option % Pieces.size()];
+
+    const std::u16string expected = ExpectedText(bytes);
+    const std::u16string expectedNormalized = TCorvidXML::NormalizeWhitespace(expected) + u" ";
+    FUZZ_CHECK(Piecewise(bytes, false, piece) == expected);
+    FUZZ_CHECK(Piecewise(bytes, true, piece) == expectedNormalized);
+
+    std::ofstream(File, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    const std::u16string plain = ReadTextFile(File);
+    FUZZ_CHECK(plain == expected);
+    FUZZ_CHECK(ReadNormalizedTextFile(File, piece) == TCorvidXML::NormalizeWhitespace(plain) + u" ");
+    return 0;
+}
