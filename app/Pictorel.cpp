@@ -1,1 +1,18 @@
-int main() { return 0; }
+// Start-up: the application, the main window and the message loop.
+#include <QApplication>
+
+#include <clocale>
+
+#include "app/Unit1.h"
+
+int main(int argc, char* argv[])
+{
+    // System error texts in the user's language.
+    std::setlocale(LC_ALL, "");
+    QApplication application(argc, argv);
+    pictorel::EnsureTahoma();
+
+    pictorel::TForm1 form;
+    form.show();
+    return QApplication::exec();
+}
