@@ -4,7 +4,7 @@
 # a display it runs the same export headless with pictorel-cli.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$root/build/default
+build=${PICTOREL_BUILD_DIR:-$root/build/default}
 run=$root/build/run
 
 mkdir -p "$run/emoticons"
