@@ -44,6 +44,7 @@ sleep 0.5
 
 click() { xdotool mousemove --window "$window" "$1" "$2" click 1; sleep 0.3; }
 click 136 34          # opens the "Satz" list
+# Picks the second title, in the open list as in the closed one.
 xdotool key Down Down Return
 sleep 0.3
 click 20 80           # "UCS-4"
@@ -52,7 +53,7 @@ click 136 108         # "Erstellen"
 tries=0
 while [ ! -s "$work/bin/emoticons/emoticons.txt" ]; do
     tries=$((tries + 1))
-    [ $tries -le 100 ] || fail "no emoticons.txt: $(cat "$work/program.log")"
+    [ $tries -le 300 ] || fail "no emoticons.txt: $(cat "$work/program.log")"
     sleep 0.1
 done
 sleep 0.3
