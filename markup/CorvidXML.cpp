@@ -25,7 +25,40 @@ std::u16string Lowered(std::u16string_view text)
 // every later tag would cost its full size each time.
 constexpr std::size_t LargeBucketCount = 64;
 
+// A scan this long is kept, so that the scans of later tags that run into it
+// (tags inside its values, or in a tail without ">") stop where they meet it.
+constexpr std::size_t TrailSteps = 16;
+constexpr std::size_t KeptTrails = 4;
+
 }  // namespace
+
+struct TCorvidXML::TScanTrail {
+    std::vector<TTrailStep> Steps;
+    // Slashes stepped on before each step, and in all.
+    std::vector<std::size_t> SlashesBefore;
+    std::unordered_map<std::u16string, std::vector<std::size_t>> StepsByName;
+
+    std::size_t IndexOf(std::size_t space) const
+    {
+        const auto found = std::lower_bound(Steps.begin(), Steps.end(), space,
+                                            [](const TTrailStep& step, std::size_t at) { return step.Space < at; });
+        return found != Steps.end() && found->Space == space ? static_cast<std::size_t>(found - Steps.begin())
+                                                            : Steps.size();
+    }
+
+    // The first value under the name from step `from` on.
+    const TRawValue* Find(const std::u16string& name, std::size_t from) const
+    {
+        const auto entry = StepsByName.find(name);
+        if (entry == StepsByName.end()) {
+            return nullptr;
+        }
+        const auto step = std::lower_bound(entry->second.begin(), entry->second.end(), from);
+        return step == entry->second.end() ? nullptr : &Steps[*step].Value;
+    }
+
+    bool SlashFrom(std::size_t from) const { return SlashesBefore.back() > SlashesBefore[from]; }
+};
 
 TCorvidXML::TCorvidXML(std::u16string_view document)
 {
@@ -33,6 +66,7 @@ TCorvidXML::TCorvidXML(std::u16string_view document)
     bool lastOrdinary = false;
     FText.resize(CollapseWhitespace(document.data(), document.size(), FText.data(), lastOrdinary));
     FText.push_back(u' ');
+    FindLastGreater();
 }
 
 TCorvidXML::TCorvidXML(std::u16string normalizedText, TNormalizedTag) : FText(std::move(normalizedText))
@@ -41,6 +75,13 @@ TCorvidXML::TCorvidXML(std::u16string normalizedText, TNormalizedTag) : FText(st
     if (FText.empty() || FText.back() != u' ') {
         FText.push_back(u' ');
     }
+    FindLastGreater();
+}
+
+void TCorvidXML::FindLastGreater()
+{
+    const std::size_t at = FText.rfind(u'>');
+    FLastGreater = at == std::u16string::npos ? 0 : at + 1;
 }
 
 TCorvidXML TCorvidXML::FromNormalizedText(std::u16string text)
@@ -61,7 +102,16 @@ const std::u16string& TCorvidXML::CurrentTag() const { return FCurrentTag; }
 bool TCorvidXML::SelfClosing() const
 {
     EnsureScanned();
-    return FSelfClosing;
+    if (FSlashStepped) {
+        return true;
+    }
+    if (FTagPosition == 0) {
+        return false;
+    }
+    // The first ">" after the "<" decides, whatever it stands in; without a
+    // ">" only a stepped-on "/" counts.
+    const std::size_t greater = Find(u'>', FTagPosition + 1);
+    return greater != 0 && FText[greater - 2] == u'/';
 }
 
 std::size_t TCorvidXML::Position() const { return FPosition; }
@@ -101,13 +151,25 @@ std::size_t TCorvidXML::Find(char16_t c, std::size_t from) const
     return hit >= FText.size() ? 0 : hit + 1;
 }
 
-std::size_t TCorvidXML::FindBefore(char16_t c, std::size_t from, std::size_t end) const
+std::size_t TCorvidXML::FindGreaterOr(char16_t c, std::size_t from) const
 {
-    if (from < 1 || from >= end) {
+    if (from < 1 || from > FText.size()) {
         return 0;
     }
-    const std::size_t hit = FindUnit(FText.data(), from - 1, end - 1, c);
-    return hit == end - 1 ? 0 : hit + 1;
+    const std::size_t hit = FindEitherUnit(FText.data(), from - 1, FText.size(), u'>', c);
+    return hit == FText.size() ? 0 : hit + 1;
+}
+
+std::size_t TCorvidXML::FindScanStop(std::size_t from) const
+{
+    if (from < 1 || from > FText.size()) {
+        return 0;
+    }
+    const char16_t* text = FText.data();
+    const std::size_t hit = FScanStopMemo.Find(from - 1, FText.size(), [text](std::size_t start, std::size_t end) {
+        return FindAnyOfFour(text, start, end, u' ', u'=', u'/', u'>');
+    });
+    return hit >= FText.size() ? 0 : hit + 1;
 }
 
 std::size_t TCorvidXML::FindCommentEnd(std::size_t from) const
@@ -171,13 +233,11 @@ bool TCorvidXML::GoToNextTag()
 void TCorvidXML::LoadTagName()
 {
     // The name ends at the first SPACE or ">", and is empty when no ">" follows.
-    const std::size_t greater = Find(u'>', FPosition + 1);
-    if (greater == 0) {
+    if (FPosition + 1 > FLastGreater) {
         FCurrentTag.clear();
         return;
     }
-    const std::size_t space = FindBefore(u' ', FPosition + 1, greater);
-    const std::size_t end = space != 0 ? space : greater;
+    const std::size_t end = FindGreaterOr(u' ', FPosition + 1);
     FCurrentTag.assign(FText, FPosition, end - FPosition - 1);
     for (char16_t& unit : FCurrentTag) {
         unit = LowerUnit(unit);
@@ -198,13 +258,12 @@ void TCorvidXML::EnsureScanned() const
 
 std::size_t TCorvidXML::FindTagStop(char16_t c, std::size_t i) const
 {
-    // The first ">" or `c` after i; the other unit is only sought up to that ">".
-    const std::size_t greater = Find(u'>', i + 1);
-    if (greater == 0) {
+    // The first ">" or `c` after i: one search that stops at whichever comes
+    // first, or, past the last ">", a remembered search for `c` alone.
+    if (i + 1 > FLastGreater) {
         return Find(c, i + 1);
     }
-    const std::size_t hit = FindBefore(c, i + 1, greater);
-    return hit != 0 ? hit : greater;
+    return FindGreaterOr(c, i + 1);
 }
 
 void TCorvidXML::AddAttribute(const std::u16string& name, std::size_t start, std::ptrdiff_t count) const
@@ -220,14 +279,23 @@ void TCorvidXML::LoadAttributes() const
     } else {
         FAttributes.clear();
     }
-    FSelfClosing = false;
+    FTrail.reset();
+    FTrailStart = 0;
+    FSteps.clear();
+    FSlashStepped = false;
     const std::size_t tag = FTagPosition;
     if (tag == 0) {
         return;
     }
 
-    const std::size_t greater = Find(u'>', tag + 1);
-    FSelfClosing = greater != 0 && FText[greater - 2] == u'/';
+    // Notes the first value tried since the last new name, which is the only
+    // one of them that a later scan joining here could still store.
+    const auto noteValue = [this](std::size_t start, std::size_t length) {
+        if (!FSteps.empty() && !FSteps.back().HasValue) {
+            FSteps.back().Value = {start, length};
+            FSteps.back().HasValue = true;
+        }
+    };
 
     const std::size_t length = FText.size();
     std::size_t i = tag + 1 + FCurrentTag.size();
@@ -235,44 +303,105 @@ void TCorvidXML::LoadAttributes() const
     while (i <= length) {
         const char16_t c = FText[i - 1];
         if (c == u'>') {
-            if (!pending.empty() && !FAttributes.contains(pending)) {
-                AddAttribute(pending, i, 0);
+            if (!pending.empty()) {
+                noteValue(i, 0);
+                if (!FAttributes.contains(pending)) {
+                    AddAttribute(pending, i, 0);
+                }
             }
-            return;
+            break;
         }
         if (c == u'=') {
             const char16_t quote = i < length ? FText[i] : u'\0';
+            std::size_t start = i + 1;
+            std::size_t stop = 0;
             if (quote == u'"' || quote == u'\'') {
-                const std::size_t close = Find(quote, i + 2);
-                if (close == 0) {
-                    AddAttribute(pending, i + 2, 0);
-                    return;
-                }
-                AddAttribute(pending, i + 2, static_cast<std::ptrdiff_t>(close - i - 2));
-                i = close + 1;
+                start = i + 2;
+                stop = Find(quote, start);
             } else {
-                const std::size_t stop = FindTagStop(u' ', i);
-                if (stop == 0) {
-                    AddAttribute(pending, i + 1, 0);
-                    return;
-                }
-                AddAttribute(pending, i + 1, static_cast<std::ptrdiff_t>(stop - i - 1));
-                i = stop;
+                stop = FindTagStop(u' ', i);
             }
-        } else if (c == u' ') {
-            const std::size_t stop = FindTagStop(u'=', i);
+            const std::ptrdiff_t count = stop == 0 ? 0 : static_cast<std::ptrdiff_t>(stop - start);
+            noteValue(start, static_cast<std::size_t>(count));
+            AddAttribute(pending, start, count);
             if (stop == 0) {
+                break;
+            }
+            i = start == i + 2 ? stop + 1 : stop;
+        } else if (c == u' ') {
+            if (JoinTrail(i)) {
                 return;
             }
-            pending.assign(Lowered(Slice(i + 1, static_cast<std::ptrdiff_t>(stop - i - 1))));
+            FSteps.emplace_back().Space = i;
+            const std::size_t stop = FindTagStop(u'=', i);
+            if (stop == 0) {
+                break;
+            }
+            pending = Lowered(Slice(i + 1, static_cast<std::ptrdiff_t>(stop - i - 1)));
+            FSteps.back().NameStart = i + 1;
+            FSteps.back().NameLength = pending.size();
             i = stop;
-        } else {
-            if (c == u'/') {
-                FSelfClosing = true;
+        } else if (c == u'/') {
+            FSlashStepped = true;
+            if (!FSteps.empty()) {
+                FSteps.back().Slash = true;
             }
             ++i;
+        } else {
+            const std::size_t stop = FindScanStop(i + 1);
+            i = stop == 0 ? length + 1 : stop;
         }
     }
+    KeepTrail();
+}
+
+bool TCorvidXML::JoinTrail(std::size_t space) const
+{
+    for (const std::shared_ptr<const TScanTrail>& trail : FTrails) {
+        const std::size_t index = trail->IndexOf(space);
+        if (index < trail->Steps.size()) {
+            FTrail = trail;
+            FTrailStart = index;
+            FSlashStepped = FSlashStepped || trail->SlashFrom(index);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TCorvidXML::KeepTrail() const
+{
+    if (FSteps.size() < TrailSteps) {
+        return;
+    }
+    auto trail = std::make_shared<TScanTrail>();
+    trail->Steps = std::move(FSteps);
+    FSteps.clear();
+    trail->SlashesBefore.reserve(trail->Steps.size() + 1);
+    std::size_t slashes = 0;
+    for (std::size_t k = 0; k < trail->Steps.size(); ++k) {
+        const TTrailStep& step = trail->Steps[k];
+        trail->SlashesBefore.push_back(slashes);
+        slashes += step.Slash ? 1 : 0;
+        if (step.HasValue) {
+            trail->StepsByName[Lowered(Slice(step.NameStart, static_cast<std::ptrdiff_t>(step.NameLength)))].push_back(k);
+        }
+    }
+    trail->SlashesBefore.push_back(slashes);
+    if (FTrails.size() == KeptTrails) {
+        FTrails.erase(FTrails.begin());
+    }
+    FTrails.push_back(std::move(trail));
+}
+
+const TCorvidXML::TRawValue* TCorvidXML::Lookup(const std::u16string& lowerName) const
+{
+    EnsureScanned();
+    const auto found = FAttributes.find(lowerName);
+    if (found != FAttributes.end()) {
+        return &found->second;
+    }
+    return FTrail ? FTrail->Find(lowerName, FTrailStart) : nullptr;
 }
 
 std::u16string TCorvidXML::GetAttribute(std::u16string_view name) const
@@ -284,12 +413,11 @@ std::u16string TCorvidXML::GetAttribute(std::u16string_view name) const
 
 bool TCorvidXML::TryGetAttribute(std::u16string_view name, std::u16string& value) const
 {
-    EnsureScanned();
-    const auto found = FAttributes.find(Lowered(name));
-    if (found == FAttributes.end()) {
+    const TRawValue* found = Lookup(Lowered(name));
+    if (found == nullptr) {
         return false;
     }
-    value = Decoded(found->second);
+    value = Decoded(*found);
     return true;
 }
 
@@ -300,6 +428,13 @@ std::vector<std::u16string> TCorvidXML::AttributeNames() const
     names.reserve(FAttributes.size());
     for (const auto& entry : FAttributes) {
         names.push_back(entry.first);
+    }
+    if (FTrail) {
+        for (const auto& [name, steps] : FTrail->StepsByName) {
+            if (steps.back() >= FTrailStart && !FAttributes.contains(name)) {
+                names.push_back(name);
+            }
+        }
     }
     return names;
 }
@@ -337,7 +472,7 @@ std::u16string TCorvidXML::GetInnerText()
 TCorvidXML::TBookmark TCorvidXML::Mark() const
 {
     EnsureScanned();
-    return TBookmark{FPosition, FDone, FCurrentTag, FSelfClosing, FAttributes, FTagPosition};
+    return TBookmark{FPosition, FDone, FCurrentTag, SelfClosing(), FAttributes, FTrail, FTrailStart, FTagPosition};
 }
 
 void TCorvidXML::Restore(const TBookmark& bookmark)
@@ -345,8 +480,10 @@ void TCorvidXML::Restore(const TBookmark& bookmark)
     FPosition = bookmark.Position;
     FDone = bookmark.Done;
     FCurrentTag = bookmark.CurrentTag;
-    FSelfClosing = bookmark.SelfClosing;
+    FSlashStepped = bookmark.SelfClosing;
     FAttributes = bookmark.Attributes;
+    FTrail = bookmark.Trail;
+    FTrailStart = bookmark.TrailStart;
     FTagPosition = bookmark.TagPosition;
     FScanned = true;
 }

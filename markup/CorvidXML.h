@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -65,25 +66,46 @@ private:
     };
     using TAttributeMap = std::unordered_map<std::u16string, TRawValue>;
 
+    // A long attribute scan kept for later tags whose scans join it (defined
+    // in the source); the current tag's attributes are its own map followed
+    // by such a trail from one of its points on, first value winning.
+    struct TScanTrail;
+    // A SPACE where the scan takes a new name, and the first value tried under
+    // it; from such a SPACE on every scan runs the same way.
+    struct TTrailStep {
+        std::size_t Space = 0;
+        std::size_t NameStart = 0;
+        std::size_t NameLength = 0;
+        TRawValue Value;
+        bool HasValue = false;
+        bool Slash = false;
+    };
+
     struct TNormalizedTag {};
     TCorvidXML(std::u16string normalizedText, TNormalizedTag);
+    void FindLastGreater();
 
     // Searches from a 1-based index; 0 when there is no hit or `from` is out of range.
     std::size_t Find(char16_t c, std::size_t from) const;
     std::size_t FindCommentEnd(std::size_t from) const;
-    // Only hits that start in [from, end).
-    std::size_t FindBefore(char16_t c, std::size_t from, std::size_t end) const;
+    // The first ">" or `c`, stopping at whichever comes first.
+    std::size_t FindGreaterOr(char16_t c, std::size_t from) const;
     TSearchMemo* MemoFor(char16_t c) const;
 
     // Text from a 1-based index, cut at its end; empty for counts below one.
     std::u16string_view Slice(std::size_t start, std::ptrdiff_t count) const;
     std::u16string Decoded(const TRawValue& value) const;
 
+    std::size_t FindScanStop(std::size_t from) const;
+
     void LoadTagName();
     void EnsureScanned() const;
     void LoadAttributes() const;
     std::size_t FindTagStop(char16_t c, std::size_t i) const;
     void AddAttribute(const std::u16string& name, std::size_t start, std::ptrdiff_t count) const;
+    bool JoinTrail(std::size_t space) const;
+    void KeepTrail() const;
+    const TRawValue* Lookup(const std::u16string& lowerName) const;
 
     std::u16string FText;
     std::u16string FCurrentTag;
@@ -92,11 +114,21 @@ private:
     // The "<" of the tag named by FCurrentTag (FPosition moves on at the end
     // and at an unterminated comment while the tag's data stays).
     std::size_t FTagPosition = 0;
+    // 1-based index of the last ">" in Text, 0 when there is none: past it
+    // no search needs to look for one.
+    std::size_t FLastGreater = 0;
 
     // The attribute scan runs on first demand; until then these are stale.
     mutable bool FScanned = true;
-    mutable bool FSelfClosing = false;
+    // Whether the scan stepped onto a "/"; SelfClosing also looks at the first ">".
+    mutable bool FSlashStepped = false;
     mutable TAttributeMap FAttributes;
+    mutable std::shared_ptr<const TScanTrail> FTrail;
+    mutable std::size_t FTrailStart = 0;
+
+    // The latest long scans, and the steps of the scan in progress.
+    mutable std::vector<std::shared_ptr<const TScanTrail>> FTrails;
+    mutable std::vector<TTrailStep> FSteps;
 
     // Remembered searches for the units whose searches can run far.
     mutable TSearchMemo FGreaterMemo;
@@ -105,6 +137,7 @@ private:
     mutable TSearchMemo FQuoteMemo;
     mutable TSearchMemo FApostropheMemo;
     mutable TSearchMemo FCommentEndMemo;
+    mutable TSearchMemo FScanStopMemo;
 };
 
 struct TCorvidXML::TBookmark {
@@ -113,6 +146,8 @@ struct TCorvidXML::TBookmark {
     std::u16string CurrentTag;
     bool SelfClosing = false;
     TAttributeMap Attributes;
+    std::shared_ptr<const TScanTrail> Trail;
+    std::size_t TrailStart = 0;
     std::size_t TagPosition = 0;
 };
 

@@ -16,6 +16,10 @@ inline std::size_t FindUnit(const char16_t* text, std::size_t from, std::size_t 
 inline std::size_t FindEitherUnit(const char16_t* text, std::size_t from, std::size_t size, char16_t a,
                                   char16_t b);
 
+// Offset of the first of four units in text[from, size), or `size` when there is none.
+inline std::size_t FindAnyOfFour(const char16_t* text, std::size_t from, std::size_t size, char16_t a, char16_t b,
+                                 char16_t c, char16_t d);
+
 // Offset of the first unit at or below U+0020 (whitespace, U+0000 and the
 // other control characters) in text[from, size), or `size` when there is none.
 inline std::size_t FindControlUnit(const char16_t* text, std::size_t from, std::size_t size);
@@ -101,6 +105,22 @@ inline std::size_t FindEitherUnit(const char16_t* text, std::size_t from, std::s
         text, from, size,
         [first, second](__m128i v) { return _mm_or_si128(_mm_cmpeq_epi16(v, first), _mm_cmpeq_epi16(v, second)); },
         [a, b](char16_t unit) { return unit == a || unit == b; });
+}
+
+inline std::size_t FindAnyOfFour(const char16_t* text, std::size_t from, std::size_t size, char16_t a, char16_t b,
+                                 char16_t c, char16_t d)
+{
+    const __m128i va = _mm_set1_epi16(static_cast<short>(a));
+    const __m128i vb = _mm_set1_epi16(static_cast<short>(b));
+    const __m128i vc = _mm_set1_epi16(static_cast<short>(c));
+    const __m128i vd = _mm_set1_epi16(static_cast<short>(d));
+    return unit_search_detail::Scan(
+        text, from, size,
+        [va, vb, vc, vd](__m128i v) {
+            return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, va), _mm_cmpeq_epi16(v, vb)),
+                                _mm_or_si128(_mm_cmpeq_epi16(v, vc), _mm_cmpeq_epi16(v, vd)));
+        },
+        [a, b, c, d](char16_t unit) { return unit == a || unit == b || unit == c || unit == d; });
 }
 
 inline std::size_t FindControlUnit(const char16_t* text, std::size_t from, std::size_t size)

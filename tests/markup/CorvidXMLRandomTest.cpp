@@ -203,10 +203,25 @@ std::u16string RandomDocument(std::mt19937& random)
         u"<", u"<", u"<", u">", u">", u"=", u"=", u"'", u"\"", u" ", u" ", u"/", u"a", u"B", u"td", u"\n",
         u"\t", u"-", u"!", u"<!--", u"-->", u"&amp;", u"&#x41;", u"src", u"x", u"<a href='x'>", u"</a>",
     };
+    // Long runs of attributes with few ">", so that scans run through many tags.
+    static const std::u16string_view attributePieces[] = {
+        u"<a", u"<a", u" b='", u"'", u" c=", u"x", u" ", u" ", u"=", u"/", u"\"", u" d=\"", u" B", u"&lt;", u">",
+    };
     std::u16string document;
-    const std::size_t count = random() % 60;
-    for (std::size_t k = 0; k < count; ++k) {
-        document += pieces[random() % std::size(pieces)];
+    if (random() % 2 == 0) {
+        const std::size_t count = random() % 60;
+        for (std::size_t k = 0; k < count; ++k) {
+            document += pieces[random() % std::size(pieces)];
+        }
+    } else {
+        const std::size_t count = random() % 400;
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::size_t piece = random() % std::size(attributePieces);
+            // ">" only now and then.
+            if (attributePieces[piece] != u">" || random() % 8 == 0) {
+                document += attributePieces[piece];
+            }
+        }
     }
     return document;
 }
@@ -220,7 +235,7 @@ TEST(CorvidXML, AgreesWithAPlainReadingOnRandomMarkup)
         TPlainTokenizer plain(document);
         ASSERT_EQ(parser.Text(), plain.Text);
         const std::string context = Utf16ToUtf8(document);
-        for (int step = 0; step < 40; ++step) {
+        for (int step = 0; step < 120; ++step) {
             const unsigned action = random() % 8;
             if (action == 0) {
                 ASSERT_EQ(parser.GetInnerText(), plain.GetInnerText()) << context;

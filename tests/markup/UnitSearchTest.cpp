@@ -37,7 +37,7 @@ TEST(UnitSearch, FindsLikeAPlainLoop)
 {
     std::mt19937 random(7);
     // Mostly one filler unit, so that hits are far apart and the wide loops run.
-    const std::u16string_view alphabet = u"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa>= \x1f\x21\x8000\xffff-";
+    const std::u16string_view alphabet = u"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa>= /\x1f\x21\x8000\xffff-";
     for (int round = 0; round < 3000; ++round) {
         const std::u16string text = RandomText(random, random() % 150, alphabet);
         const std::size_t size = text.size() == 0 ? 0 : random() % (text.size() + 1);
@@ -46,6 +46,8 @@ TEST(UnitSearch, FindsLikeAPlainLoop)
         EXPECT_EQ(FindUnit(data, from, size, u'>'), NaiveFind(text, from, size, [](char16_t u) { return u == u'>'; }));
         EXPECT_EQ(FindEitherUnit(data, from, size, u'=', u' '),
                   NaiveFind(text, from, size, [](char16_t u) { return u == u'=' || u == u' '; }));
+        EXPECT_EQ(FindAnyOfFour(data, from, size, u'=', u' ', u'/', u'>'),
+                  NaiveFind(text, from, size, [](char16_t u) { return u == u'=' || u == u' ' || u == u'/' || u == u'>'; }));
         EXPECT_EQ(FindControlUnit(data, from, size), NaiveFind(text, from, size, [](char16_t u) { return u <= 0x20; }));
     }
 }
