@@ -5,6 +5,7 @@
 
 #include <emmintrin.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +30,19 @@ EPictorelError FileReadError(const std::filesystem::path& file, int errorNumber)
 {
     return EPictorelError("Datei " + FullPathText(file) + " kann nicht gelesen werden. " +
                           SystemErrorText(errorNumber));
+}
+
+// Asks for huge pages under a large buffer: first touching a chart's worth of
+// small pages costs more than decoding into them.
+void AdviseHugePages(void* data, std::size_t bytes)
+{
+    constexpr std::uintptr_t hugePage = std::uintptr_t(2) << 20;
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = (start + hugePage - 1) & ~(hugePage - 1);
+    const std::uintptr_t last = (start + bytes) & ~(hugePage - 1);
+    if (last > first) {
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    }
 }
 
 // Feeds the whole file to the decoder, or as much of it as can still matter.
@@ -124,6 +138,7 @@ void TDocumentDecoder::Decide()
         const std::uint64_t bytes = ExpectedBytes - mark;
         const bool wide = Encoding == TEncoding::Utf16LE || Encoding == TEncoding::Utf16BE;
         Text.reserve(static_cast<std::size_t>((wide ? bytes / 2 : bytes) + 2));
+        AdviseHugePages(Text.data(), Text.capacity() * sizeof(char16_t));
     }
     Decode(Head + mark, HeadSize - mark);
 }
@@ -217,6 +232,34 @@ void TDocumentDecoder::DecodeSingleBytes(const std::uint8_t* bytes, std::size_t 
     while (i < count && WantsMore()) {
         if (Staged >= StagingSize) {
             Flush();
+        }
+        if (!AfterNul && Utf8Due == 0) {
+            // Long runs of plain bytes (Base64 above all), 64 at a time.
+            while (i + 64 <= count && Staged + 64 <= StagingSize) {
+                const auto* in = reinterpret_cast<const __m128i*>(bytes + i);
+                const __m128i b0 = _mm_loadu_si128(in);
+                const __m128i b1 = _mm_loadu_si128(in + 1);
+                const __m128i b2 = _mm_loadu_si128(in + 2);
+                const __m128i b3 = _mm_loadu_si128(in + 3);
+                const __m128i special = _mm_or_si128(
+                    _mm_or_si128(_mm_cmplt_epi8(b0, above), _mm_cmplt_epi8(b1, above)),
+                    _mm_or_si128(_mm_cmplt_epi8(b2, above), _mm_cmplt_epi8(b3, above)));
+                if (_mm_movemask_epi8(special) != 0) {
+                    break;
+                }
+                auto* out = reinterpret_cast<__m128i*>(Staging + Staged);
+                _mm_storeu_si128(out, _mm_unpacklo_epi8(b0, zero));
+                _mm_storeu_si128(out + 1, _mm_unpackhi_epi8(b0, zero));
+                _mm_storeu_si128(out + 2, _mm_unpacklo_epi8(b1, zero));
+                _mm_storeu_si128(out + 3, _mm_unpackhi_epi8(b1, zero));
+                _mm_storeu_si128(out + 4, _mm_unpacklo_epi8(b2, zero));
+                _mm_storeu_si128(out + 5, _mm_unpackhi_epi8(b2, zero));
+                _mm_storeu_si128(out + 6, _mm_unpacklo_epi8(b3, zero));
+                _mm_storeu_si128(out + 7, _mm_unpackhi_epi8(b3, zero));
+                Staged += 64;
+                LastOrdinary = true;
+                i += 64;
+            }
         }
         if (i + 16 <= count && Utf8Due == 0) {
             const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));

@@ -128,6 +128,8 @@ std::vector<TBytesCase> TrickyInputs()
         {"U+0000 first", std::string("\0abc", 4)},
         {"whitespace runs", "  a  \t b \r\n \t"},
         {"long runs across blocks", Repeat("0123456789abcdefghijklmno ", 5) + "\r\n" + Repeat("x", 33) + "\r" + Repeat(" ", 20)},
+        {"long plain runs", Repeat("iVBORw0KGgo+/=", 12) + "\r\n" + Repeat("y", 70) + "\x80" + Repeat("z", 64) + "\t"},
+        {"long plain runs in UTF-8", "\xEF\xBB\xBF" + Repeat("A", 100) + "\xC3\xA9" + Repeat("B", 70) + "\xE2\x82" + Repeat("C", 70)},
         {"Windows-1252 bytes", "\x80\x81\x8D\x9F\xA0\xE9\xFF abc \x85"},
         {"no mark: UTF-8 read as Windows-1252", "\xC3\xA9\xE2\x82\xAC"},
         {"two bytes of a UTF-8 mark", "\xEF\xBB"},
