@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include <emmintrin.h>
+
 #include "platform/Encoding.h"
 #include "platform/Errors.h"
 #include "platform/OutputFile.h"
@@ -69,6 +71,27 @@ bool AppendFileNameUtf8(std::string& out, std::u16string_view text)
     return true;
 }
 
+// Narrows units to bytes while all of them are ASCII, 16 at a time; returns
+// how many were narrowed.
+std::size_t NarrowAscii(const char16_t* in, std::size_t size, std::uint8_t* out)
+{
+    const __m128i nonAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
+    std::size_t i = 0;
+    for (; i + 16 <= size; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 8));
+        const __m128i high = _mm_and_si128(_mm_or_si128(a, b), nonAscii);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF) {
+            break;
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(a, b));
+    }
+    for (; i < size && in[i] < 0x80; ++i) {
+        out[i] = static_cast<std::uint8_t>(in[i]);
+    }
+    return i;
+}
+
 // The "src" value as ANSI byte text without its first 22 bytes, into the
 // Base64 buffer. A surrogate pair is one byte, as in Utf16ToAnsi. Non-ASCII
 // units become '?': like every byte the ANSI conversion gives for them, it
@@ -85,21 +108,12 @@ void LoadBase64Text(std::u16string_view src, TByteStream& base64)
         throw StreamWriteError();
     }
     const std::u16string_view rest = src.substr(start);
-    base64.Clear();
+    // Every byte is overwritten, so the old content need not be cleared first.
     base64.SetSize(rest.size());
     std::uint8_t* out = base64.Data();
-
-    char16_t any = 0;
-    for (const char16_t unit : rest) {
-        any |= unit;
-    }
-    if (any < 0x80) {
-        for (std::size_t i = 0; i < rest.size(); ++i) {
-            out[i] = static_cast<std::uint8_t>(rest[i]);
-        }
-    } else {
-        std::size_t n = 0;
-        for (std::size_t i = 0; i < rest.size(); ++i) {
+    std::size_t n = NarrowAscii(rest.data(), rest.size(), out);
+    if (n < rest.size()) {
+        for (std::size_t i = n; i < rest.size(); ++i) {
             if (rest[i] < 0x80) {
                 out[n++] = static_cast<std::uint8_t>(rest[i]);
             } else {

@@ -164,10 +164,15 @@ TEST_F(ExportTest, WritesTheChosenColumnInEachMode)
 TEST_F(ExportTest, SourceValuesDecodeFromTheTwentyThirdByte)
 {
     struct TCase {
-        const char* Src;  // raw attribute text
+        std::string Src;  // raw attribute text
         std::string Bytes;
     };
+    const std::string long64 = Base64("a picture long enough for whole blocks of units");
     const TCase cases[] = {
+        // non-ASCII units far into a long text, inside and after whole blocks
+        {"data:image/png;base64," + long64.substr(0, 20) + "&#xE9;" + long64.substr(20, 13) + "&#x1F600;" +
+             long64.substr(33),
+         "a picture long enough for whole blocks of units"},
         {"data:image/png;base64,", ""},
         {"data:image/png;base64,QUJDRA==", "ABCD"},
         {"not a data uri at all:QUJD", "ABC"},
@@ -178,7 +183,7 @@ TEST_F(ExportTest, SourceValuesDecodeFromTheTwentyThirdByte)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Src);
-        Open(Chart({"Appl"}, Row("263a", {std::string("<img src='") + c.Src + "'>"})));
+        Open(Chart({"Appl"}, Row("263a", {"<img src='" + c.Src + "'>"})));
         const fs::path folder = Folder("out");
         EXPECT_EQ(Export(0, false, folder), 1u);
         ExpectPack(folder, {{"263a", "\xE2\x98\xBA", c.Bytes}});
