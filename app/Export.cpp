@@ -233,8 +233,8 @@ std::size_t ExportEmojiPack(TCorvidXML* parser, const TCorvidXML::TBookmark& row
                             const TExportSettings& settings)
 {
     if (parser == nullptr) {
-        throw EPictorelError("Keine Emoji-Tabelle geladen: Datei " + FullPathText(settings.ChartFile) +
-                             " konnte nicht gelesen werden.");
+        throw EPictorelError("Keine Emoji-Tabelle geladen: Datei " +
+                             FullPathText(settings.ChartFile) + " konnte nicht gelesen werden.");
     }
     if (settings.ColumnIndex < 0) {
         throw EPictorelError("Bitte zuerst einen Satz auswählen.");

@@ -65,7 +65,8 @@ TOptions ParseArguments(int argc, char** argv)
     for (std::size_t i = 1; i < args.size(); ++i) {
         std::string_view option = args[i];
         std::optional<std::string_view> value;
-        if (const auto equals = option.find('='); option.starts_with("--") && equals != option.npos) {
+        if (const auto equals = option.find('=');
+            option.starts_with("--") && equals != option.npos) {
             value = option.substr(equals + 1);
             option = option.substr(0, equals);
         }
@@ -136,7 +137,8 @@ std::size_t ResolveVendor(const std::string& vendor, const std::vector<std::u16s
 
 // A title as one folder name: '/' and NUL become '_'; an empty title, "."
 // and ".." become "Spalte N"; a name already taken gets " (N)" appended.
-std::string FolderNameFor(const std::u16string& title, std::size_t index, std::set<std::string>& taken)
+std::string FolderNameFor(const std::u16string& title, std::size_t index,
+                          std::set<std::string>& taken)
 {
     std::string name = Utf16ToUtf8(title);
     for (char& c : name) {
@@ -160,8 +162,8 @@ void MakeFolder(const std::filesystem::path& folder)
     if (std::filesystem::create_directories(folder, error)) {
         std::printf("Ordner %s angelegt.\n", FullPathText(folder).c_str());
     } else if (error) {
-        throw EPictorelError("Ordner \"" + FullPathText(folder) + "\" kann nicht angelegt werden. " +
-                             SystemErrorText(error.value()));
+        throw EPictorelError("Ordner \"" + FullPathText(folder) +
+                             "\" kann nicht angelegt werden. " + SystemErrorText(error.value()));
     }
 }
 
@@ -175,8 +177,8 @@ void ExportInto(TChart& chart, const TCorvidXML::TBookmark& rowsStart, std::size
     settings.OutputFolder = folder;
     settings.ChartFile = chartFile;
     const std::size_t written = ExportEmojiPack(chart.Parser.get(), rowsStart, settings);
-    std::printf("%s: %zu Bilder nach %s geschrieben.\n", Utf16ToUtf8(chart.Titles[index]).c_str(), written,
-                FullPathText(folder).c_str());
+    std::printf("%s: %zu Bilder nach %s geschrieben.\n", Utf16ToUtf8(chart.Titles[index]).c_str(),
+                written, FullPathText(folder).c_str());
 }
 
 int Run(const TOptions& options)

@@ -52,8 +52,8 @@ TOutputFolder::TOutputFolder(std::filesystem::path folder) : Path(std::move(fold
     if (DirFd < 0) {
         OpenError = errno;
     }
-    TempSerial = static_cast<unsigned>(
-        std::chrono::steady_clock::now().time_since_epoch().count() ^ (::getpid() << 16));
+    TempSerial = static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count() ^
+                                       (::getpid() << 16));
 }
 
 TOutputFolder::~TOutputFolder()
@@ -83,7 +83,8 @@ int TOutputFolder::CreateTemporary(std::string& tempName)
     char buffer[48];
     for (int attempt = 0; attempt < TemporaryAttempts; ++attempt) {
         std::snprintf(buffer, sizeof buffer, ".pictorel-%08x.tmp", TempSerial++);
-        const int fd = ::openat(DirFd, buffer, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        const int fd =
+            ::openat(DirFd, buffer, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) {
             tempName = buffer;
             return fd;

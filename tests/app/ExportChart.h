@@ -19,19 +19,23 @@ namespace fs = std::filesystem;
 
 inline std::string Base64(std::string_view bytes)
 {
-    static constexpr char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    static constexpr char Alphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
     std::size_t i = 0;
     for (; i + 3 <= bytes.size(); i += 3) {
         const unsigned v = static_cast<unsigned char>(bytes[i]) << 16 |
-                           static_cast<unsigned char>(bytes[i + 1]) << 8 | static_cast<unsigned char>(bytes[i + 2]);
-        out += {Alphabet[v >> 18], Alphabet[(v >> 12) & 63], Alphabet[(v >> 6) & 63], Alphabet[v & 63]};
+                           static_cast<unsigned char>(bytes[i + 1]) << 8 |
+                           static_cast<unsigned char>(bytes[i + 2]);
+        out += {Alphabet[v >> 18], Alphabet[(v >> 12) & 63], Alphabet[(v >> 6) & 63],
+                Alphabet[v & 63]};
     }
     if (bytes.size() - i == 1) {
         const unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
         out += {Alphabet[v >> 18], Alphabet[(v >> 12) & 63], '=', '='};
     } else if (bytes.size() - i == 2) {
-        const unsigned v = static_cast<unsigned char>(bytes[i]) << 16 | static_cast<unsigned char>(bytes[i + 1]) << 8;
+        const unsigned v = static_cast<unsigned char>(bytes[i]) << 16 |
+                           static_cast<unsigned char>(bytes[i + 1]) << 8;
         out += {Alphabet[v >> 18], Alphabet[(v >> 12) & 63], Alphabet[(v >> 6) & 63], '='};
     }
     return out;
@@ -40,7 +44,8 @@ inline std::string Base64(std::string_view bytes)
 // The bytes a test puts into a picture: binary, of a length that leaves a tail.
 inline std::string PictureBytes(std::string_view anchor, int column, char variant = 'a')
 {
-    return std::string("\x89PNG\r\n\x1a\n\0", 9) + std::string(anchor) + char('0' + column) + variant;
+    return std::string("\x89PNG\r\n\x1a\n\0", 9) + std::string(anchor) + char('0' + column) +
+           variant;
 }
 
 inline std::string Img(std::string_view bytes)
@@ -50,7 +55,8 @@ inline std::string Img(std::string_view bytes)
 
 inline std::string HeaderRow(const std::vector<std::string>& titles)
 {
-    std::string row = "<tr><th class='rchars'>№</th><th class='cchars'>Code</th><th class='cchars'>Browser</th>";
+    std::string row =
+        "<tr><th class='rchars'>№</th><th class='cchars'>Code</th><th class='cchars'>Browser</th>";
     for (const std::string& title : titles) {
         row += "<th class='cchars'><a href='../format.html#col-vendor'>" + title + "</a></th>";
     }
@@ -61,8 +67,8 @@ inline std::string HeaderRow(const std::vector<std::string>& titles)
 // attribute text), browser cell, then the vendor cells' inner markup.
 inline std::string Row(std::string_view name, const std::vector<std::string>& cells)
 {
-    std::string row = "<tr><td class='rchars'>1</td><td class='code'><a href='#x' name='" + std::string(name) +
-                      "'>U+x</a></td><td class='chars'>x</td>";
+    std::string row = "<tr><td class='rchars'>1</td><td class='code'><a href='#x' name='" +
+                      std::string(name) + "'>U+x</a></td><td class='chars'>x</td>";
     for (const std::string& cell : cells) {
         row += "<td class='andr'>" + cell + "</td>";
     }
@@ -80,7 +86,8 @@ inline std::string PictureRow(std::string_view name, int columns)
 }
 
 // `after` follows the table's "/table".
-inline std::string Chart(const std::vector<std::string>& titles, const std::string& rows, const std::string& after = "")
+inline std::string Chart(const std::vector<std::string>& titles, const std::string& rows,
+                         const std::string& after = "")
 {
     return "<!DOCTYPE html>\n<html><head><title>Full Emoji List</title></head><body>\n<table>\n" +
            HeaderRow(titles) + rows + "</table>\n" + after + "</body></html>\n";

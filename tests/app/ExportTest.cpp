@@ -83,8 +83,8 @@ protected:
 
     static std::string CreateMessage(const fs::path& folder, const std::string& file, int error)
     {
-        return "Datei \"" + FullPathText(folder.string() + "/" + file) + "\" kann nicht erstellt werden. " +
-               SystemErrorText(error);
+        return "Datei \"" + FullPathText(folder.string() + "/" + file) +
+               "\" kann nicht erstellt werden. " + SystemErrorText(error);
     }
 
     TScratch Scratch;
@@ -96,8 +96,9 @@ protected:
 TEST_F(ExportTest, WritesTheChosenColumnInEachMode)
 {
     const std::string rows =
-        PictureRow("263a", 2) + PictureRow("1f600", 2) + PictureRow("2764_fe0f", 2) + PictureRow("000a9", 2) +
-        PictureRow("2764_fe0f_200d_1f525", 2) + PictureRow("1f468_200d_1f469", 2) + PictureRow("1F600", 2) +
+        PictureRow("263a", 2) + PictureRow("1f600", 2) + PictureRow("2764_fe0f", 2) +
+        PictureRow("000a9", 2) + PictureRow("2764_fe0f_200d_1f525", 2) +
+        PictureRow("1f468_200d_1f469", 2) + PictureRow("1F600", 2) +
         PictureRow("faces_and_hands", 2) + PictureRow("0x41", 2) + PictureRow("u+263a", 2) +
         PictureRow("100000000", 2) + PictureRow("00000000000001f600", 2) +
         // no picture in the first column
@@ -106,14 +107,15 @@ TEST_F(ExportTest, WritesTheChosenColumnInEachMode)
         "<tr><td>1</td><td>x</td><td>x</td><td>" + Img(PictureBytes("263c", 0)) + "</td><td>" +
         Img(PictureBytes("263c", 1)) + "</td><td><a name='263c'>x</a></td></tr>\n" +
         // two pictures in one cell
-        Row("263d", {Img(PictureBytes("263d", 0)) + Img(PictureBytes("263d", 0, 'b')), Img(PictureBytes("263d", 1))}) +
+        Row("263d", {Img(PictureBytes("263d", 0)) + Img(PictureBytes("263d", 0, 'b')),
+                     Img(PictureBytes("263d", 1))}) +
         // an anchor without a name after a valid one
         Row("2615", {"<a href='#top'>top</a>" + Img(PictureBytes("", 0)), "—"}) +
         // a lone surrogate in the emoji text
         PictureRow("d800", 2) +
         // cells written as th do not count
-        "<tr><td>1</td><td><a name='2600'>x</a></td><th>x</th><td>x</td><td>" + Img(PictureBytes("2600", 0)) +
-        "</td></tr>\n";
+        "<tr><td>1</td><td><a name='2600'>x</a></td><th>x</th><td>x</td><td>" +
+        Img(PictureBytes("2600", 0)) + "</td></tr>\n";
     Open(Chart({"Appl", "Goog"}, rows, "<table>" + PictureRow("263e", 2) + "</table>\n"));
 
     const std::string smile = "\xF0\x9F\x98\x80";
@@ -123,7 +125,8 @@ TEST_F(ExportTest, WritesTheChosenColumnInEachMode)
         std::vector<TPicture> Pictures;
     };
     const TCase cases[] = {
-        {0, false,
+        {0,
+         false,
          {{"263a", "\xE2\x98\xBA", PictureBytes("263a", 0)},
           {"2764_fe0f", "\xE2\x9D\xA4\xEF\xB8\x8F", PictureBytes("2764_fe0f", 0)},
           {"263d", "\xE2\x98\xBD", PictureBytes("263d", 0, 'b')},
@@ -131,14 +134,16 @@ TEST_F(ExportTest, WritesTheChosenColumnInEachMode)
           {"", "", PictureBytes("", 0)},
           {"d800", "\xEF\xBF\xBD", PictureBytes("d800", 0)},
           {"2600", "\xE2\x98\x80", PictureBytes("2600", 0)}}},
-        {0, true,
+        {0,
+         true,
          {{"263a", "\xE2\x98\xBA", PictureBytes("263a", 0)},
           {"1f600", smile, PictureBytes("1f600", 0)},
           {"2764_fe0f", "\xE2\x9D\xA4\xEF\xB8\x8F", PictureBytes("2764_fe0f", 0)},
           {"000a9", "\xC2\xA9", PictureBytes("000a9", 0)},
           {"2764_fe0f_200d_1f525", "\xE2\x9D\xA4\xEF\xB8\x8F\xE2\x80\x8D\xF0\x9F\x94\xA5",
            PictureBytes("2764_fe0f_200d_1f525", 0)},
-          {"1f468_200d_1f469", "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9", PictureBytes("1f468_200d_1f469", 0)},
+          {"1f468_200d_1f469", "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9",
+           PictureBytes("1f468_200d_1f469", 0)},
           {"1F600", smile, PictureBytes("1F600", 0)},
           {"00000000000001f600", smile, PictureBytes("00000000000001f600", 0)},
           {"263d", "\xE2\x98\xBD", PictureBytes("263d", 0, 'b')},
@@ -146,7 +151,8 @@ TEST_F(ExportTest, WritesTheChosenColumnInEachMode)
           {"", "", PictureBytes("", 0)},
           {"d800", "\xEF\xBF\xBD", PictureBytes("d800", 0)},
           {"2600", "\xE2\x98\x80", PictureBytes("2600", 0)}}},
-        {1, false,
+        {1,
+         false,
          {{"263a", "\xE2\x98\xBA", PictureBytes("263a", 1)},
           {"2764_fe0f", "\xE2\x9D\xA4\xEF\xB8\x8F", PictureBytes("2764_fe0f", 1)},
           {"263b", "\xE2\x98\xBB", PictureBytes("263b", 1)},
@@ -170,8 +176,8 @@ TEST_F(ExportTest, SourceValuesDecodeFromTheTwentyThirdByte)
     const std::string long64 = Base64("a picture long enough for whole blocks of units");
     const TCase cases[] = {
         // non-ASCII units far into a long text, inside and after whole blocks
-        {"data:image/png;base64," + long64.substr(0, 20) + "&#xE9;" + long64.substr(20, 13) + "&#x1F600;" +
-             long64.substr(33),
+        {"data:image/png;base64," + long64.substr(0, 20) + "&#xE9;" + long64.substr(20, 13) +
+             "&#x1F600;" + long64.substr(33),
          "a picture long enough for whole blocks of units"},
         {"data:image/png;base64,", ""},
         {"data:image/png;base64,QUJDRA==", "ABCD"},
@@ -199,13 +205,20 @@ TEST_F(ExportTest, FailuresStopWithTheirMessage)
         std::string Rows;
         std::int32_t Column;
         std::set<std::string> Left;  // in the folder afterwards, besides the old mapping file
-        std::string Message;          // "" marks the create message for the folder
+        std::string Message;         // "" marks the create message for the folder
     };
     const fs::path folder = Scratch.Root / "out";
     const TCase cases[] = {
-        {"src too short", good + Row("263b", {"<img src='data:image/png;base64'>"}), 0, {"263a.png"},
+        {"src too short",
+         good + Row("263b", {"<img src='data:image/png;base64'>"}),
+         0,
+         {"263a.png"},
          "Stream-Schreibfehler"},
-        {"src missing", good + Row("263b", {"<img alt='x'>"}), 0, {"263a.png"}, "Stream-Schreibfehler"},
+        {"src missing",
+         good + Row("263b", {"<img alt='x'>"}),
+         0,
+         {"263a.png"},
+         "Stream-Schreibfehler"},
         {"no column chosen", good, -1, {}, "Bitte zuerst einen Satz auswählen."},
         {"negative column", good, -7, {}, "Bitte zuerst einen Satz auswählen."},
     };
@@ -248,16 +261,18 @@ TEST_F(ExportTest, WithoutAChartNothingIsWritten)
         ADD_FAILURE() << "exported";
     } catch (const EPictorelError& error) {
         EXPECT_EQ(std::string(error.what()), "Keine Emoji-Tabelle geladen: Datei " +
-                                                 FullPathText(settings.ChartFile) + " konnte nicht gelesen werden.");
+                                                 FullPathText(settings.ChartFile) +
+                                                 " konnte nicht gelesen werden.");
     }
     EXPECT_TRUE(Tree(folder).empty());
 }
 
 TEST_F(ExportTest, EveryExportWalksTheSameRows)
 {
-    Open(Chart({"Appl", "Goog"}, PictureRow("263a", 2) +
-                                     Row("2600", {Img(PictureBytes("2600", 0)), "<img src='short'>"}) +
-                                     PictureRow("2601", 2)));
+    Open(Chart({"Appl", "Goog"},
+               PictureRow("263a", 2) +
+                   Row("2600", {Img(PictureBytes("2600", 0)), "<img src='short'>"}) +
+                   PictureRow("2601", 2)));
     const std::vector<TPicture> first = {{"263a", "\xE2\x98\xBA", PictureBytes("263a", 0)},
                                          {"2600", "\xE2\x98\x80", PictureBytes("2600", 0)},
                                          {"2601", "\xE2\x98\x81", PictureBytes("2601", 0)}};
@@ -291,8 +306,8 @@ TEST_F(ExportTest, FailedWriteKeepsTheEarlierFiles)
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
 
-    EXPECT_EQ(message, "Datei \"" + FullPathText(folder / "263b.png") + "\" kann nicht geschrieben werden. " +
-                           SystemErrorText(EFBIG));
+    EXPECT_EQ(message, "Datei \"" + FullPathText(folder / "263b.png") +
+                           "\" kann nicht geschrieben werden. " + SystemErrorText(EFBIG));
     EXPECT_EQ(ReadAll(folder / "263a.png"), PictureBytes("263a", 0));
     EXPECT_EQ(ReadAll(folder / "263b.png"), "old picture");
     EXPECT_EQ(ReadAll(folder / "emoticons.txt"), "old mapping");
@@ -304,9 +319,10 @@ TEST_F(ExportTest, NoAnchorNameWritesOutsideTheFolder)
     // Names made through character references, quotes, controls and slashes;
     // only those whose items are all hexadecimal give a picture.
     const std::vector<std::string> names = {
-        "../1f600", "&#47;1f600", "..&#x2F;..&#x2F;1f600", "1f600&#47;..", "/tmp/1f600", "1f600 /",
-        "&quot;1f601&quot;", "&#39;1f602&#39;", "1f603&#1;", "&#9;1f604", "1f605&#13;&#10;", "&#x2e;&#x2e;",
-        "..", ".", "&amp;#47;1f606",
+        "../1f600",   "&#47;1f600", "..&#x2F;..&#x2F;1f600", "1f600&#47;..",
+        "/tmp/1f600", "1f600 /",    "&quot;1f601&quot;",     "&#39;1f602&#39;",
+        "1f603&#1;",  "&#9;1f604",  "1f605&#13;&#10;",       "&#x2e;&#x2e;",
+        "..",         ".",          "&amp;#47;1f606",
     };
     std::string rows;
     for (const std::string& name : names) {
@@ -318,19 +334,21 @@ TEST_F(ExportTest, NoAnchorNameWritesOutsideTheFolder)
     const fs::path folder = Folder("out");
     EXPECT_EQ(Export(0, true, folder), 6u);
     EXPECT_EQ(Tree(Scratch.Root),
-              (std::set<std::string>{"full-emoji-list.html", "out", "out/emoticons.txt", "out/\"1f601\".png",
-                                     "out/'1f602'.png", "out/1f603\x01.png", "out/\t1f604.png",
-                                     "out/1f605\r\n.png", "out/_,_.png"}));
+              (std::set<std::string>{"full-emoji-list.html", "out", "out/emoticons.txt",
+                                     "out/\"1f601\".png", "out/'1f602'.png", "out/1f603\x01.png",
+                                     "out/\t1f604.png", "out/1f605\r\n.png", "out/_,_.png"}));
     EXPECT_EQ(ReadAll(folder / "\"1f601\".png"), PictureBytes("&quot;1f601&quot;", 0));
 
     // A NUL would cut the name short; the name is refused instead.
     const fs::path refused = Folder("refused");
     Open(Chart({"Appl"}, PictureRow("263a", 1) + PictureRow("1f608&#0;", 1)));
-    EXPECT_EQ(ExportError(0, true, refused), CreateMessage(refused, "1f608\xEF\xBF\xBD.png", EINVAL));
+    EXPECT_EQ(ExportError(0, true, refused),
+              CreateMessage(refused, "1f608\xEF\xBF\xBD.png", EINVAL));
     // A name the file system refuses is never shortened.
     const std::string longName = std::string(300, '0') + "1f609";
     Open(Chart({"Appl"}, PictureRow(longName, 1)));
-    EXPECT_EQ(ExportError(0, true, refused), CreateMessage(refused, longName + ".png", ENAMETOOLONG));
+    EXPECT_EQ(ExportError(0, true, refused),
+              CreateMessage(refused, longName + ".png", ENAMETOOLONG));
     EXPECT_EQ(Tree(refused), std::set<std::string>{"263a.png"});
 }
 

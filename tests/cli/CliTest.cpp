@@ -33,7 +33,8 @@ protected:
     // Runs the program in the scratch folder, messages in the C locale.
     TRun Run(const std::vector<std::string>& args, const std::string& program = PICTOREL_CLI)
     {
-        std::string command = "cd " + Quote(Scratch.Root.string()) + " && LC_ALL=C " + Quote(program);
+        std::string command =
+            "cd " + Quote(Scratch.Root.string()) + " && LC_ALL=C " + Quote(program);
         for (const std::string& arg : args) {
             command += " " + Quote(arg);
         }
@@ -53,13 +54,15 @@ protected:
     }
 
     // The folder holds exactly these pictures of the column and their mapping.
-    static void ExpectPack(const fs::path& folder, int column, const std::vector<std::string>& anchors)
+    static void ExpectPack(const fs::path& folder, int column,
+                           const std::vector<std::string>& anchors)
     {
         std::set<std::string> files{"emoticons.txt"};
         std::string mapping = "\xEF\xBB\xBF";
         for (const std::string& anchor : anchors) {
             files.insert(anchor + ".png");
-            mapping += anchor + ".png = \"" + (anchor == "263a" ? "\xE2\x98\xBA" : "\xF0\x9F\x98\x80") + "\"\r\n";
+            mapping += anchor + ".png = \"" +
+                       (anchor == "263a" ? "\xE2\x98\xBA" : "\xF0\x9F\x98\x80") + "\"\r\n";
             EXPECT_EQ(ReadAll(folder / (anchor + ".png")), PictureBytes(anchor, column));
         }
         EXPECT_EQ(Tree(folder), files);
@@ -136,8 +139,10 @@ TEST_F(CliTest, ExportOneColumn)
         args.insert(args.end(), c.Args.begin(), c.Args.end());
         const TRun run = Run(args);
         EXPECT_EQ(run.Status, 0) << run.Err;
-        EXPECT_EQ(run.Out, "Ordner " + out.string() + " angelegt.\n" + (c.Column ? "Goog" : "Appl") + ": " +
-                               std::to_string(c.Anchors.size()) + " Bilder nach " + out.string() + " geschrieben.\n");
+        EXPECT_EQ(run.Out, "Ordner " + out.string() + " angelegt.\n" +
+                               (c.Column ? "Goog" : "Appl") + ": " +
+                               std::to_string(c.Anchors.size()) + " Bilder nach " + out.string() +
+                               " geschrieben.\n");
         ExpectPack(out, c.Column, c.Anchors);
     }
 }
@@ -147,9 +152,11 @@ TEST_F(CliTest, ExportFailures)
     WriteChart(Chart({"Appl", "Goog"}, TwoRows + Row("2600", {"<img src='short'>"})));
     const fs::path out = Scratch.Root / "out";
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-        {{"--vendor", "2"}, "Herstellerspalte 2 gibt es nicht; die Tabelle hat 2 Spalten (0 bis 1).\n"},
+        {{"--vendor", "2"},
+         "Herstellerspalte 2 gibt es nicht; die Tabelle hat 2 Spalten (0 bis 1).\n"},
         {{"--vendor", "99999999999999999999"},
-         "Herstellerspalte 99999999999999999999 gibt es nicht; die Tabelle hat 2 Spalten (0 bis 1).\n"},
+         "Herstellerspalte 99999999999999999999 gibt es nicht; die Tabelle hat 2 Spalten (0 bis "
+         "1).\n"},
         {{"--vendor", "Twtr"}, "Herstellerspalte \"Twtr\" gibt es nicht.\n"},
         {{"--vendor", "0"}, "Stream-Schreibfehler\n"},
     };

@@ -55,7 +55,8 @@ protected:
 
     std::string CreateMessage(const std::string& name, int error) const
     {
-        return "Datei \"" + FullPathText(Out.string() + "/" + name) + "\" kann nicht erstellt werden. " + SystemErrorText(error);
+        return "Datei \"" + FullPathText(Out.string() + "/" + name) +
+               "\" kann nicht erstellt werden. " + SystemErrorText(error);
     }
 
     fs::path Root;
@@ -77,8 +78,17 @@ TEST_F(OutputFileTest, CreatesAndReplacesWholeFiles)
 TEST_F(OutputFileTest, RefusesNamesThatAreNotOneFileInTheFolder)
 {
     const std::string names[] = {
-        "", ".", "..", "/", "a/b.png", "../x.png", "../../etc/passwd", "/tmp/x.png", "./a.png",
-        std::string("x\0y.png", 7), std::string("\0", 1),
+        "",
+        ".",
+        "..",
+        "/",
+        "a/b.png",
+        "../x.png",
+        "../../etc/passwd",
+        "/tmp/x.png",
+        "./a.png",
+        std::string("x\0y.png", 7),
+        std::string("\0", 1),
     };
     TOutputFolder folder(Out);
     for (const std::string& name : names) {
@@ -180,9 +190,11 @@ TEST_F(OutputFileTest, FailedWriteLeavesNoTraceAndKeepsTheEarlierFile)
     std::signal(SIGXFSZ, oldHandler);
 
     const auto writeMessage = [&](const char* name) {
-        return "Datei \"" + FullPathText(Out / name) + "\" kann nicht geschrieben werden. " + SystemErrorText(EFBIG);
+        return "Datei \"" + FullPathText(Out / name) + "\" kann nicht geschrieben werden. " +
+               SystemErrorText(EFBIG);
     };
-    EXPECT_EQ(messages, (std::vector<std::string>{writeMessage("new.png"), writeMessage("old.png")}));
+    EXPECT_EQ(messages,
+              (std::vector<std::string>{writeMessage("new.png"), writeMessage("old.png")}));
     EXPECT_EQ(ReadAll(Out / "old.png"), "old");
     EXPECT_EQ(Tree(Root), (std::set<std::string>{"out", "out/old.png"}));
 }
