@@ -79,6 +79,7 @@ inline std::string Row(std::string_view name, const std::vector<std::string>& ce
 inline std::string PictureRow(std::string_view name, int columns)
 {
     std::vector<std::string> cells;
+    cells.reserve(columns);
     for (int k = 0; k < columns; ++k) {
         cells.push_back(Img(PictureBytes(name, k)));
     }

@@ -36,9 +36,9 @@ protected:
         RowsStart.emplace(Parser->Mark());
     }
 
-    fs::path Folder(const std::string& name)
+    fs::path Folder(const std::string& name) const
     {
-        const fs::path folder = Scratch.Root / name;
+        fs::path folder = Scratch.Root / name;
         fs::create_directories(folder);
         return folder;
     }

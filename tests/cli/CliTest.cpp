@@ -31,7 +31,7 @@ std::string Quote(const std::string& text)
 class CliTest : public ::testing::Test {
 protected:
     // Runs the program in the scratch folder, messages in the C locale.
-    TRun Run(const std::vector<std::string>& args, const std::string& program = PICTOREL_CLI)
+    TRun Run(const std::vector<std::string>& args, const std::string& program = PICTOREL_CLI) const
     {
         std::string command =
             "cd " + Quote(Scratch.Root.string()) + " && LC_ALL=C " + Quote(program);
@@ -48,7 +48,7 @@ protected:
         return run;
     }
 
-    void WriteChart(const std::string& html, const std::string& name = "full-emoji-list.html")
+    void WriteChart(const std::string& html, const std::string& name = "full-emoji-list.html") const
     {
         WriteText(Scratch.Root / name, html);
     }
