@@ -29,11 +29,13 @@ using namespace pictorel;
 
 namespace {
 
+// Steps to the end (past comments without end too), reading "src" of every
+// picture, or of every tag.
 std::size_t WalkTags(TCorvidXML& parser, bool everyTag)
 {
     std::size_t sources = 0;
-    while (parser.GoToNextTag()) {
-        if (everyTag || parser.CurrentTag() == u"img") {
+    while (!parser.Done()) {
+        if (parser.GoToNextTag() && (everyTag || parser.CurrentTag() == u"img")) {
             sources += parser.GetAttribute(u"src").size();
         }
     }
@@ -108,13 +110,16 @@ std::u16string Hostile(int kind, std::size_t bytes)
         return Repeated(u"<a href=x>", u"<td nowrap hidden checked selected>", bytes);
     case 2:  // "<" again and again, no space, no ">"
         return Repeated(u"<p>", u"<", bytes);
-    default:  // quoted values that swallow the tags after them
+    case 3:  // quoted values that swallow the tags after them
         return Repeated(u"<p>", u"<a b='", bytes) + u">";
+    default:  // comments that never end
+        return Repeated(u"<p>", u"<!-- <a> ", bytes);
     }
 }
 
 const char* const HostileNames[] = {"NoGreaterAfterFirstTag", "NoEqualsAfterValuelessAttributes",
-                                    "LessThanWithoutSpaceOrGreater", "QuotesSwallowingTags"};
+                                    "LessThanWithoutSpaceOrGreater", "QuotesSwallowingTags",
+                                    "CommentsWithoutEnd"};
 
 void BuildAndWalkHostile(benchmark::State& state, int kind, bool everyTag)
 {
@@ -167,7 +172,7 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(("WalkReadingSrc/" + name).c_str(), WalkChart, file)
             ->Unit(benchmark::kMillisecond);
     }
-    for (int kind = 0; kind < 4; ++kind) {
+    for (int kind = 0; kind < 5; ++kind) {
         for (const bool everyTag : {false, true}) {
             const std::string name =
                 std::string("Hostile/") + HostileNames[kind] + (everyTag ? "/SrcOfEveryTag" : "/SrcOfImg");

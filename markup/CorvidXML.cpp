@@ -32,18 +32,59 @@ constexpr std::size_t KeptTrails = 4;
 
 }  // namespace
 
-struct TCorvidXML::TScanTrail {
-    std::vector<TTrailStep> Steps;
-    // Slashes stepped on before each step, and in all.
-    std::vector<std::size_t> SlashesBefore;
-    std::unordered_map<std::u16string, std::vector<std::size_t>> StepsByName;
+namespace {
 
+// The first index at or after which v[index] >= target, in a sorted vector,
+// searched outward from the last answer: the tags that use a trail mostly ask
+// about points just after the one asked before.
+std::size_t LowerBoundFrom(const std::vector<std::size_t>& v, std::size_t target, std::size_t& hint)
+{
+    const std::size_t n = v.size();
+    const std::size_t h = std::min(hint, n);
+    std::size_t lo = 0;
+    std::size_t hi = 0;
+    if (h < n && v[h] < target) {
+        std::size_t bound = 1;
+        while (h + bound < n && v[h + bound] < target) {
+            bound *= 2;
+        }
+        lo = h + bound / 2 + 1;
+        hi = std::min(h + bound + 1, n);
+    } else {
+        std::size_t bound = 1;
+        while (bound <= h && v[h - bound] >= target) {
+            bound *= 2;
+        }
+        lo = bound <= h ? h - bound + 1 : 0;
+        hi = h;
+    }
+    hint = static_cast<std::size_t>(std::lower_bound(v.begin() + lo, v.begin() + hi, target) - v.begin());
+    return hint;
+}
+
+}  // namespace
+
+struct TCorvidXML::TScanTrail {
+    // The SPACE of every step, and the first value tried at it.
+    std::vector<std::size_t> Spaces;
+    std::vector<TRawValue> Values;
+    struct TNamedSteps {
+        std::vector<std::size_t> Steps;
+        mutable std::size_t Hint = 0;
+    };
+    std::unordered_map<std::u16string, TNamedSteps> StepsByName;
+    // The last step that stepped onto a "/", or Spaces.size() for none.
+    std::size_t LastSlash = 0;
+    mutable std::size_t JoinHint = 0;
+
+    // The step at this SPACE, or Spaces.size() when the trail has none there.
     std::size_t IndexOf(std::size_t space) const
     {
-        const auto found = std::lower_bound(Steps.begin(), Steps.end(), space,
-                                            [](const TTrailStep& step, std::size_t at) { return step.Space < at; });
-        return found != Steps.end() && found->Space == space ? static_cast<std::size_t>(found - Steps.begin())
-                                                            : Steps.size();
+        if (Spaces.empty() || space < Spaces.front() || space > Spaces.back()) {
+            return Spaces.size();
+        }
+        const std::size_t index = LowerBoundFrom(Spaces, space, JoinHint);
+        return index < Spaces.size() && Spaces[index] == space ? index : Spaces.size();
     }
 
     // The first value under the name from step `from` on.
@@ -53,11 +94,12 @@ struct TCorvidXML::TScanTrail {
         if (entry == StepsByName.end()) {
             return nullptr;
         }
-        const auto step = std::lower_bound(entry->second.begin(), entry->second.end(), from);
-        return step == entry->second.end() ? nullptr : &Steps[*step].Value;
+        const std::vector<std::size_t>& steps = entry->second.Steps;
+        const std::size_t index = LowerBoundFrom(steps, from, entry->second.Hint);
+        return index < steps.size() ? &Values[steps[index]] : nullptr;
     }
 
-    bool SlashFrom(std::size_t from) const { return SlashesBefore.back() > SlashesBefore[from]; }
+    bool SlashFrom(std::size_t from) const { return LastSlash < Spaces.size() && LastSlash >= from; }
 };
 
 TCorvidXML::TCorvidXML(std::u16string_view document)
@@ -124,6 +166,8 @@ std::size_t TCorvidXML::TextLength() const { return FText.size(); }
 TSearchMemo* TCorvidXML::MemoFor(char16_t c) const
 {
     switch (c) {
+    case u'<':
+        return &FLessMemo;
     case u'>':
         return &FGreaterMemo;
     case u' ':
@@ -158,6 +202,23 @@ std::size_t TCorvidXML::FindGreaterOr(char16_t c, std::size_t from) const
     }
     const std::size_t hit = FindEitherUnit(FText.data(), from - 1, FText.size(), u'>', c);
     return hit == FText.size() ? 0 : hit + 1;
+}
+
+std::size_t TCorvidXML::FindClosingQuote(char16_t quote, std::size_t from) const
+{
+    if (from < 1 || from > FText.size()) {
+        return 0;
+    }
+    const char16_t* text = FText.data();
+    // Values are the bulk of the chart: note that the one skipped holds no
+    // "<", and the next step need not search it again.
+    const auto raw = [this, text, quote](std::size_t start, std::size_t end) {
+        const std::size_t stop = FindEitherUnit(text, start, end, quote, u'<');
+        FLessMemo.NoteNone(start, stop);
+        return stop == end || text[stop] == quote ? stop : FindUnit(text, stop + 1, end, quote);
+    };
+    const std::size_t hit = MemoFor(quote)->Find(from - 1, FText.size(), raw);
+    return hit >= FText.size() ? 0 : hit + 1;
 }
 
 std::size_t TCorvidXML::FindScanStop(std::size_t from) const
@@ -317,7 +378,7 @@ void TCorvidXML::LoadAttributes() const
             std::size_t stop = 0;
             if (quote == u'"' || quote == u'\'') {
                 start = i + 2;
-                stop = Find(quote, start);
+                stop = FindClosingQuote(quote, start);
             } else {
                 stop = FindTagStop(u' ', i);
             }
@@ -359,7 +420,7 @@ bool TCorvidXML::JoinTrail(std::size_t space) const
 {
     for (const std::shared_ptr<const TScanTrail>& trail : FTrails) {
         const std::size_t index = trail->IndexOf(space);
-        if (index < trail->Steps.size()) {
+        if (index < trail->Spaces.size()) {
             FTrail = trail;
             FTrailStart = index;
             FSlashStepped = FSlashStepped || trail->SlashFrom(index);
@@ -375,19 +436,22 @@ void TCorvidXML::KeepTrail() const
         return;
     }
     auto trail = std::make_shared<TScanTrail>();
-    trail->Steps = std::move(FSteps);
-    FSteps.clear();
-    trail->SlashesBefore.reserve(trail->Steps.size() + 1);
-    std::size_t slashes = 0;
-    for (std::size_t k = 0; k < trail->Steps.size(); ++k) {
-        const TTrailStep& step = trail->Steps[k];
-        trail->SlashesBefore.push_back(slashes);
-        slashes += step.Slash ? 1 : 0;
+    trail->Spaces.reserve(FSteps.size());
+    trail->Values.reserve(FSteps.size());
+    trail->LastSlash = FSteps.size();
+    for (std::size_t k = 0; k < FSteps.size(); ++k) {
+        const TTrailStep& step = FSteps[k];
+        trail->Spaces.push_back(step.Space);
+        trail->Values.push_back(step.Value);
+        if (step.Slash) {
+            trail->LastSlash = k;
+        }
         if (step.HasValue) {
-            trail->StepsByName[Lowered(Slice(step.NameStart, static_cast<std::ptrdiff_t>(step.NameLength)))].push_back(k);
+            const std::u16string name = Lowered(Slice(step.NameStart, static_cast<std::ptrdiff_t>(step.NameLength)));
+            trail->StepsByName[name].Steps.push_back(k);
         }
     }
-    trail->SlashesBefore.push_back(slashes);
+    FSteps.clear();
     if (FTrails.size() == KeptTrails) {
         FTrails.erase(FTrails.begin());
     }
@@ -430,8 +494,8 @@ std::vector<std::u16string> TCorvidXML::AttributeNames() const
         names.push_back(entry.first);
     }
     if (FTrail) {
-        for (const auto& [name, steps] : FTrail->StepsByName) {
-            if (steps.back() >= FTrailStart && !FAttributes.contains(name)) {
+        for (const auto& [name, named] : FTrail->StepsByName) {
+            if (named.Steps.back() >= FTrailStart && !FAttributes.contains(name)) {
                 names.push_back(name);
             }
         }

@@ -96,6 +96,7 @@ private:
     std::u16string_view Slice(std::size_t start, std::ptrdiff_t count) const;
     std::u16string Decoded(const TRawValue& value) const;
 
+    std::size_t FindClosingQuote(char16_t quote, std::size_t from) const;
     std::size_t FindScanStop(std::size_t from) const;
 
     void LoadTagName();
@@ -131,6 +132,7 @@ private:
     mutable std::vector<TTrailStep> FSteps;
 
     // Remembered searches for the units whose searches can run far.
+    mutable TSearchMemo FLessMemo;
     mutable TSearchMemo FGreaterMemo;
     mutable TSearchMemo FSpaceMemo;
     mutable TSearchMemo FEqualsMemo;

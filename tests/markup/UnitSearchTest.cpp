@@ -112,6 +112,12 @@ TEST(SearchMemo, AnswersLikeAFreshSearch)
         TSearchMemo memo;
         std::size_t from = 0;
         for (int query = 0; query < 60; ++query) {
+            if (random() % 3 == 0) {
+                // What another search learnt on the way: a stretch without a hit.
+                const std::size_t start = random() % (text.size() + 1);
+                const std::size_t firstHit = raw(start, text.size());
+                memo.NoteNone(start, start + random() % (firstHit - start + 1));
+            }
             from = random() % 4 == 0 ? random() % (text.size() + 3) : from + random() % 20;
             const std::size_t fresh = raw(std::min(from, text.size()), text.size());
             const std::size_t expected = from >= text.size() || fresh == text.size() ? TSearchMemo::npos : fresh;
