@@ -19,6 +19,7 @@
 #include "app/Export.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/Errors.h"
+#include "platform/TextFile.h"
 
 using namespace pictorel;
 namespace fs = std::filesystem;
@@ -54,35 +55,29 @@ struct TOutcome {
     bool operator==(const TOutcome&) const = default;
 };
 
-// Splits the mapping file into its lines' picture names. A name never holds
-// '.', so the first one ends it; the emoji text may hold anything, so its end
-// is the closing quote and CR LF that the next line's start (or the end) follows.
-std::vector<std::string> MappingNames(std::string_view mapping)
+constexpr std::string_view Middle = ".png = \"";
+constexpr std::string_view End = "\"\r\n";
+
+// Whether the mapping splits into exactly `lines` lines NAME ".png = \"" TEXT
+// "\"" CR LF, every NAME a picture written. A name never holds '.', so the
+// first one ends it; the emoji text may hold anything, a quote and CR LF
+// included, so every possible end of it is tried.
+bool SplitsInto(std::string_view mapping, const std::set<std::string>& pictures, std::size_t lines)
 {
-    constexpr std::string_view Middle = ".png = \"";
-    constexpr std::string_view End = "\"\r\n";
-    const auto lineStartsAt = [&](std::size_t at) {
+    std::vector<std::set<std::size_t>> counts(mapping.size() + 1);
+    counts[0].insert(0);
+    for (std::size_t at = 0; at < mapping.size(); ++at) {
         const std::size_t dot = mapping.find('.', at);
-        if (dot == std::string_view::npos || mapping.compare(dot, Middle.size(), Middle) != 0) return false;
-        for (std::size_t i = at; i < dot; ++i) {
-            if (!IsAnchorNameByte(static_cast<unsigned char>(mapping[i]))) return false;
+        if (counts[at].empty() || dot == std::string_view::npos || mapping.compare(dot, Middle.size(), Middle) != 0 ||
+            !pictures.contains(std::string(mapping.substr(at, dot - at)))) {
+            continue;
         }
-        return true;
-    };
-    std::vector<std::string> names;
-    std::size_t at = 0;
-    while (at < mapping.size()) {
-        FUZZ_CHECK(lineStartsAt(at));
-        const std::size_t dot = mapping.find('.', at);
-        names.emplace_back(mapping.substr(at, dot - at));
-        std::size_t end = mapping.find(End, dot + Middle.size());
-        while (end != std::string_view::npos && end + End.size() < mapping.size() && !lineStartsAt(end + End.size())) {
-            end = mapping.find(End, end + 1);
+        for (std::size_t end = mapping.find(End, dot + Middle.size()); end != std::string_view::npos;
+             end = mapping.find(End, end + 1)) {
+            for (std::size_t count : counts[at]) counts[end + End.size()].insert(count + 1);
         }
-        FUZZ_CHECK(end != std::string_view::npos);
-        at = end + End.size();
     }
-    return names;
+    return counts[mapping.size()].contains(lines);
 }
 
 TOutcome Export(TCorvidXML* parser, const TCorvidXML::TBookmark& rowsStart, const TExportSettings& settings)
@@ -127,10 +122,13 @@ TOutcome Export(TCorvidXML* parser, const TCorvidXML::TBookmark& rowsStart, cons
     FUZZ_CHECK(hasMapping);
     outcome.Mapping = ReadFile(out / MappingFileName);
     FUZZ_CHECK(outcome.Mapping.starts_with("\xEF\xBB\xBF"));
-    const std::vector<std::string> names = MappingNames(std::string_view(outcome.Mapping).substr(3));
-    FUZZ_CHECK(names.size() == outcome.Written);
+    const std::string_view lines = std::string_view(outcome.Mapping).substr(3);
     // The same picture may be written twice; its line then stands twice.
-    FUZZ_CHECK(std::set<std::string>(names.begin(), names.end()) == outcome.Pictures);
+    FUZZ_CHECK(SplitsInto(lines, outcome.Pictures, outcome.Written));
+    for (const std::string& picture : outcome.Pictures) {
+        FUZZ_CHECK(lines.starts_with(picture + std::string(Middle)) ||
+                   lines.find("\r\n" + picture + std::string(Middle)) != std::string_view::npos);
+    }
     if (!settings.Ucs4) {
         // Every code point fits one unit: no four-byte UTF-8 sequence.
         for (unsigned char byte : outcome.Mapping) FUZZ_CHECK(byte < 0xF0);
@@ -157,15 +155,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t option = input.TakeByte();
     WriteFile(Root / "chart.html", input.Rest());
 
-    std::unique_ptr<TCorvidXML> parser;
+    // What DiscoverVendorColumns does, with a reading buffer sized for small
+    // charts: its 1 MB default costs more than the rest of a run.
+    auto parser = std::make_unique<TCorvidXML>(
+        TCorvidXML::FromNormalizedText(ReadNormalizedTextFile(Root / "chart.html", 4096)));
     std::vector<std::u16string> titles;
-    try {
-        DiscoverVendorColumns(Root / "chart.html", parser, titles);
-    } catch (const EPictorelError&) {
-        // No title found; the tokenizer is kept all the same.
-    }
-    FUZZ_CHECK(parser != nullptr);
-    FUZZ_CHECK(parser->Done() || parser->CurrentTag() == u"/tr" || titles.empty());
+    ScanHeaderRow(*parser, titles);
+    FUZZ_CHECK(parser->Done() || parser->CurrentTag() == u"/tr");
     const TCorvidXML::TBookmark rowsStart = parser->Mark();
 
     TExportSettings settings;

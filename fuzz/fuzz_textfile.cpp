@@ -3,6 +3,7 @@
 // UTF-8, cut at U+0000, CR LF after every line).
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -142,8 +143,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(Piecewise(bytes, true, piece) == expectedNormalized);
 
     std::ofstream(File, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    const std::u16string plain = ReadTextFile(File);
-    FUZZ_CHECK(plain == expected);
-    FUZZ_CHECK(ReadNormalizedTextFile(File, piece) == TCorvidXML::NormalizeWhitespace(plain) + u" ");
+    FUZZ_CHECK(ReadNormalizedTextFile(File, std::min<std::size_t>(piece, 4096)) == expectedNormalized);
+    // The plain reader fills a 1 MB buffer per call, which costs more than all
+    // the rest here: only now and then.
+    if ((option & 0xF8) == 0) {
+        FUZZ_CHECK(ReadTextFile(File) == expected);
+    }
     return 0;
 }
