@@ -1,0 +1,197 @@
+// Discovery and export of hostile charts against a real-shaped chart of the
+// same size. Every chart is generated here; each family is run at 1 MB and
+// 4 MB, so a family that grows faster than its size shows in the ratio.
+// On a busy machine compare instruction counts instead of times, one family
+// and size at a time, with one iteration (--benchmark_min_time=0.000001)
+// under valgrind --tool=callgrind, collecting only inside
+// --toggle-collect='pictorel::DiscoverVendorColumns*' and
+// --toggle-collect='pictorel::ExportEmojiPack*'.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Discovery.h"
+#include "app/Export.h"
+#include "platform/Errors.h"
+
+using namespace pictorel;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t MB = 1 << 20;
+
+const std::string HeaderRow =
+    "<table>\n<tr><th><a href='../format.html#col-num'>No</a></th><th>Code</th><th>Browser</th>"
+    "<th><a target='text' href='../format.html#col-vendor'>Appl</a></th>"
+    "<th><a target='text' href='../format.html#col-vendor'>Goog</a></th>"
+    "<th><a target='text' href='../format.html#col-vendor'>Twtr</a></th>"
+    "<th><a target='text' href='../format.html#col-name'>Name</a></th></tr>\n";
+
+std::string Base64Of(std::size_t bytes, std::uint32_t seed)
+{
+    static constexpr char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    text.reserve(bytes / 3 * 4 + 4);
+    for (std::size_t i = 0; i < bytes / 3 * 4; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        text += Alphabet[seed >> 26];
+    }
+    return text;
+}
+
+// Rows as the real chart has them: number, code with the anchor, browser
+// glyph, one picture per vendor, name.
+std::string RealShaped(std::size_t size)
+{
+    std::string chart = "<!DOCTYPE html>\n<html><head><title>Full Emoji List</title></head><body>\n" + HeaderRow;
+    for (std::uint32_t row = 0; chart.size() < size; ++row) {
+        char code[32];
+        std::snprintf(code, sizeof code, "%x_200d_%x", 0x1F300 + row % 0x300, 0x2600 + row % 0x100);
+        chart += "<tr><td class='rchars'>" + std::to_string(row + 1) + "</td>\n<td class='code'><a href='#" + code +
+                 "' name='" + code + "'>U+" + code + "</a></td>\n<td class='chars'>x</td>\n";
+        for (std::uint32_t vendor = 0; vendor < 3; ++vendor) {
+            chart += "<td class='andr'><img alt='x' class='imga' src='data:image/png;base64," +
+                     Base64Of(1500, row * 3 + vendor) + "'></td>\n";
+        }
+        chart += "<td class='name'>emoji &amp; name</td></tr>\n";
+    }
+    return chart + "</table></body></html>\n";
+}
+
+std::string Repeat(std::string_view unit, std::size_t size)
+{
+    std::string text;
+    text.reserve(size + unit.size());
+    while (text.size() < size) text += unit;
+    return text;
+}
+
+// Half of the junk before the header row, where discovery steps through it,
+// and half after it, where the export does.
+std::string AroundHeader(const std::string& junk)
+{
+    const std::string half = junk.substr(0, junk.size() / 2);
+    return half + HeaderRow + half + "</table>";
+}
+
+using TFamily = std::function<std::string(std::size_t)>;
+
+const std::vector<std::pair<std::string, TFamily>>& Families()
+{
+    static const std::vector<std::pair<std::string, TFamily>> families = {
+        {"real_shaped", RealShaped},
+        {"unterminated_comments", [](std::size_t size) { return AroundHeader(Repeat("<!-- <td> ", size)); }},
+        {"tags_without_gt", [](std::size_t size) { return AroundHeader(Repeat("<td <a name=1f600 <img src=x ", size)); }},
+        {"attributes_without_eq", [](std::size_t size) { return AroundHeader(Repeat("<td nowrap><a name><img src>", size)); }},
+        {"quotes_never_closed",
+         [](std::size_t size) { return AroundHeader(Repeat("<tr><td><a name='1f600><td><img src=\"x>", size)); }},
+        {"amp_hash_without_semicolon",
+         [](std::size_t size) {
+             // One anchor name and one marked link title, each half the chart.
+             const std::string refs = Repeat("&#1&#x", size / 2);
+             return "<tr><th><a href='../format.html#col-vendor'>" + refs + "</a></th></tr>\n<tr><td><a name='" +
+                    refs + "'></a></td></tr></table>";
+         }},
+        {"header_links",
+         [](std::size_t size) {
+             return "<table><tr>" + Repeat("<th><a href='../format.html#col-vendor'>Vendor</a></th>", size) +
+                    "</tr></table>";
+         }},
+        {"anchor_items",
+         [](std::size_t size) {
+             const std::string row = "<tr><td><a name='" + Repeat("1f600_", 30000) + "'></a></td></tr>\n";
+             return HeaderRow + Repeat(row, size) + "</table>";
+         }},
+    };
+    return families;
+}
+
+class TScratch {
+public:
+    TScratch()
+    {
+        Root = fs::temp_directory_path() / ("pictorel-bench-hostile-" + std::to_string(getpid()));
+        fs::create_directories(Root / OutputFolderName);
+    }
+    ~TScratch() { fs::remove_all(Root); }
+
+    fs::path Chart(const std::string& text) const
+    {
+        const fs::path file = Root / ChartFileName;
+        std::ofstream(file, std::ios::binary | std::ios::trunc).write(text.data(), static_cast<std::streamsize>(text.size()));
+        return file;
+    }
+    fs::path Output() const { return Root / OutputFolderName; }
+
+private:
+    fs::path Root;
+};
+
+void DiscoverAndExport(benchmark::State& state, const TFamily& family, std::size_t size)
+{
+    TScratch scratch;
+    const std::string text = family(size);
+    const fs::path chart = scratch.Chart(text);
+    std::size_t pictures = 0;
+    std::size_t failures = 0;
+    for (auto _ : state) {
+        std::unique_ptr<TCorvidXML> parser;
+        std::vector<std::u16string> titles;
+        try {
+            DiscoverVendorColumns(chart, parser, titles);
+        } catch (const EPictorelError&) {
+            ++failures;
+        }
+        if (!parser) continue;
+        TExportSettings settings;
+        settings.ColumnIndex = 0;
+        settings.Ucs4 = true;
+        settings.OutputFolder = scratch.Output();
+        settings.ChartFile = chart;
+        try {
+            pictures += ExportEmojiPack(parser.get(), parser->Mark(), settings);
+        } catch (const EPictorelError&) {
+            ++failures;
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    state.counters["pictures"] = benchmark::Counter(static_cast<double>(pictures), benchmark::Counter::kAvgIterations);
+    state.counters["failures"] = benchmark::Counter(static_cast<double>(failures), benchmark::Counter::kAvgIterations);
+}
+
+const int Registered = [] {
+    for (const auto& [name, family] : Families()) {
+        for (std::size_t megabytes : {1, 4}) {
+            benchmark::RegisterBenchmark(("hostile/" + name + "/" + std::to_string(megabytes) + "MB").c_str(),
+                                         [family = family, megabytes](benchmark::State& state) {
+                                             DiscoverAndExport(state, family, megabytes * MB);
+                                         })
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+    // One picture whose Base64 text is 20 MB, against a real-shaped chart of that size.
+    const auto huge = [](std::size_t size) {
+        return HeaderRow + "<tr><td>1</td><td><a name='1f600'></a></td><td>x</td><td><img src='data:image/png;base64," +
+               Base64Of(size / 4 * 3, 7) + "'></td></tr></table>";
+    };
+    benchmark::RegisterBenchmark("hostile/src_20MB/20MB",
+                                 [huge](benchmark::State& state) { DiscoverAndExport(state, huge, 20 * MB); })
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("hostile/real_shaped/20MB",
+                                 [](benchmark::State& state) { DiscoverAndExport(state, RealShaped, 20 * MB); })
+        ->Unit(benchmark::kMillisecond);
+    return 0;
+}();
+
+}  // namespace
+
+BENCHMARK_MAIN();
