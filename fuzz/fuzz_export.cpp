@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdint>
 #include <filesystem>
@@ -80,10 +81,18 @@ bool SplitsInto(std::string_view mapping, const std::set<std::string>& pictures,
     return counts[mapping.size()].contains(lines);
 }
 
-TOutcome Export(TCorvidXML* parser, const TCorvidXML::TBookmark& rowsStart, const TExportSettings& settings)
+// Links planted where the export writes, pointing at the canary: writing
+// through them would change a file outside the output folder.
+constexpr std::array<std::string_view, 3> PlantedLinks = {"263a.png", "1f600.png", MappingFileName};
+
+TOutcome Export(TCorvidXML* parser, const TCorvidXML::TBookmark& rowsStart, const TExportSettings& settings,
+                bool plantLinks)
 {
     const fs::path& out = settings.OutputFolder;
     for (const auto& entry : fs::directory_iterator(out)) fs::remove(entry.path());
+    if (plantLinks) {
+        for (std::string_view name : PlantedLinks) fs::create_symlink("../canary/keep.txt", out / name);
+    }
 
     TOutcome outcome;
     try {
@@ -102,8 +111,13 @@ TOutcome Export(TCorvidXML* parser, const TCorvidXML::TBookmark& rowsStart, cons
 
     bool hasMapping = false;
     for (const auto& entry : fs::directory_iterator(out)) {
-        FUZZ_CHECK(entry.is_regular_file() && !entry.is_symlink());
         const std::string name = entry.path().filename();
+        if (entry.is_symlink()) {
+            // A planted link that nothing replaced.
+            FUZZ_CHECK(plantLinks && std::find(PlantedLinks.begin(), PlantedLinks.end(), name) != PlantedLinks.end());
+            continue;
+        }
+        FUZZ_CHECK(entry.is_regular_file());
         if (name == MappingFileName) {
             hasMapping = true;
             continue;
@@ -169,10 +183,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     settings.Ucs4 = option & 0x10;
     settings.OutputFolder = Root / "emoticons";
     settings.ChartFile = Root / "chart.html";
-    const TOutcome first = Export(parser.get(), rowsStart, settings);
+    const bool plantLinks = option & 0x40;
+    const TOutcome first = Export(parser.get(), rowsStart, settings, plantLinks);
     if (option & 0x20) {
         // A further export walks the same rows again.
-        FUZZ_CHECK(Export(parser.get(), rowsStart, settings) == first);
+        FUZZ_CHECK(Export(parser.get(), rowsStart, settings, plantLinks) == first);
     }
     return 0;
 }
