@@ -260,6 +260,9 @@ void TDocumentDecoder::DecodeSingleBytes(const std::uint8_t* bytes, std::size_t 
                 LastOrdinary = true;
                 i += 64;
             }
+            if (i == count) {
+                break;
+            }
         }
         if (i + 16 <= count && Utf8Due == 0) {
             const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));

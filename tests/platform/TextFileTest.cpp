@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,7 @@ std::vector<TBytesCase> TrickyInputs()
         {"whitespace runs", "  a  \t b \r\n \t"},
         {"long runs across blocks", Repeat("0123456789abcdefghijklmno ", 5) + "\r\n" + Repeat("x", 33) + "\r" + Repeat(" ", 20)},
         {"long plain runs", Repeat("iVBORw0KGgo+/=", 12) + "\r\n" + Repeat("y", 70) + "\x80" + Repeat("z", 64) + "\t"},
+        {"a plain run of 64 ends the input", "\xCD\xCD\xCD" + Repeat("A", 64)},
         {"long plain runs in UTF-8", "\xEF\xBB\xBF" + Repeat("A", 100) + "\xC3\xA9" + Repeat("B", 70) + "\xE2\x82" + Repeat("C", 70)},
         {"Windows-1252 bytes", "\x80\x81\x8D\x9F\xA0\xE9\xFF abc \x85"},
         {"no mark: UTF-8 read as Windows-1252", "\xC3\xA9\xE2\x82\xAC"},
@@ -168,11 +170,15 @@ std::u16string FedInPieces(const std::string& bytes, bool normalized, std::size_
 
 TEST(TextFile, OnePassEqualsTheSeparateSteps)
 {
+    // Every piece size up to beyond the widest vector step, so that pieces end
+    // inside and right after every mark, sequence, pair, CR LF and run.
+    std::vector<std::size_t> pieces(130);
+    std::iota(pieces.begin(), pieces.end(), 1);
+    pieces.push_back(1 << 20);
     for (const TBytesCase& c : TrickyInputs()) {
         const std::u16string document = ReferenceDocumentText(c.Bytes);
         const std::u16string tokenizerText = ReferenceTokenizerText(c.Bytes);
-        // Every piece size splits marks, sequences, pairs and CR LF somewhere.
-        for (std::size_t piece : {1, 2, 3, 4, 5, 7, 16, 17, 1 << 20}) {
+        for (const std::size_t piece : pieces) {
             EXPECT_EQ(FedInPieces(c.Bytes, false, piece), document) << c.Name << ", pieces of " << piece;
             EXPECT_EQ(FedInPieces(c.Bytes, true, piece), tokenizerText) << c.Name << ", pieces of " << piece;
         }
