@@ -101,6 +101,13 @@ const std::vector<std::pair<std::string, TFamily>>& Families()
              return "<tr><th><a href='../format.html#col-vendor'>" + refs + "</a></th></tr>\n<tr><td><a name='" +
                     refs + "'></a></td></tr></table>";
          }},
+        {"ampersand_runs",
+         [](std::size_t size) {
+             // Every '&' starts a named reference look-up of up to 32 units.
+             const std::string run = Repeat("&", size / 2);
+             return HeaderRow + "<tr><td><a name='" + run + "'></a></td></tr>\n<tr><td>1</td><td><a name='1f600'></a></td>" +
+                    "<td>x</td><td><img src='data:image/png;base64," + run + "'></td></tr></table>";
+         }},
         {"header_links",
          [](std::size_t size) {
              return "<table><tr>" + Repeat("<th><a href='../format.html#col-vendor'>Vendor</a></th>", size) +
