@@ -38,7 +38,8 @@ const std::string HeaderRow =
 
 std::string Base64Of(std::size_t bytes, std::uint32_t seed)
 {
-    static constexpr char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    static constexpr char Alphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string text;
     text.reserve(bytes / 3 * 4 + 4);
     for (std::size_t i = 0; i < bytes / 3 * 4; ++i) {
@@ -52,12 +53,14 @@ std::string Base64Of(std::size_t bytes, std::uint32_t seed)
 // glyph, one picture per vendor, name.
 std::string RealShaped(std::size_t size)
 {
-    std::string chart = "<!DOCTYPE html>\n<html><head><title>Full Emoji List</title></head><body>\n" + HeaderRow;
+    std::string chart =
+        "<!DOCTYPE html>\n<html><head><title>Full Emoji List</title></head><body>\n" + HeaderRow;
     for (std::uint32_t row = 0; chart.size() < size; ++row) {
         char code[32];
         std::snprintf(code, sizeof code, "%x_200d_%x", 0x1F300 + row % 0x300, 0x2600 + row % 0x100);
-        chart += "<tr><td class='rchars'>" + std::to_string(row + 1) + "</td>\n<td class='code'><a href='#" + code +
-                 "' name='" + code + "'>U+" + code + "</a></td>\n<td class='chars'>x</td>\n";
+        chart += "<tr><td class='rchars'>" + std::to_string(row + 1) +
+                 "</td>\n<td class='code'><a href='#" + code + "' name='" + code + "'>U+" + code +
+                 "</a></td>\n<td class='chars'>x</td>\n";
         for (std::uint32_t vendor = 0; vendor < 3; ++vendor) {
             chart += "<td class='andr'><img alt='x' class='imga' src='data:image/png;base64," +
                      Base64Of(1500, row * 3 + vendor) + "'></td>\n";
@@ -71,7 +74,8 @@ std::string Repeat(std::string_view unit, std::size_t size)
 {
     std::string text;
     text.reserve(size + unit.size());
-    while (text.size() < size) text += unit;
+    while (text.size() < size)
+        text += unit;
     return text;
 }
 
@@ -89,33 +93,45 @@ const std::vector<std::pair<std::string, TFamily>>& Families()
 {
     static const std::vector<std::pair<std::string, TFamily>> families = {
         {"real_shaped", RealShaped},
-        {"unterminated_comments", [](std::size_t size) { return AroundHeader(Repeat("<!-- <td> ", size)); }},
-        {"tags_without_gt", [](std::size_t size) { return AroundHeader(Repeat("<td <a name=1f600 <img src=x ", size)); }},
-        {"attributes_without_eq", [](std::size_t size) { return AroundHeader(Repeat("<td nowrap><a name><img src>", size)); }},
+        {"unterminated_comments",
+         [](std::size_t size) { return AroundHeader(Repeat("<!-- <td> ", size)); }},
+        {"tags_without_gt",
+         [](std::size_t size) {
+             return AroundHeader(Repeat("<td <a name=1f600 <img src=x ", size));
+         }},
+        {"attributes_without_eq",
+         [](std::size_t size) {
+             return AroundHeader(Repeat("<td nowrap><a name><img src>", size));
+         }},
         {"quotes_never_closed",
-         [](std::size_t size) { return AroundHeader(Repeat("<tr><td><a name='1f600><td><img src=\"x>", size)); }},
+         [](std::size_t size) {
+             return AroundHeader(Repeat("<tr><td><a name='1f600><td><img src=\"x>", size));
+         }},
         {"amp_hash_without_semicolon",
          [](std::size_t size) {
              // One anchor name and one marked link title, each half the chart.
              const std::string refs = Repeat("&#1&#x", size / 2);
-             return "<tr><th><a href='../format.html#col-vendor'>" + refs + "</a></th></tr>\n<tr><td><a name='" +
-                    refs + "'></a></td></tr></table>";
+             return "<tr><th><a href='../format.html#col-vendor'>" + refs +
+                    "</a></th></tr>\n<tr><td><a name='" + refs + "'></a></td></tr></table>";
          }},
         {"ampersand_runs",
          [](std::size_t size) {
              // Every '&' starts a named reference look-up of up to 32 units.
              const std::string run = Repeat("&", size / 2);
-             return HeaderRow + "<tr><td><a name='" + run + "'></a></td></tr>\n<tr><td>1</td><td><a name='1f600'></a></td>" +
+             return HeaderRow + "<tr><td><a name='" + run +
+                    "'></a></td></tr>\n<tr><td>1</td><td><a name='1f600'></a></td>" +
                     "<td>x</td><td><img src='data:image/png;base64," + run + "'></td></tr></table>";
          }},
         {"header_links",
          [](std::size_t size) {
-             return "<table><tr>" + Repeat("<th><a href='../format.html#col-vendor'>Vendor</a></th>", size) +
+             return "<table><tr>" +
+                    Repeat("<th><a href='../format.html#col-vendor'>Vendor</a></th>", size) +
                     "</tr></table>";
          }},
         {"anchor_items",
          [](std::size_t size) {
-             const std::string row = "<tr><td><a name='" + Repeat("1f600_", 30000) + "'></a></td></tr>\n";
+             const std::string row =
+                 "<tr><td><a name='" + Repeat("1f600_", 30000) + "'></a></td></tr>\n";
              return HeaderRow + Repeat(row, size) + "</table>";
          }},
     };
@@ -134,7 +150,8 @@ public:
     fs::path Chart(const std::string& text) const
     {
         const fs::path file = Root / ChartFileName;
-        std::ofstream(file, std::ios::binary | std::ios::trunc).write(text.data(), static_cast<std::streamsize>(text.size()));
+        std::ofstream(file, std::ios::binary | std::ios::trunc)
+            .write(text.data(), static_cast<std::streamsize>(text.size()));
         return file;
     }
     fs::path Output() const { return Root / OutputFolderName; }
@@ -158,7 +175,8 @@ void DiscoverAndExport(benchmark::State& state, const TFamily& family, std::size
         } catch (const EPictorelError&) {
             ++failures;
         }
-        if (!parser) continue;
+        if (!parser)
+            continue;
         TExportSettings settings;
         settings.ColumnIndex = 0;
         settings.Ucs4 = true;
@@ -171,31 +189,36 @@ void DiscoverAndExport(benchmark::State& state, const TFamily& family, std::size
         }
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
-    state.counters["pictures"] = benchmark::Counter(static_cast<double>(pictures), benchmark::Counter::kAvgIterations);
-    state.counters["failures"] = benchmark::Counter(static_cast<double>(failures), benchmark::Counter::kAvgIterations);
+    state.counters["pictures"] =
+        benchmark::Counter(static_cast<double>(pictures), benchmark::Counter::kAvgIterations);
+    state.counters["failures"] =
+        benchmark::Counter(static_cast<double>(failures), benchmark::Counter::kAvgIterations);
 }
 
 const int Registered = [] {
     for (const auto& [name, family] : Families()) {
         for (std::size_t megabytes : {1, 4}) {
-            benchmark::RegisterBenchmark(("hostile/" + name + "/" + std::to_string(megabytes) + "MB").c_str(),
-                                         [family = family, megabytes](benchmark::State& state) {
-                                             DiscoverAndExport(state, family, megabytes * MB);
-                                         })
+            benchmark::RegisterBenchmark(
+                ("hostile/" + name + "/" + std::to_string(megabytes) + "MB").c_str(),
+                [family = family, megabytes](benchmark::State& state) {
+                    DiscoverAndExport(state, family, megabytes * MB);
+                })
                 ->Unit(benchmark::kMillisecond);
         }
     }
     // One picture whose Base64 text is 20 MB, against a real-shaped chart of that size.
     const auto huge = [](std::size_t size) {
-        return HeaderRow + "<tr><td>1</td><td><a name='1f600'></a></td><td>x</td><td><img src='data:image/png;base64," +
+        return HeaderRow +
+               "<tr><td>1</td><td><a name='1f600'></a></td><td>x</td><td><img "
+               "src='data:image/png;base64," +
                Base64Of(size / 4 * 3, 7) + "'></td></tr></table>";
     };
-    benchmark::RegisterBenchmark("hostile/src_20MB/20MB",
-                                 [huge](benchmark::State& state) { DiscoverAndExport(state, huge, 20 * MB); })
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("hostile/real_shaped/20MB",
-                                 [](benchmark::State& state) { DiscoverAndExport(state, RealShaped, 20 * MB); })
-        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("hostile/src_20MB/20MB", [huge](benchmark::State& state) {
+        DiscoverAndExport(state, huge, 20 * MB);
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("hostile/real_shaped/20MB", [](benchmark::State& state) {
+        DiscoverAndExport(state, RealShaped, 20 * MB);
+    })->Unit(benchmark::kMillisecond);
     return 0;
 }();
 

@@ -46,23 +46,24 @@ public:
     {
         const std::string_view bytes = Rest();
         switch (how % 3) {
-        case 0: {
-            std::u16string text(bytes.size(), u'\0');
-            for (std::size_t i = 0; i < text.size(); ++i) {
-                text[i] = static_cast<std::uint8_t>(bytes[i]);
+            case 0: {
+                std::u16string text(bytes.size(), u'\0');
+                for (std::size_t i = 0; i < text.size(); ++i) {
+                    text[i] = static_cast<std::uint8_t>(bytes[i]);
+                }
+                return text;
             }
-            return text;
-        }
-        case 1:
-            return Utf8ToUtf16(bytes);
-        default: {
-            std::u16string text(bytes.size() / 2, u'\0');
-            for (std::size_t i = 0; i < text.size(); ++i) {
-                text[i] = static_cast<char16_t>(static_cast<std::uint8_t>(bytes[2 * i]) |
-                                                static_cast<std::uint8_t>(bytes[2 * i + 1]) << 8);
+            case 1:
+                return Utf8ToUtf16(bytes);
+            default: {
+                std::u16string text(bytes.size() / 2, u'\0');
+                for (std::size_t i = 0; i < text.size(); ++i) {
+                    text[i] =
+                        static_cast<char16_t>(static_cast<std::uint8_t>(bytes[2 * i]) |
+                                              static_cast<std::uint8_t>(bytes[2 * i + 1]) << 8);
+                }
+                return text;
             }
-            return text;
-        }
         }
     }
 

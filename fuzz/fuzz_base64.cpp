@@ -13,11 +13,16 @@ namespace {
 
 int SymbolValue(std::uint8_t byte)
 {
-    if (byte >= 'A' && byte <= 'Z') return byte - 'A';
-    if (byte >= 'a' && byte <= 'z') return byte - 'a' + 26;
-    if (byte >= '0' && byte <= '9') return byte - '0' + 52;
-    if (byte == '+') return 62;
-    if (byte == '/') return 63;
+    if (byte >= 'A' && byte <= 'Z')
+        return byte - 'A';
+    if (byte >= 'a' && byte <= 'z')
+        return byte - 'a' + 26;
+    if (byte >= '0' && byte <= '9')
+        return byte - '0' + 52;
+    if (byte == '+')
+        return 62;
+    if (byte == '/')
+        return 63;
     return -1;
 }
 
@@ -27,14 +32,16 @@ std::vector<std::uint8_t> ReferenceDecode(const std::uint8_t* data, std::size_t 
     std::vector<int> symbols;
     for (std::size_t i = 0; i < size; ++i) {
         const int value = SymbolValue(data[i]);
-        if (value >= 0) symbols.push_back(value);
+        if (value >= 0)
+            symbols.push_back(value);
     }
     std::vector<std::uint8_t> out;
     std::uint32_t bits = 0;
     int count = 0;
     for (std::size_t i = 0; i < symbols.size(); ++i) {
         // A lone symbol after the last full group yields no byte.
-        if (symbols.size() % 4 == 1 && i == symbols.size() - 1) break;
+        if (symbols.size() % 4 == 1 && i == symbols.size() - 1)
+            break;
         bits = (bits << 6) | static_cast<std::uint32_t>(symbols[i]);
         count += 6;
         if (count >= 8) {
@@ -65,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     TByteStream source;
     source.Write(text.data(), text.size());
-    const std::size_t start = (option & 0x80) ? std::min<std::size_t>(option & 0x7F, text.size()) : 0;
+    const std::size_t start =
+        (option & 0x80) ? std::min<std::size_t>(option & 0x7F, text.size()) : 0;
     const auto* tail = reinterpret_cast<const std::uint8_t*>(text.data()) + start;
     const std::size_t tailSize = text.size() - start;
 

@@ -13,9 +13,12 @@ namespace {
 
 int HexDigit(char16_t unit)
 {
-    if (unit >= u'0' && unit <= u'9') return unit - u'0';
-    if (unit >= u'a' && unit <= u'f') return unit - u'a' + 10;
-    if (unit >= u'A' && unit <= u'F') return unit - u'A' + 10;
+    if (unit >= u'0' && unit <= u'9')
+        return unit - u'0';
+    if (unit >= u'a' && unit <= u'f')
+        return unit - u'a' + 10;
+    if (unit >= u'A' && unit <= u'F')
+        return unit - u'A' + 10;
     return -1;
 }
 
@@ -23,7 +26,8 @@ std::optional<std::uint32_t> ParseNumber(std::u16string_view text)
 {
     text = text.substr(0, text.find(u'\0'));
     std::size_t i = 0;
-    while (i < text.size() && text[i] == u' ') ++i;
+    while (i < text.size() && text[i] == u' ')
+        ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
         negative = text[i] == u'-';
@@ -34,26 +38,35 @@ std::optional<std::uint32_t> ParseNumber(std::u16string_view text)
     if (rest.starts_with(u"$") || rest.starts_with(u"x") || rest.starts_with(u"X") ||
         rest.starts_with(u"0x") || rest.starts_with(u"0X")) {
         std::size_t j = (rest[0] == u'0') ? 2 : 1;
-        if (j == rest.size()) return std::nullopt;
+        if (j == rest.size())
+            return std::nullopt;
         int significant = 0;
         for (; j < rest.size(); ++j) {
             const int digit = HexDigit(rest[j]);
-            if (digit < 0) return std::nullopt;
-            if (value != 0 || digit != 0) ++significant;
-            if (significant > 8) return std::nullopt;
+            if (digit < 0)
+                return std::nullopt;
+            if (value != 0 || digit != 0)
+                ++significant;
+            if (significant > 8)
+                return std::nullopt;
             value = value << 4 | static_cast<std::uint32_t>(digit);
         }
         return negative ? 0u - value : value;
     }
-    if (rest.empty()) return std::nullopt;
+    if (rest.empty())
+        return std::nullopt;
     std::uint64_t magnitude = 0;
     for (char16_t unit : rest) {
-        if (unit < u'0' || unit > u'9') return std::nullopt;
+        if (unit < u'0' || unit > u'9')
+            return std::nullopt;
         magnitude = magnitude * 10 + (unit - u'0');
-        if (magnitude > 2147483648u) return std::nullopt;
+        if (magnitude > 2147483648u)
+            return std::nullopt;
     }
-    if (!negative && magnitude > 2147483647u) return std::nullopt;
-    return negative ? static_cast<std::uint32_t>(0u - magnitude) : static_cast<std::uint32_t>(magnitude);
+    if (!negative && magnitude > 2147483647u)
+        return std::nullopt;
+    return negative ? static_cast<std::uint32_t>(0u - magnitude)
+                    : static_cast<std::uint32_t>(magnitude);
 }
 
 const TEntityName* Bisect(std::string_view window)
@@ -63,7 +76,8 @@ const TEntityName* Bisect(std::string_view window)
     while (low <= high) {
         const int middle = (low + high) / 2;
         const std::string_view name = EntityNames[middle].Name;
-        if (window.starts_with(name)) return &EntityNames[middle];
+        if (window.starts_with(name))
+            return &EntityNames[middle];
         if (name.compare(window) > 0) {
             high = middle - 1;
         } else {
@@ -87,7 +101,8 @@ std::optional<std::u16string> ReferenceDecode(std::u16string_view text)
         ++p;
         if (p < text.size() && text[p] == u'#') {
             const std::size_t semicolon = text.find(u';', p);
-            if (semicolon == std::u16string_view::npos) return std::nullopt;
+            if (semicolon == std::u16string_view::npos)
+                return std::nullopt;
             const std::u16string_view number = text.substr(p + 1, semicolon - p - 1);
             if (const auto value = ParseNumber(number)) {
                 AppendCodePoint(out, *value);
@@ -102,7 +117,8 @@ std::optional<std::u16string> ReferenceDecode(std::u16string_view text)
         const std::u16string_view units = text.substr(p, 32);
         std::string window;
         for (char16_t unit : units) {
-            if (unit >= 0x80) return std::nullopt;
+            if (unit >= 0x80)
+                return std::nullopt;
             window += static_cast<char>(unit);
         }
         const TEntityName* row = Bisect(window);
@@ -111,9 +127,12 @@ std::optional<std::u16string> ReferenceDecode(std::u16string_view text)
             continue;
         }
         out += static_cast<char16_t>(row->Value & 0xFFFF);
-        if (row->Value > 0xFFFF) out += static_cast<char16_t>(row->Value >> 16);
+        if (row->Value > 0xFFFF)
+            out += static_cast<char16_t>(row->Value >> 16);
         p += row->Name.size();
-        if (!row->Name.ends_with(';') && window.size() > row->Name.size() && window[row->Name.size()] == ';') ++p;
+        if (!row->Name.ends_with(';') && window.size() > row->Name.size() &&
+            window[row->Name.size()] == ';')
+            ++p;
     }
     return out;
 }
@@ -125,7 +144,8 @@ void CheckCodePoint(std::uint32_t value)
         FUZZ_CHECK(text.size() == 1 && text[0] == value);
     } else {
         FUZZ_CHECK(text.size() == 2);
-        FUZZ_CHECK(text[0] >= 0xD800 && text[0] <= 0xDBFF && text[1] >= 0xDC00 && text[1] <= 0xDFFF);
+        FUZZ_CHECK(text[0] >= 0xD800 && text[0] <= 0xDBFF && text[1] >= 0xDC00 &&
+                   text[1] <= 0xDFFF);
         const std::uint32_t back = 0x10000 + ((text[0] - 0xD800u) << 10) + (text[1] - 0xDC00u);
         FUZZ_CHECK(back == 0x10000 + ((value - 0x10000) & 0xFFFFF));
     }
@@ -137,7 +157,8 @@ void CheckCodePoint(std::uint32_t value)
     char hex[16];
     std::snprintf(hex, sizeof hex, "%X", value);
     for (const std::string& reference : {"&#" + decimal + ";", "&#x" + std::string(hex) + ";"}) {
-        FUZZ_CHECK(DecodeCharacterReferences(std::u16string(reference.begin(), reference.end())) == text);
+        FUZZ_CHECK(DecodeCharacterReferences(std::u16string(reference.begin(), reference.end())) ==
+                   text);
     }
 }
 
@@ -149,7 +170,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t option = input.TakeByte();
     if (option == 0xFF) {
         std::uint32_t value = 0;
-        for (int i = 0; i < 4; ++i) value = value << 8 | input.TakeByte();
+        for (int i = 0; i < 4; ++i)
+            value = value << 8 | input.TakeByte();
         CheckCodePoint(value);
         return 0;
     }

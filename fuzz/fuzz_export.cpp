@@ -38,14 +38,16 @@ std::string ReadFile(const fs::path& file)
 
 void WriteFile(const fs::path& file, std::string_view bytes)
 {
-    std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 // Hex digits, the separators and quote characters of an anchor, and units up
 // to U+0020 that the item trim removed: all an accepted anchor name can hold.
 bool IsAnchorNameByte(unsigned char byte)
 {
-    return std::isxdigit(byte) || byte <= 0x20 || byte == '_' || byte == ',' || byte == '"' || byte == '\'';
+    return std::isxdigit(byte) || byte <= 0x20 || byte == '_' || byte == ',' || byte == '"' ||
+           byte == '\'';
 }
 
 struct TOutcome {
@@ -69,13 +71,15 @@ bool SplitsInto(std::string_view mapping, const std::set<std::string>& pictures,
     counts[0].insert(0);
     for (std::size_t at = 0; at < mapping.size(); ++at) {
         const std::size_t dot = mapping.find('.', at);
-        if (counts[at].empty() || dot == std::string_view::npos || mapping.compare(dot, Middle.size(), Middle) != 0 ||
+        if (counts[at].empty() || dot == std::string_view::npos ||
+            mapping.compare(dot, Middle.size(), Middle) != 0 ||
             !pictures.contains(std::string(mapping.substr(at, dot - at)))) {
             continue;
         }
-        for (std::size_t end = mapping.find(End, dot + Middle.size()); end != std::string_view::npos;
-             end = mapping.find(End, end + 1)) {
-            for (std::size_t count : counts[at]) counts[end + End.size()].insert(count + 1);
+        for (std::size_t end = mapping.find(End, dot + Middle.size());
+             end != std::string_view::npos; end = mapping.find(End, end + 1)) {
+            for (std::size_t count : counts[at])
+                counts[end + End.size()].insert(count + 1);
         }
     }
     return counts[mapping.size()].contains(lines);
@@ -85,13 +89,15 @@ bool SplitsInto(std::string_view mapping, const std::set<std::string>& pictures,
 // through them would change a file outside the output folder.
 constexpr std::array<std::string_view, 3> PlantedLinks = {"263a.png", "1f600.png", MappingFileName};
 
-TOutcome Export(TCorvidXML* parser, const TCorvidXML::TBookmark& rowsStart, const TExportSettings& settings,
-                bool plantLinks)
+TOutcome Export(TCorvidXML* parser, const TCorvidXML::TBookmark& rowsStart,
+                const TExportSettings& settings, bool plantLinks)
 {
     const fs::path& out = settings.OutputFolder;
-    for (const auto& entry : fs::directory_iterator(out)) fs::remove(entry.path());
+    for (const auto& entry : fs::directory_iterator(out))
+        fs::remove(entry.path());
     if (plantLinks) {
-        for (std::string_view name : PlantedLinks) fs::create_symlink("../canary/keep.txt", out / name);
+        for (std::string_view name : PlantedLinks)
+            fs::create_symlink("../canary/keep.txt", out / name);
     }
 
     TOutcome outcome;
@@ -104,17 +110,20 @@ TOutcome Export(TCorvidXML* parser, const TCorvidXML::TBookmark& rowsStart, cons
 
     // Nothing outside the output folder changed.
     std::set<std::string> rootEntries;
-    for (const auto& entry : fs::directory_iterator(Root)) rootEntries.insert(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(Root))
+        rootEntries.insert(entry.path().filename());
     FUZZ_CHECK((rootEntries == std::set<std::string>{"canary", "chart.html", "emoticons"}));
     FUZZ_CHECK(ReadFile(Root / "canary" / "keep.txt") == CanaryText);
-    FUZZ_CHECK(std::distance(fs::directory_iterator(Root / "canary"), fs::directory_iterator()) == 1);
+    FUZZ_CHECK(std::distance(fs::directory_iterator(Root / "canary"), fs::directory_iterator()) ==
+               1);
 
     bool hasMapping = false;
     for (const auto& entry : fs::directory_iterator(out)) {
         const std::string name = entry.path().filename();
         if (entry.is_symlink()) {
             // A planted link that nothing replaced.
-            FUZZ_CHECK(plantLinks && std::find(PlantedLinks.begin(), PlantedLinks.end(), name) != PlantedLinks.end());
+            FUZZ_CHECK(plantLinks && std::find(PlantedLinks.begin(), PlantedLinks.end(), name) !=
+                                         PlantedLinks.end());
             continue;
         }
         FUZZ_CHECK(entry.is_regular_file());
@@ -145,7 +154,8 @@ TOutcome Export(TCorvidXML* parser, const TCorvidXML::TBookmark& rowsStart, cons
     }
     if (!settings.Ucs4) {
         // Every code point fits one unit: no four-byte UTF-8 sequence.
-        for (unsigned char byte : outcome.Mapping) FUZZ_CHECK(byte < 0xF0);
+        for (unsigned char byte : outcome.Mapping)
+            FUZZ_CHECK(byte < 0xF0);
     }
     return outcome;
 }

@@ -13,7 +13,10 @@ namespace {
 
 bool IsBlank(char16_t unit) { return unit <= 0x20; }
 
-bool IsSeparator(char16_t unit, bool splitAtSpaces) { return unit == u',' || (splitAtSpaces && unit == u' '); }
+bool IsSeparator(char16_t unit, bool splitAtSpaces)
+{
+    return unit == u',' || (splitAtSpaces && unit == u' ');
+}
 
 // Units that neither a split, nor a dropped quote character, nor a trim removes.
 std::u16string Kept(std::u16string_view text)
@@ -31,8 +34,10 @@ std::u16string Trimmed(std::u16string_view text)
 {
     std::size_t first = 0;
     std::size_t last = text.size();
-    while (first < last && IsBlank(text[first])) ++first;
-    while (last > first && IsBlank(text[last - 1])) --last;
+    while (first < last && IsBlank(text[first]))
+        ++first;
+    while (last > first && IsBlank(text[last - 1]))
+        --last;
     return std::u16string(text.substr(first, last - first));
 }
 
@@ -42,13 +47,15 @@ std::vector<std::u16string> PlainSplit(std::u16string_view text, bool splitAtSpa
     std::u16string piece;
     for (char16_t unit : text) {
         if (IsSeparator(unit, splitAtSpaces)) {
-            if (!piece.empty()) items.push_back(Trimmed(piece));
+            if (!piece.empty())
+                items.push_back(Trimmed(piece));
             piece.clear();
         } else {
             piece += unit;
         }
     }
-    if (!piece.empty()) items.push_back(Trimmed(piece));
+    if (!piece.empty())
+        items.push_back(Trimmed(piece));
     return items;
 }
 

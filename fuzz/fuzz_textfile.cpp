@@ -45,13 +45,17 @@ std::u16string StrictUtf8(std::string_view bytes, bool& valid)
         } else if (lead >= 0xE0 && lead <= 0xEF) {
             length = 3;
             c = lead & 0x0F;
-            if (lead == 0xE0) low = 0xA0;
-            if (lead == 0xED) high = 0x9F;
+            if (lead == 0xE0)
+                low = 0xA0;
+            if (lead == 0xED)
+                high = 0x9F;
         } else if (lead >= 0xF0 && lead <= 0xF4) {
             length = 4;
             c = lead & 0x07;
-            if (lead == 0xF0) low = 0x90;
-            if (lead == 0xF4) high = 0x8F;
+            if (lead == 0xF0)
+                low = 0x90;
+            if (lead == 0xF4)
+                high = 0x8F;
         } else {
             valid = false;
             return {};
@@ -94,20 +98,23 @@ std::u16string ExpectedText(std::string_view bytes)
         bool valid = true;
         decoded = StrictUtf8(bytes.substr(3), valid);
     } else {
-        for (char byte : bytes) decoded += Windows1252ToUnit(static_cast<std::uint8_t>(byte));
+        for (char byte : bytes)
+            decoded += Windows1252ToUnit(static_cast<std::uint8_t>(byte));
     }
     decoded = decoded.substr(0, decoded.find(u'\0'));
 
     std::u16string text;
     for (std::size_t i = 0; i < decoded.size(); ++i) {
         if (decoded[i] == u'\r' || decoded[i] == u'\n') {
-            if (decoded[i] == u'\r' && i + 1 < decoded.size() && decoded[i + 1] == u'\n') ++i;
+            if (decoded[i] == u'\r' && i + 1 < decoded.size() && decoded[i + 1] == u'\n')
+                ++i;
             text += u"\r\n";
         } else {
             text += decoded[i];
         }
     }
-    if (!text.empty() && !text.ends_with(u"\r\n")) text += u"\r\n";
+    if (!text.empty() && !text.ends_with(u"\r\n"))
+        text += u"\r\n";
     return text;
 }
 
@@ -124,7 +131,8 @@ std::u16string Piecewise(std::string_view bytes, bool normalized, std::size_t pi
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    File = fs::temp_directory_path() / ("pictorel-fuzz-textfile-" + std::to_string(getpid()) + ".html");
+    File = fs::temp_directory_path() /
+           ("pictorel-fuzz-textfile-" + std::to_string(getpid()) + ".html");
     std::atexit([] { fs::remove(File); });
     return 0;
 }
@@ -142,8 +150,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(Piecewise(bytes, false, piece) == expected);
     FUZZ_CHECK(Piecewise(bytes, true, piece) == expectedNormalized);
 
-    std::ofstream(File, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    FUZZ_CHECK(ReadNormalizedTextFile(File, std::min<std::size_t>(piece, 4096)) == expectedNormalized);
+    std::ofstream(File, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    FUZZ_CHECK(ReadNormalizedTextFile(File, std::min<std::size_t>(piece, 4096)) ==
+               expectedNormalized);
     // The plain reader fills a 1 MB buffer per call, which costs more than all
     // the rest here: only now and then.
     if ((option & 0xF8) == 0) {

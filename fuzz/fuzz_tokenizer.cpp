@@ -15,16 +15,21 @@ using namespace pictorel;
 namespace {
 
 const std::u16string_view AttributeNames[] = {
-    u"href", u"HREF", u"name", u"src", u"class", u"", u"/", u"b", u"b c", u"a ", u"'x'", u"title", u"Ä",
+    u"href", u"HREF", u"name", u"src", u"class", u"",  u"/",
+    u"b",    u"b c",  u"a ",   u"'x'", u"title", u"Ä",
 };
 
-bool IsWhitespace(char16_t unit) { return unit == u'\t' || unit == u'\n' || unit == u'\r' || unit == u' '; }
+bool IsWhitespace(char16_t unit)
+{
+    return unit == u'\t' || unit == u'\n' || unit == u'\r' || unit == u' ';
+}
 
 std::u16string Lower(std::u16string_view text)
 {
     std::u16string lower(text);
     for (char16_t& unit : lower) {
-        if (unit >= u'A' && unit <= u'Z') unit += 32;
+        if (unit >= u'A' && unit <= u'Z')
+            unit += 32;
     }
     return lower;
 }
@@ -33,7 +38,8 @@ std::u16string Upper(std::u16string_view text)
 {
     std::u16string upper(text);
     for (char16_t& unit : upper) {
-        if (unit >= u'a' && unit <= u'z') unit -= 32;
+        if (unit >= u'a' && unit <= u'z')
+            unit -= 32;
     }
     return upper;
 }
@@ -53,7 +59,8 @@ void CheckText(const TCorvidXML& parser, std::u16string_view document)
     CheckNormalized(normalized);
     FUZZ_CHECK(TCorvidXML::NormalizeWhitespace(normalized) == normalized);
     std::size_t ordinary = 0;
-    for (char16_t unit : document) ordinary += !IsWhitespace(unit);
+    for (char16_t unit : document)
+        ordinary += !IsWhitespace(unit);
     FUZZ_CHECK(normalized.size() >= ordinary && normalized.size() <= 2 * ordinary);
 
     const std::u16string& text = parser.Text();
@@ -68,7 +75,8 @@ void CheckText(const TCorvidXML& parser, std::u16string_view document)
 std::u16string ExpectedTagName(const std::u16string& text, std::size_t position)
 {
     const std::size_t close = text.find(u'>', position);
-    if (close == std::u16string::npos) return u"";
+    if (close == std::u16string::npos)
+        return u"";
     const std::size_t end = std::min(close, text.find(u' ', position));
     return Lower(std::u16string_view(text).substr(position, end - position));
 }
@@ -105,56 +113,60 @@ public:
     {
         const TState before = StateOf(Parser);
         switch (op % 8) {
-        case 0:
-        case 1:
-        case 2: {
-            const bool found = Parser.GoToNextTag();
-            const TState after = StateOf(Parser);
-            if (before.Done) {
-                FUZZ_CHECK(!found && after == before);
-            } else if (found) {
-                FUZZ_CHECK(!after.Done && after.Position > before.Position);
-                CheckOnTag(Parser);
-            } else if (after.Done) {
-                FUZZ_CHECK(after.Position == 0 && after.Tag == before.Tag && after.SelfClosing == before.SelfClosing);
-            } else {
-                // Halted at a comment that "-->" never closes.
-                FUZZ_CHECK(after.Position > before.Position && after.Tag == before.Tag);
-                FUZZ_CHECK(Parser.Text().compare(after.Position - 1, 4, u"<!--") == 0);
-                FUZZ_CHECK(Parser.Text().find(u"-->", after.Position - 1) == std::u16string::npos);
+            case 0:
+            case 1:
+            case 2: {
+                const bool found = Parser.GoToNextTag();
+                const TState after = StateOf(Parser);
+                if (before.Done) {
+                    FUZZ_CHECK(!found && after == before);
+                } else if (found) {
+                    FUZZ_CHECK(!after.Done && after.Position > before.Position);
+                    CheckOnTag(Parser);
+                } else if (after.Done) {
+                    FUZZ_CHECK(after.Position == 0 && after.Tag == before.Tag &&
+                               after.SelfClosing == before.SelfClosing);
+                } else {
+                    // Halted at a comment that "-->" never closes.
+                    FUZZ_CHECK(after.Position > before.Position && after.Tag == before.Tag);
+                    FUZZ_CHECK(Parser.Text().compare(after.Position - 1, 4, u"<!--") == 0);
+                    FUZZ_CHECK(Parser.Text().find(u"-->", after.Position - 1) ==
+                               std::u16string::npos);
+                }
+                return (found ? u"+" : u"-") + after.Tag;
             }
-            return (found ? u"+" : u"-") + after.Tag;
-        }
-        case 3:
-        case 4: {
-            const std::u16string_view name = AttributeNames[(op >> 3) % std::size(AttributeNames)];
-            const std::u16string value = Parser.GetAttribute(name);
-            FUZZ_CHECK(Parser.GetAttribute(Upper(name)) == value);
-            std::u16string tried = u"\uFFFF unchanged";
-            if (Parser.TryGetAttribute(name, tried)) {
-                FUZZ_CHECK(tried == value);
-            } else {
-                FUZZ_CHECK(tried == u"\uFFFF unchanged" && value.empty());
+            case 3:
+            case 4: {
+                const std::u16string_view name =
+                    AttributeNames[(op >> 3) % std::size(AttributeNames)];
+                const std::u16string value = Parser.GetAttribute(name);
+                FUZZ_CHECK(Parser.GetAttribute(Upper(name)) == value);
+                std::u16string tried = u"\uFFFF unchanged";
+                if (Parser.TryGetAttribute(name, tried)) {
+                    FUZZ_CHECK(tried == value);
+                } else {
+                    FUZZ_CHECK(tried == u"\uFFFF unchanged" && value.empty());
+                }
+                FUZZ_CHECK(StateOf(Parser) == before);
+                return u"=" + value;
             }
-            FUZZ_CHECK(StateOf(Parser) == before);
-            return u"=" + value;
-        }
-        case 5: {
-            const std::u16string inner = Parser.GetInnerText();
-            const TState after = StateOf(Parser);
-            CheckNormalized(inner);
-            if (before.Done) {
-                FUZZ_CHECK(inner.empty() && after == before);
-            } else if (before.SelfClosing) {
-                FUZZ_CHECK(inner.empty() && after == before);
-            } else if (!after.Done && after.Position != before.Position) {
-                FUZZ_CHECK(after.Position > before.Position);
-                if (after.Tag == u"/" + before.Tag) CheckOnTag(Parser);
+            case 5: {
+                const std::u16string inner = Parser.GetInnerText();
+                const TState after = StateOf(Parser);
+                CheckNormalized(inner);
+                if (before.Done) {
+                    FUZZ_CHECK(inner.empty() && after == before);
+                } else if (before.SelfClosing) {
+                    FUZZ_CHECK(inner.empty() && after == before);
+                } else if (!after.Done && after.Position != before.Position) {
+                    FUZZ_CHECK(after.Position > before.Position);
+                    if (after.Tag == u"/" + before.Tag)
+                        CheckOnTag(Parser);
+                }
+                return u"text:" + inner;
             }
-            return u"text:" + inner;
-        }
-        default:
-            return u"";
+            default:
+                return u"";
         }
     }
 
@@ -169,11 +181,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::TInput input(data, size);
     const std::uint8_t option = input.TakeByte();
     std::vector<std::uint8_t> script(input.TakeByte() % 64);
-    for (std::uint8_t& op : script) op = input.TakeByte();
+    for (std::uint8_t& op : script)
+        op = input.TakeByte();
     const std::u16string document = input.RestAsText(option);
 
     TCorvidXML parser(document);
-    FUZZ_CHECK(parser.Position() == 0 && !parser.Done() && parser.CurrentTag().empty() && !parser.SelfClosing());
+    FUZZ_CHECK(parser.Position() == 0 && !parser.Done() && parser.CurrentTag().empty() &&
+               !parser.SelfClosing());
     CheckText(parser, document);
     if (option & 0x80) {
         const TCorvidXML prebuilt = TCorvidXML::FromNormalizedText(parser.Text());
@@ -194,7 +208,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             sinceMark.clear();
             shownSinceMark.clear();
         } else if (op % 8 == 7) {
-            if (!mark) continue;
+            if (!mark)
+                continue;
             parser.Restore(*mark);
             FUZZ_CHECK(StateOf(parser) == marked);
             for (std::size_t i = 0; i < sinceMark.size(); ++i) {
