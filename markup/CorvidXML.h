@@ -15,7 +15,9 @@ namespace pictorel {
 // Steps from tag to tag over the whitespace-normalised document, skipping
 // comments. Names are lower-cased (A-Z only); attribute values and inner
 // text have their character references decoded. Never reports an error:
-// malformed markup is read in fixed ways.
+// malformed markup is read in fixed ways. A tag's attributes are read when
+// first asked for, and searches remember their answers, so that a walk takes
+// time linear in the text however broken it is.
 class TCorvidXML {
 public:
     // Normalises the document's whitespace and appends one space.
@@ -44,12 +46,21 @@ public:
     // leaves the tokenizer on that closing tag (or at the end).
     std::u16string GetInnerText();
 
+    // The text after the tag's "<" up to the first SPACE or ">", A-Z lowered
+    // ("/tr" for a closing tag); empty before the first tag and when no ">"
+    // follows; at the end it still names the last tag read.
     const std::u16string& CurrentTag() const;
+    // Whether the first ">" after the tag's "<" stands after a "/", or the
+    // attribute scan stepped onto a "/"; false before the first tag.
     bool SelfClosing() const;
-    // 1-based index of the current tag's "<"; 0 before the first tag and at the end.
+    // 1-based index of the current tag's "<" (of the comment's, after a stop
+    // at a comment without end); 0 before the first tag and at the end.
     std::size_t Position() const;
+    // Set once no "<" is left; never cleared.
     bool Done() const;
+    // The document's NormalizeWhitespace followed by one space; never changes.
     const std::u16string& Text() const;
+    // Length of Text in UTF-16 units.
     std::size_t TextLength() const;
 
     // Everything a later GoToNextTag depends on, so that a reader can walk

@@ -240,4 +240,16 @@ TEST(TextFile, FailsWhenTheFileCannotBeOpened)
     }
 }
 
+TEST(TextFile, FailsWhenReadingFails)
+{
+    // Opens, but reading its first page (never mapped) fails.
+    const std::string expected = "Datei /proc/self/mem kann nicht gelesen werden. " + std::string(std::strerror(EIO));
+    try {
+        ReadNormalizedTextFile("/proc/self/mem");
+        ADD_FAILURE() << "no failure";
+    } catch (const EPictorelError& error) {
+        EXPECT_EQ(error.what(), expected);
+    }
+}
+
 }  // namespace
