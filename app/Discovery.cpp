@@ -34,14 +34,16 @@ void ScanHeaderRow(TCorvidXML& parser, std::vector<std::u16string>& titles)
     } while (parser.CurrentTag() != u"/tr" && !parser.Done());
 }
 
-void DiscoverVendorColumns(const std::filesystem::path& chartFile, std::unique_ptr<TCorvidXML>& parser,
-                           std::vector<std::u16string>& titles)
+void DiscoverVendorColumns(const std::filesystem::path& chartFile,
+                           std::unique_ptr<TCorvidXML>& parser, std::vector<std::u16string>& titles)
 {
-    parser = std::make_unique<TCorvidXML>(TCorvidXML::FromNormalizedText(ReadNormalizedTextFile(chartFile)));
+    parser = std::make_unique<TCorvidXML>(
+        TCorvidXML::FromNormalizedText(ReadNormalizedTextFile(chartFile)));
     const std::size_t before = titles.size();
     ScanHeaderRow(*parser, titles);
     if (titles.size() == before) {
-        throw EPictorelError("Keine Herstellerspalten in Datei " + FullPathText(chartFile) + " gefunden.");
+        throw EPictorelError("Keine Herstellerspalten in Datei " + FullPathText(chartFile) +
+                             " gefunden.");
     }
 }
 

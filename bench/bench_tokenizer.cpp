@@ -54,7 +54,8 @@ void ReadBare(benchmark::State& state, const std::string& file)
         ::close(descriptor);
         benchmark::DoNotOptimize(total);
     }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(std::filesystem::file_size(file)));
+    state.SetBytesProcessed(state.iterations() *
+                            static_cast<std::int64_t>(std::filesystem::file_size(file)));
 }
 
 void ReadNormalized(benchmark::State& state, const std::string& file)
@@ -63,7 +64,8 @@ void ReadNormalized(benchmark::State& state, const std::string& file)
         std::u16string text = ReadNormalizedTextFile(file);
         benchmark::DoNotOptimize(text.data());
     }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(std::filesystem::file_size(file)));
+    state.SetBytesProcessed(state.iterations() *
+                            static_cast<std::int64_t>(std::filesystem::file_size(file)));
 }
 
 void Discover(benchmark::State& state, const std::string& file)
@@ -74,7 +76,8 @@ void Discover(benchmark::State& state, const std::string& file)
         DiscoverVendorColumns(file, parser, titles);
         benchmark::DoNotOptimize(titles.data());
     }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(std::filesystem::file_size(file)));
+    state.SetBytesProcessed(state.iterations() *
+                            static_cast<std::int64_t>(std::filesystem::file_size(file)));
 }
 
 void WalkChart(benchmark::State& state, const std::string& file)
@@ -85,7 +88,8 @@ void WalkChart(benchmark::State& state, const std::string& file)
         parser.Restore(start);
         benchmark::DoNotOptimize(WalkTags(parser, false));
     }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(std::filesystem::file_size(file)));
+    state.SetBytesProcessed(state.iterations() *
+                            static_cast<std::int64_t>(std::filesystem::file_size(file)));
 }
 
 std::u16string Repeated(std::u16string_view head, std::u16string_view piece, std::size_t bytes)
@@ -102,18 +106,20 @@ std::u16string Repeated(std::u16string_view head, std::u16string_view piece, std
 std::u16string Hostile(int kind, std::size_t bytes)
 {
     switch (kind) {
-    case 0:  // chart rows with every ">" gone: no ">" after the first tag
-        return Repeated(u"<table>", u"<tr<td class='andr'<img alt='x' class='imga' "
-                                    u"src='data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAEAAAABACAYAAACqaXHe'</td\n",
-                        bytes);
-    case 1:  // valueless attributes and no "=" after them
-        return Repeated(u"<a href=x>", u"<td nowrap hidden checked selected>", bytes);
-    case 2:  // "<" again and again, no space, no ">"
-        return Repeated(u"<p>", u"<", bytes);
-    case 3:  // quoted values that swallow the tags after them
-        return Repeated(u"<p>", u"<a b='", bytes) + u">";
-    default:  // comments that never end
-        return Repeated(u"<p>", u"<!-- <a> ", bytes);
+        case 0:  // chart rows with every ">" gone: no ">" after the first tag
+            return Repeated(
+                u"<table>",
+                u"<tr<td class='andr'<img alt='x' class='imga' "
+                u"src='data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAEAAAABACAYAAACqaXHe'</td\n",
+                bytes);
+        case 1:  // valueless attributes and no "=" after them
+            return Repeated(u"<a href=x>", u"<td nowrap hidden checked selected>", bytes);
+        case 2:  // "<" again and again, no space, no ">"
+            return Repeated(u"<p>", u"<", bytes);
+        case 3:  // quoted values that swallow the tags after them
+            return Repeated(u"<p>", u"<a b='", bytes) + u">";
+        default:  // comments that never end
+            return Repeated(u"<p>", u"<!-- <a> ", bytes);
     }
 }
 
@@ -165,17 +171,19 @@ int main(int argc, char** argv)
     for (int k = 1; k < argc; ++k) {
         const std::string file = argv[k];
         const std::string name = std::filesystem::path(file).parent_path().filename().string();
-        benchmark::RegisterBenchmark(("ReadBare/" + name).c_str(), ReadBare, file)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("ReadBare/" + name).c_str(), ReadBare, file)
+            ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("ReadNormalized/" + name).c_str(), ReadNormalized, file)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("Discovery/" + name).c_str(), Discover, file)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("Discovery/" + name).c_str(), Discover, file)
+            ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("WalkReadingSrc/" + name).c_str(), WalkChart, file)
             ->Unit(benchmark::kMillisecond);
     }
     for (int kind = 0; kind < 5; ++kind) {
         for (const bool everyTag : {false, true}) {
-            const std::string name =
-                std::string("Hostile/") + HostileNames[kind] + (everyTag ? "/SrcOfEveryTag" : "/SrcOfImg");
+            const std::string name = std::string("Hostile/") + HostileNames[kind] +
+                                     (everyTag ? "/SrcOfEveryTag" : "/SrcOfImg");
             benchmark::RegisterBenchmark(name.c_str(), BuildAndWalkHostile, kind, everyTag)
                 ->Arg(1 << 20)
                 ->Arg(4 << 20)

@@ -10,7 +10,10 @@ namespace pictorel {
 
 namespace {
 
-char16_t LowerUnit(char16_t unit) { return (unit >= u'A' && unit <= u'Z') ? char16_t(unit + 32) : unit; }
+char16_t LowerUnit(char16_t unit)
+{
+    return (unit >= u'A' && unit <= u'Z') ? char16_t(unit + 32) : unit;
+}
 
 std::u16string Lowered(std::u16string_view text)
 {
@@ -58,7 +61,8 @@ std::size_t LowerBoundFrom(const std::vector<std::size_t>& v, std::size_t target
         lo = bound <= h ? h - bound + 1 : 0;
         hi = h;
     }
-    hint = static_cast<std::size_t>(std::lower_bound(v.begin() + lo, v.begin() + hi, target) - v.begin());
+    hint = static_cast<std::size_t>(std::lower_bound(v.begin() + lo, v.begin() + hi, target) -
+                                    v.begin());
     return hint;
 }
 
@@ -99,7 +103,10 @@ struct TCorvidXML::TScanTrail {
         return index < steps.size() ? &Values[steps[index]] : nullptr;
     }
 
-    bool SlashFrom(std::size_t from) const { return LastSlash < Spaces.size() && LastSlash >= from; }
+    bool SlashFrom(std::size_t from) const
+    {
+        return LastSlash < Spaces.size() && LastSlash >= from;
+    }
 };
 
 TCorvidXML::TCorvidXML(std::u16string_view document)
@@ -111,7 +118,8 @@ TCorvidXML::TCorvidXML(std::u16string_view document)
     FindLastGreater();
 }
 
-TCorvidXML::TCorvidXML(std::u16string normalizedText, TNormalizedTag) : FText(std::move(normalizedText))
+TCorvidXML::TCorvidXML(std::u16string normalizedText, TNormalizedTag)
+    : FText(std::move(normalizedText))
 {
     // The searches rely on a final space; keep that even for a careless caller.
     if (FText.empty() || FText.back() != u' ') {
@@ -166,20 +174,20 @@ std::size_t TCorvidXML::TextLength() const { return FText.size(); }
 TSearchMemo* TCorvidXML::MemoFor(char16_t c) const
 {
     switch (c) {
-    case u'<':
-        return &FLessMemo;
-    case u'>':
-        return &FGreaterMemo;
-    case u' ':
-        return &FSpaceMemo;
-    case u'=':
-        return &FEqualsMemo;
-    case u'"':
-        return &FQuoteMemo;
-    case u'\'':
-        return &FApostropheMemo;
-    default:
-        return nullptr;
+        case u'<':
+            return &FLessMemo;
+        case u'>':
+            return &FGreaterMemo;
+        case u' ':
+            return &FSpaceMemo;
+        case u'=':
+            return &FEqualsMemo;
+        case u'"':
+            return &FQuoteMemo;
+        case u'\'':
+            return &FApostropheMemo;
+        default:
+            return nullptr;
     }
 }
 
@@ -189,9 +197,12 @@ std::size_t TCorvidXML::Find(char16_t c, std::size_t from) const
         return 0;
     }
     const char16_t* text = FText.data();
-    const auto raw = [text, c](std::size_t start, std::size_t end) { return FindUnit(text, start, end, c); };
+    const auto raw = [text, c](std::size_t start, std::size_t end) {
+        return FindUnit(text, start, end, c);
+    };
     TSearchMemo* memo = MemoFor(c);
-    const std::size_t hit = memo != nullptr ? memo->Find(from - 1, FText.size(), raw) : raw(from - 1, FText.size());
+    const std::size_t hit =
+        memo != nullptr ? memo->Find(from - 1, FText.size(), raw) : raw(from - 1, FText.size());
     return hit >= FText.size() ? 0 : hit + 1;
 }
 
@@ -227,9 +238,10 @@ std::size_t TCorvidXML::FindScanStop(std::size_t from) const
         return 0;
     }
     const char16_t* text = FText.data();
-    const std::size_t hit = FScanStopMemo.Find(from - 1, FText.size(), [text](std::size_t start, std::size_t end) {
-        return FindAnyOfFour(text, start, end, u' ', u'=', u'/', u'>');
-    });
+    const std::size_t hit =
+        FScanStopMemo.Find(from - 1, FText.size(), [text](std::size_t start, std::size_t end) {
+            return FindAnyOfFour(text, start, end, u' ', u'=', u'/', u'>');
+        });
     return hit >= FText.size() ? 0 : hit + 1;
 }
 
@@ -240,9 +252,10 @@ std::size_t TCorvidXML::FindCommentEnd(std::size_t from) const
     }
     const char16_t* text = FText.data();
     const std::size_t size = FText.size();
-    const std::size_t hit = FCommentEndMemo.Find(from - 1, size, [text, size](std::size_t start, std::size_t end) {
-        return FindCommentClose(text, size, start, end);
-    });
+    const std::size_t hit =
+        FCommentEndMemo.Find(from - 1, size, [text, size](std::size_t start, std::size_t end) {
+            return FindCommentClose(text, size, start, end);
+        });
     return hit >= size ? 0 : hit + 1;
 }
 
@@ -327,7 +340,8 @@ std::size_t TCorvidXML::FindTagStop(char16_t c, std::size_t i) const
     return FindGreaterOr(c, i + 1);
 }
 
-void TCorvidXML::AddAttribute(const std::u16string& name, std::size_t start, std::ptrdiff_t count) const
+void TCorvidXML::AddAttribute(const std::u16string& name, std::size_t start,
+                              std::ptrdiff_t count) const
 {
     const TRawValue value{start, count > 0 ? static_cast<std::size_t>(count) : 0};
     FAttributes.try_emplace(name, value);
@@ -447,7 +461,8 @@ void TCorvidXML::KeepTrail() const
             trail->LastSlash = k;
         }
         if (step.HasValue) {
-            const std::u16string name = Lowered(Slice(step.NameStart, static_cast<std::ptrdiff_t>(step.NameLength)));
+            const std::u16string name =
+                Lowered(Slice(step.NameStart, static_cast<std::ptrdiff_t>(step.NameLength)));
             trail->StepsByName[name].Steps.push_back(k);
         }
     }
@@ -522,7 +537,8 @@ std::u16string TCorvidXML::GetInnerText()
             break;
         }
         if (!emptyPiece && FPosition > pieceStart) {
-            result += DecodeCharacterReferences(Slice(pieceStart, static_cast<std::ptrdiff_t>(FPosition - pieceStart)));
+            result += DecodeCharacterReferences(
+                Slice(pieceStart, static_cast<std::ptrdiff_t>(FPosition - pieceStart)));
         }
         if (FCurrentTag == endName) {
             break;
@@ -536,7 +552,8 @@ std::u16string TCorvidXML::GetInnerText()
 TCorvidXML::TBookmark TCorvidXML::Mark() const
 {
     EnsureScanned();
-    return TBookmark{FPosition, FDone, FCurrentTag, SelfClosing(), FAttributes, FTrail, FTrailStart, FTagPosition};
+    return TBookmark{FPosition,   FDone,  FCurrentTag, SelfClosing(),
+                     FAttributes, FTrail, FTrailStart, FTagPosition};
 }
 
 void TCorvidXML::Restore(const TBookmark& bookmark)

@@ -13,12 +13,12 @@ namespace pictorel {
 inline std::size_t FindUnit(const char16_t* text, std::size_t from, std::size_t size, char16_t c);
 
 // Offset of the first `a` or `b` in text[from, size), or `size` when there is none.
-inline std::size_t FindEitherUnit(const char16_t* text, std::size_t from, std::size_t size, char16_t a,
-                                  char16_t b);
+inline std::size_t FindEitherUnit(const char16_t* text, std::size_t from, std::size_t size,
+                                  char16_t a, char16_t b);
 
 // Offset of the first of four units in text[from, size), or `size` when there is none.
-inline std::size_t FindAnyOfFour(const char16_t* text, std::size_t from, std::size_t size, char16_t a, char16_t b,
-                                 char16_t c, char16_t d);
+inline std::size_t FindAnyOfFour(const char16_t* text, std::size_t from, std::size_t size,
+                                 char16_t a, char16_t b, char16_t c, char16_t d);
 
 // Offset of the first unit at or below U+0020 (whitespace, U+0000 and the
 // other control characters) in text[from, size), or `size` when there is none.
@@ -26,7 +26,8 @@ inline std::size_t FindControlUnit(const char16_t* text, std::size_t from, std::
 
 // Offset of the first "-->" that starts in text[from, end) and lies wholly
 // inside text[0, size), or `end` when there is none.
-inline std::size_t FindCommentClose(const char16_t* text, std::size_t size, std::size_t from, std::size_t end);
+inline std::size_t FindCommentClose(const char16_t* text, std::size_t size, std::size_t from,
+                                    std::size_t end);
 
 // TAB, LF, CR and SPACE; every other unit is ordinary.
 inline bool IsWhitespaceUnit(char16_t unit)
@@ -38,15 +39,22 @@ inline bool IsWhitespaceUnit(char16_t unit)
 // SPACE and whitespace after no ordinary unit dropped; returns the count written.
 // `lastOrdinary` carries over between calls, so a text collapsed piece by piece
 // gives the same result as collapsed whole. `out` may equal `in`.
-inline std::size_t CollapseWhitespace(const char16_t* in, std::size_t size, char16_t* out, bool& lastOrdinary);
+inline std::size_t CollapseWhitespace(const char16_t* in, std::size_t size, char16_t* out,
+                                      bool& lastOrdinary);
 
 // --- implementation ---
 
 namespace unit_search_detail {
 
-inline __m128i Load(const char16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline __m128i Load(const char16_t* p)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
 
-inline std::size_t FirstMarked(unsigned mask) { return static_cast<std::size_t>(__builtin_ctz(mask)) / 2; }
+inline std::size_t FirstMarked(unsigned mask)
+{
+    return static_cast<std::size_t>(__builtin_ctz(mask)) / 2;
+}
 
 // Scans four vectors per round while far from the end, then one, then units.
 template <class Match, class MatchUnit>
@@ -96,19 +104,21 @@ inline std::size_t FindUnit(const char16_t* text, std::size_t from, std::size_t 
         [c](char16_t unit) { return unit == c; });
 }
 
-inline std::size_t FindEitherUnit(const char16_t* text, std::size_t from, std::size_t size, char16_t a,
-                                  char16_t b)
+inline std::size_t FindEitherUnit(const char16_t* text, std::size_t from, std::size_t size,
+                                  char16_t a, char16_t b)
 {
     const __m128i first = _mm_set1_epi16(static_cast<short>(a));
     const __m128i second = _mm_set1_epi16(static_cast<short>(b));
     return unit_search_detail::Scan(
         text, from, size,
-        [first, second](__m128i v) { return _mm_or_si128(_mm_cmpeq_epi16(v, first), _mm_cmpeq_epi16(v, second)); },
+        [first, second](__m128i v) {
+            return _mm_or_si128(_mm_cmpeq_epi16(v, first), _mm_cmpeq_epi16(v, second));
+        },
         [a, b](char16_t unit) { return unit == a || unit == b; });
 }
 
-inline std::size_t FindAnyOfFour(const char16_t* text, std::size_t from, std::size_t size, char16_t a, char16_t b,
-                                 char16_t c, char16_t d)
+inline std::size_t FindAnyOfFour(const char16_t* text, std::size_t from, std::size_t size,
+                                 char16_t a, char16_t b, char16_t c, char16_t d)
 {
     const __m128i va = _mm_set1_epi16(static_cast<short>(a));
     const __m128i vb = _mm_set1_epi16(static_cast<short>(b));
@@ -129,11 +139,13 @@ inline std::size_t FindControlUnit(const char16_t* text, std::size_t from, std::
     const __m128i space = _mm_set1_epi16(0x20);
     const __m128i zero = _mm_setzero_si128();
     return unit_search_detail::Scan(
-        text, from, size, [space, zero](__m128i v) { return _mm_cmpeq_epi16(_mm_subs_epu16(v, space), zero); },
+        text, from, size,
+        [space, zero](__m128i v) { return _mm_cmpeq_epi16(_mm_subs_epu16(v, space), zero); },
         [](char16_t unit) { return unit <= 0x20; });
 }
 
-inline std::size_t FindCommentClose(const char16_t* text, std::size_t size, std::size_t from, std::size_t end)
+inline std::size_t FindCommentClose(const char16_t* text, std::size_t size, std::size_t from,
+                                    std::size_t end)
 {
     if (size < 3) {
         return end;
@@ -154,7 +166,8 @@ inline std::size_t FindCommentClose(const char16_t* text, std::size_t size, std:
     return end;
 }
 
-inline std::size_t CollapseWhitespace(const char16_t* in, std::size_t size, char16_t* out, bool& lastOrdinary)
+inline std::size_t CollapseWhitespace(const char16_t* in, std::size_t size, char16_t* out,
+                                      bool& lastOrdinary)
 {
     std::size_t read = 0;
     std::size_t written = 0;

@@ -46,7 +46,8 @@ void AdviseHugePages(void* data, std::size_t bytes)
 }
 
 // Feeds the whole file to the decoder, or as much of it as can still matter.
-void ReadInto(const std::filesystem::path& file, std::size_t chunkSize, bool normalized, std::u16string& text)
+void ReadInto(const std::filesystem::path& file, std::size_t chunkSize, bool normalized,
+              std::u16string& text)
 {
     const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0) {
@@ -60,7 +61,8 @@ void ReadInto(const std::filesystem::path& file, std::size_t chunkSize, bool nor
     if (S_ISDIR(status.st_mode)) {
         throw FileOpenError(file, EISDIR);
     }
-    const std::uint64_t expected = S_ISREG(status.st_mode) ? static_cast<std::uint64_t>(status.st_size) : 0;
+    const std::uint64_t expected =
+        S_ISREG(status.st_mode) ? static_cast<std::uint64_t>(status.st_size) : 0;
     ::posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
 
     TDocumentDecoder decoder(normalized, expected);
@@ -102,7 +104,10 @@ TDocumentDecoder::TDocumentDecoder(bool normalized, std::uint64_t expectedBytes)
 {
 }
 
-bool TDocumentDecoder::WantsMore() const { return !Invalid && !(AfterNul && Encoding != TEncoding::Utf8); }
+bool TDocumentDecoder::WantsMore() const
+{
+    return !Invalid && !(AfterNul && Encoding != TEncoding::Utf8);
+}
 
 void TDocumentDecoder::Feed(std::string_view bytes)
 {
@@ -275,8 +280,10 @@ void TDocumentDecoder::DecodeSingleBytes(const std::uint8_t* bytes, std::size_t 
             } else {
                 // Bytes 21..7F stand for themselves and are ordinary: widen
                 // them all and keep those before the first other byte.
-                const unsigned special = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(block, above)));
-                const std::size_t plain = special == 0 ? 16 : static_cast<std::size_t>(__builtin_ctz(special));
+                const unsigned special =
+                    static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(block, above)));
+                const std::size_t plain =
+                    special == 0 ? 16 : static_cast<std::size_t>(__builtin_ctz(special));
                 auto* out = reinterpret_cast<__m128i*>(Staging + Staged);
                 _mm_storeu_si128(out, _mm_unpacklo_epi8(block, zero));
                 _mm_storeu_si128(out + 1, _mm_unpackhi_epi8(block, zero));
@@ -321,9 +328,10 @@ void TDocumentDecoder::DecodeUtf16(const std::uint8_t* bytes, std::size_t count)
                 block = _mm_or_si128(_mm_slli_epi16(block, 8), _mm_srli_epi16(block, 8));
             }
             // Units above U+0020 are ordinary and neither whitespace nor U+0000.
-            const unsigned special =
-                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(block, space), zero)));
-            const std::size_t plain = special == 0 ? 8 : static_cast<std::size_t>(__builtin_ctz(special)) / 2;
+            const unsigned special = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(block, space), zero)));
+            const std::size_t plain =
+                special == 0 ? 8 : static_cast<std::size_t>(__builtin_ctz(special)) / 2;
             _mm_storeu_si128(reinterpret_cast<__m128i*>(Staging + Staged), block);
             if (plain > 0) {
                 Staged += plain;

@@ -22,7 +22,8 @@ std::u16string ReadTextFile(const std::filesystem::path& file);
 // ready for TCorvidXML::FromNormalizedText. Built in one pass over the file,
 // read in pieces of `chunkSize` bytes, without holding the file's bytes or a
 // second copy of the text.
-std::u16string ReadNormalizedTextFile(const std::filesystem::path& file, std::size_t chunkSize = 1 << 20);
+std::u16string ReadNormalizedTextFile(const std::filesystem::path& file,
+                                      std::size_t chunkSize = 1 << 20);
 
 // Decodes a document's bytes, fed in pieces of any size, into the text that
 // ReadTextFile (or, when `normalized`, ReadNormalizedTextFile) gives.

@@ -100,8 +100,9 @@ TEST(Discovery, LineBreaksAndTheEndOfTheText)
 {
     // A lone CR is a line break like any other; nothing after U+0000 is read,
     // so the row never closes and the titles so far are kept.
-    const std::string bytes = "<tr><th><a href='../format.html#col-vendor'>Go\rog</a></th>\0"
-                              "<th><a href='../format.html#col-vendor'>B</a></th></tr>"s;
+    const std::string bytes =
+        "<tr><th><a href='../format.html#col-vendor'>Go\rog</a></th>\0"
+        "<th><a href='../format.html#col-vendor'>B</a></th></tr>"s;
     const TTempDir dir;
     std::unique_ptr<TCorvidXML> parser;
     TTitles titles;
@@ -117,8 +118,9 @@ TEST(Discovery, Failures)
     TTitles titles;
 
     const std::filesystem::path missing = dir.Path / "full-emoji-list.html";
-    EXPECT_EQ(Message([&] { DiscoverVendorColumns(missing, parser, titles); }),
-              "Datei " + missing.string() + " kann nicht geöffnet werden. " + std::strerror(ENOENT));
+    EXPECT_EQ(
+        Message([&] { DiscoverVendorColumns(missing, parser, titles); }),
+        "Datei " + missing.string() + " kann nicht geöffnet werden. " + std::strerror(ENOENT));
     EXPECT_EQ(parser, nullptr);
     EXPECT_TRUE(titles.empty());
 
@@ -149,21 +151,37 @@ TEST(Discovery, ScanHeaderRow)
 {
     // M stands for the vendor link marker.
     const TScanCase cases[] = {
-        {u"<p><tr><th><a href='M'>A</a></th><th><a href='M'>B</a></th><th><a href='M'>C</a></th></tr><tr>",
-         {u"A", u"B", u"C"}, u"/tr", false},
+        {u"<p><tr><th><a href='M'>A</a></th><th><a href='M'>B</a></th><th><a "
+         u"href='M'>C</a></th></tr><tr>",
+         {u"A", u"B", u"C"},
+         u"/tr",
+         false},
         // Only the first marked link matters, not the row it stands in.
         {u"<a href='M'>X</a><tr><th><a href='M'>Y</a></th></tr>", {u"X", u"Y"}, u"/tr", false},
         {u"<tr><a href='../format.html#COL-vendor'>1</a><a href='M '>2</a><a href=' M'>3</a>"
          u"<a href='M#'>4</a><A HREF='M'>Up</A></tr>",
-         {u"Up"}, u"/tr", false},
+         {u"Up"},
+         u"/tr",
+         false},
         {u"<tr><th><a href='M'/></th><th><a href='M'>D</a></th><th><a href='M'>D</a></th></tr>",
-         {u"", u"D", u"D"}, u"/tr", false},
-        {u"<tr><th><a href='M'>\r\n <b>Bold</b> &amp;\tmore \r\n</a></th></tr>", {u"Bold & more "}, u"/tr", false},
-        {u"<tr><th><a href='M'>A</a></th></tr><tr><th><a href='M'>B</a></th></tr>", {u"A"}, u"/tr", false},
+         {u"", u"D", u"D"},
+         u"/tr",
+         false},
+        {u"<tr><th><a href='M'>\r\n <b>Bold</b> &amp;\tmore \r\n</a></th></tr>",
+         {u"Bold & more "},
+         u"/tr",
+         false},
+        {u"<tr><th><a href='M'>A</a></th></tr><tr><th><a href='M'>B</a></th></tr>",
+         {u"A"},
+         u"/tr",
+         false},
         // A "/tr" inside a title is passed by the inner text.
         {u"<tr><a href='M'>A</tr>B</a><a href='M'>C</a></tr>", {u"AB", u"C"}, u"/tr", false},
         // A comment without end stops one step, not the scan.
-        {u"<tr><th><a href='M'>A</a></th><!-- <th><a href='M'>B</a></th></tr>", {u"A", u"B"}, u"/tr", false},
+        {u"<tr><th><a href='M'>A</a></th><!-- <th><a href='M'>B</a></th></tr>",
+         {u"A", u"B"},
+         u"/tr",
+         false},
         // The end of the document ends the scan.
         {u"<tr><a href='M'>A</a><a href='M'>B</a>", {u"A", u"B"}, u"/a", true},
         {u"<tr><a href='M'>A", {u""}, u"a", true},
@@ -172,7 +190,8 @@ TEST(Discovery, ScanHeaderRow)
     };
     for (const TScanCase& c : cases) {
         std::u16string document = c.Document;
-        for (std::size_t at = document.find(u"'M"); at != std::u16string::npos; at = document.find(u"'M", at)) {
+        for (std::size_t at = document.find(u"'M"); at != std::u16string::npos;
+             at = document.find(u"'M", at)) {
             document.replace(at + 1, 1, VendorLinkMarker);
         }
         TCorvidXML parser(document);

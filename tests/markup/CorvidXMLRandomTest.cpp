@@ -60,7 +60,8 @@ public:
         }
         const std::size_t greater = Find(u">", Position + 1);
         const std::size_t space = Find(u" ", Position + 1);
-        CurrentTag = Lower(Cut(Position + 1, static_cast<long>(std::min(greater, space)) - long(Position) - 1));
+        CurrentTag = Lower(
+            Cut(Position + 1, static_cast<long>(std::min(greater, space)) - long(Position) - 1));
         LoadAttributes();
         return true;
     }
@@ -80,7 +81,8 @@ public:
                 break;
             }
             if (!emptyPiece) {
-                result += DecodeCharacterReferences(Cut(pieceStart, long(Position) - long(pieceStart)));
+                result +=
+                    DecodeCharacterReferences(Cut(pieceStart, long(Position) - long(pieceStart)));
             }
             if (CurrentTag == endName) {
                 break;
@@ -200,12 +202,25 @@ std::map<std::u16string, std::u16string> AttributesOf(const TCorvidXML& parser)
 std::u16string RandomDocument(std::mt19937& random)
 {
     static const std::u16string_view pieces[] = {
-        u"<", u"<", u"<", u">", u">", u"=", u"=", u"'", u"\"", u" ", u" ", u"/", u"a", u"B", u"td", u"\n",
-        u"\t", u"-", u"!", u"<!--", u"-->", u"&amp;", u"&#x41;", u"src", u"x", u"<a href='x'>", u"</a>",
+        u"<",      u"<",
+        u"<",      u">",
+        u">",      u"=",
+        u"=",      u"'",
+        u"\"",     u" ",
+        u" ",      u"/",
+        u"a",      u"B",
+        u"td",     u"\n",
+        u"\t",     u"-",
+        u"!",      u"<!--",
+        u"-->",    u"&amp;",
+        u"&#x41;", u"src",
+        u"x",      u"<a href='x'>",
+        u"</a>",
     };
     // Long runs of attributes with few ">", so that scans run through many tags.
     static const std::u16string_view attributePieces[] = {
-        u"<a", u"<a", u" b='", u"'", u" c=", u"x", u" ", u" ", u"=", u"/", u"\"", u" d=\"", u" B", u"&lt;", u">",
+        u"<a", u"<a", u" b='", u"'",     u" c=", u"x",    u" ", u" ",
+        u"=",  u"/",  u"\"",   u" d=\"", u" B",  u"&lt;", u">",
     };
     std::u16string document;
     if (random() % 2 == 0) {

@@ -142,7 +142,9 @@ TEST(CorvidXML, TextIsTheNormalisedDocumentWithOneMoreSpace)
         TCorvidXML parser(document);
         EXPECT_EQ(parser.Text(), text);
         EXPECT_EQ(parser.TextLength(), parser.Text().size());
-        EXPECT_EQ(TCorvidXML::FromNormalizedText(TCorvidXML::NormalizeWhitespace(document) + u" ").Text(), text);
+        EXPECT_EQ(
+            TCorvidXML::FromNormalizedText(TCorvidXML::NormalizeWhitespace(document) + u" ").Text(),
+            text);
     }
 }
 
@@ -155,7 +157,8 @@ TEST(CorvidXML, NormalizeWhitespace)
         {u" a\t\tb\r\n", u"a b "},
         {u"a\u000Bb\u000C\u00A0\u0000", u"a\u000Bb\u000C\u00A0\u0000"},
         // Runs across the vector blocks of eight and thirty-two units.
-        {u"abcdefg  hijklmnopqrstuvwxyz0123456\n\n789abcdefghijkl  ", u"abcdefg hijklmnopqrstuvwxyz0123456 789abcdefghijkl "},
+        {u"abcdefg  hijklmnopqrstuvwxyz0123456\n\n789abcdefghijkl  ",
+         u"abcdefg hijklmnopqrstuvwxyz0123456 789abcdefghijkl "},
     };
     for (const auto& [input, expected] : cases) {
         EXPECT_EQ(TCorvidXML::NormalizeWhitespace(input), expected) << U8(input);
@@ -236,7 +239,8 @@ TEST(CorvidXML, BookmarkReplaysTheSameSteps)
 {
     const std::u16string document =
         u"<table><tr><th><a href='h'>Appl</a></th></tr>"
-        u"<tr><td><a name='1f600'>x</a></td><td class='andr'><img alt='&#x1F600;' src='data:A'></td></tr>"
+        u"<tr><td><a name='1f600'>x</a></td><td class='andr'><img alt='&#x1F600;' "
+        u"src='data:A'></td></tr>"
         u"<!-- gap --><tr><td><a name='263a'></a></td><td><img src='B'/></td></tr></table><p>";
     for (int markAfter = 0; markAfter < 12; ++markAfter) {
         TCorvidXML parser(document);

@@ -37,18 +37,23 @@ TEST(UnitSearch, FindsLikeAPlainLoop)
 {
     std::mt19937 random(7);
     // Mostly one filler unit, so that hits are far apart and the wide loops run.
-    const std::u16string_view alphabet = u"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa>= /\x1f\x21\x8000\xffff-";
+    const std::u16string_view alphabet =
+        u"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa>= /\x1f\x21\x8000\xffff-";
     for (int round = 0; round < 3000; ++round) {
         const std::u16string text = RandomText(random, random() % 150, alphabet);
         const std::size_t size = text.size() == 0 ? 0 : random() % (text.size() + 1);
         const std::size_t from = random() % (size + 2);
         const char16_t* data = text.data();
-        EXPECT_EQ(FindUnit(data, from, size, u'>'), NaiveFind(text, from, size, [](char16_t u) { return u == u'>'; }));
+        EXPECT_EQ(FindUnit(data, from, size, u'>'),
+                  NaiveFind(text, from, size, [](char16_t u) { return u == u'>'; }));
         EXPECT_EQ(FindEitherUnit(data, from, size, u'=', u' '),
                   NaiveFind(text, from, size, [](char16_t u) { return u == u'=' || u == u' '; }));
         EXPECT_EQ(FindAnyOfFour(data, from, size, u'=', u' ', u'/', u'>'),
-                  NaiveFind(text, from, size, [](char16_t u) { return u == u'=' || u == u' ' || u == u'/' || u == u'>'; }));
-        EXPECT_EQ(FindControlUnit(data, from, size), NaiveFind(text, from, size, [](char16_t u) { return u <= 0x20; }));
+                  NaiveFind(text, from, size, [](char16_t u) {
+                      return u == u'=' || u == u' ' || u == u'/' || u == u'>';
+                  }));
+        EXPECT_EQ(FindControlUnit(data, from, size),
+                  NaiveFind(text, from, size, [](char16_t u) { return u <= 0x20; }));
     }
 }
 
@@ -74,7 +79,8 @@ TEST(UnitSearch, CollapseWhitespaceInPiecesEqualsWhole)
 {
     std::mt19937 random(3);
     for (int round = 0; round < 2000; ++round) {
-        const std::u16string text = RandomText(random, random() % 120, u"abcdefghijklmnopqrstuvwxyz \t\r\n\v\x00a0");
+        const std::u16string text =
+            RandomText(random, random() % 120, u"abcdefghijklmnopqrstuvwxyz \t\r\n\v\x00a0");
         std::u16string expected;
         bool ordinary = false;
         for (const char16_t unit : text) {
@@ -92,9 +98,11 @@ TEST(UnitSearch, CollapseWhitespaceInPiecesEqualsWhole)
         std::u16string buffer = text;
         const std::size_t cut = random() % (text.size() + 1);
         bool lastOrdinary = false;
-        const std::size_t first = CollapseWhitespace(buffer.data(), cut, buffer.data(), lastOrdinary);
+        const std::size_t first =
+            CollapseWhitespace(buffer.data(), cut, buffer.data(), lastOrdinary);
         std::u16string second(text.size() - cut, u'\0');
-        second.resize(CollapseWhitespace(text.data() + cut, text.size() - cut, second.data(), lastOrdinary));
+        second.resize(
+            CollapseWhitespace(text.data() + cut, text.size() - cut, second.data(), lastOrdinary));
         EXPECT_EQ(buffer.substr(0, first) + second, expected) << round;
         EXPECT_EQ(lastOrdinary, ordinary);
     }
@@ -120,7 +128,8 @@ TEST(SearchMemo, AnswersLikeAFreshSearch)
             }
             from = random() % 4 == 0 ? random() % (text.size() + 3) : from + random() % 20;
             const std::size_t fresh = raw(std::min(from, text.size()), text.size());
-            const std::size_t expected = from >= text.size() || fresh == text.size() ? TSearchMemo::npos : fresh;
+            const std::size_t expected =
+                from >= text.size() || fresh == text.size() ? TSearchMemo::npos : fresh;
             EXPECT_EQ(memo.Find(from, text.size(), raw), expected) << round << " " << query;
         }
     }

@@ -26,10 +26,12 @@ std::u16string ReferenceDecode(const std::string& bytes)
 {
     const auto byte = [&bytes](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
     std::u16string text;
-    if (bytes.size() >= 2 && (bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0)) {
+    if (bytes.size() >= 2 &&
+        (bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0)) {
         const bool big = byte(0) == 0xFE;
         for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
-            text += big ? char16_t(byte(i) << 8 | byte(i + 1)) : char16_t(byte(i + 1) << 8 | byte(i));
+            text +=
+                big ? char16_t(byte(i) << 8 | byte(i + 1)) : char16_t(byte(i + 1) << 8 | byte(i));
         }
     } else if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
         // Valid UTF-8 survives the round trip; anything invalid turns into U+FFFD.
@@ -67,7 +69,10 @@ std::u16string ReferenceLines(std::u16string text)
     return joined;
 }
 
-std::u16string ReferenceDocumentText(const std::string& bytes) { return ReferenceLines(ReferenceDecode(bytes)); }
+std::u16string ReferenceDocumentText(const std::string& bytes)
+{
+    return ReferenceLines(ReferenceDecode(bytes));
+}
 
 std::u16string ReferenceTokenizerText(const std::string& bytes)
 {
@@ -118,7 +123,8 @@ struct TBytesCase {
 
 std::vector<TBytesCase> TrickyInputs()
 {
-    const std::u16string wide = u"<a href='x'>\r\nA\u00E9\U0001F600 \t b\rc\n\n" + std::u16string(40, u'w') + u" \u00A0\u0085 ";
+    const std::u16string wide = u"<a href='x'>\r\nA\u00E9\U0001F600 \t b\rc\n\n" +
+                                std::u16string(40, u'w') + u" \u00A0\u0085 ";
     return {
         {"empty", ""},
         {"one letter", "a"},
@@ -128,31 +134,57 @@ std::vector<TBytesCase> TrickyInputs()
         {"U+0000 ends the text", std::string("x \0y\r\nz", 7)},
         {"U+0000 first", std::string("\0abc", 4)},
         {"whitespace runs", "  a  \t b \r\n \t"},
-        {"long runs across blocks", Repeat("0123456789abcdefghijklmno ", 5) + "\r\n" + Repeat("x", 33) + "\r" + Repeat(" ", 20)},
-        {"long plain runs", Repeat("iVBORw0KGgo+/=", 12) + "\r\n" + Repeat("y", 70) + "\x80" + Repeat("z", 64) + "\t"},
+        {"long runs across blocks", Repeat("0123456789abcdefghijklmno ", 5) + "\r\n" +
+                                        Repeat("x", 33) + "\r" + Repeat(" ", 20)},
+        {"long plain runs",
+         Repeat("iVBORw0KGgo+/=", 12) + "\r\n" + Repeat("y", 70) + "\x80" + Repeat("z", 64) + "\t"},
         {"a plain run of 64 ends the input", "\xCD\xCD\xCD" + Repeat("A", 64)},
-        {"long plain runs in UTF-8", "\xEF\xBB\xBF" + Repeat("A", 100) + "\xC3\xA9" + Repeat("B", 70) + "\xE2\x82" + Repeat("C", 70)},
+        {"long plain runs in UTF-8", "\xEF\xBB\xBF" + Repeat("A", 100) + "\xC3\xA9" +
+                                         Repeat("B", 70) + "\xE2\x82" + Repeat("C", 70)},
         {"Windows-1252 bytes", "\x80\x81\x8D\x9F\xA0\xE9\xFF abc \x85"},
         {"no mark: UTF-8 read as Windows-1252", "\xC3\xA9\xE2\x82\xAC"},
         {"two bytes of a UTF-8 mark", "\xEF\xBB"},
         {"UTF-8 mark only", "\xEF\xBB\xBF"},
-        {"UTF-8", "\xEF\xBB\xBF<p>\xC3\xA9 \xE2\x82\xAC\r\n\xF0\x9F\x98\x80" + Repeat("q", 20) + "\xF4\x8F\xBF\xBF end"},
-        {"UTF-8 U+0000 then valid", std::string("\xEF\xBB\xBF" "ab\0\xC3\xA9", 8)},
-        {"UTF-8 overlong", "\xEF\xBB\xBF" "a\xC0\x80"},
-        {"UTF-8 overlong three bytes", "\xEF\xBB\xBF" "a\xE0\x9F\xBF"},
-        {"UTF-8 surrogate", "\xEF\xBB\xBF" "a\xED\xA0\x80"},
-        {"UTF-8 above U+10FFFF", "\xEF\xBB\xBF" "a\xF4\x90\x80\x80"},
-        {"UTF-8 F5", "\xEF\xBB\xBF" "a\xF5\x80\x80\x80"},
-        {"UTF-8 stray continuation", "\xEF\xBB\xBF" "a\x80"},
-        {"UTF-8 truncated at the end", "\xEF\xBB\xBF" "a\xE2\x82"},
-        {"UTF-8 truncated inside", "\xEF\xBB\xBF" "a\xE2\x82x" + Repeat("y", 20)},
-        {"UTF-8 invalid after U+0000", std::string("\xEF\xBB\xBF" "ab\0\xFF", 7)},
+        {"UTF-8", "\xEF\xBB\xBF<p>\xC3\xA9 \xE2\x82\xAC\r\n\xF0\x9F\x98\x80" + Repeat("q", 20) +
+                      "\xF4\x8F\xBF\xBF end"},
+        {"UTF-8 U+0000 then valid", std::string("\xEF\xBB\xBF"
+                                                "ab\0\xC3\xA9",
+                                                8)},
+        {"UTF-8 overlong",
+         "\xEF\xBB\xBF"
+         "a\xC0\x80"},
+        {"UTF-8 overlong three bytes",
+         "\xEF\xBB\xBF"
+         "a\xE0\x9F\xBF"},
+        {"UTF-8 surrogate",
+         "\xEF\xBB\xBF"
+         "a\xED\xA0\x80"},
+        {"UTF-8 above U+10FFFF",
+         "\xEF\xBB\xBF"
+         "a\xF4\x90\x80\x80"},
+        {"UTF-8 F5",
+         "\xEF\xBB\xBF"
+         "a\xF5\x80\x80\x80"},
+        {"UTF-8 stray continuation",
+         "\xEF\xBB\xBF"
+         "a\x80"},
+        {"UTF-8 truncated at the end",
+         "\xEF\xBB\xBF"
+         "a\xE2\x82"},
+        {"UTF-8 truncated inside",
+         "\xEF\xBB\xBF"
+         "a\xE2\x82x" +
+             Repeat("y", 20)},
+        {"UTF-8 invalid after U+0000", std::string("\xEF\xBB\xBF"
+                                                   "ab\0\xFF",
+                                                   7)},
         {"UTF-16 LE", Utf16Bytes(wide, false)},
         {"UTF-16 BE", Utf16Bytes(wide, true)},
         {"UTF-16 LE odd byte", Utf16Bytes(u"ab", false) + "c"},
         {"UTF-16 BE odd byte", Utf16Bytes(u"ab", true) + "c"},
         {"UTF-16 LE mark only", "\xFF\xFE"},
-        {"UTF-16 BE lone surrogates", Utf16Bytes(u"a", true) + "\xD8\x00\x00" "b\xDC\x00"s},
+        {"UTF-16 BE lone surrogates", Utf16Bytes(u"a", true) + "\xD8\x00\x00"
+                                                               "b\xDC\x00"s},
         {"UTF-16 LE U+0000", Utf16Bytes(std::u16string(u"ab\0cd", 5), false)},
         {"UTF-16 LE breaks", Utf16Bytes(u"a\rb\r\nc\n", false)},
         {"lone FE", "\xFE"},
@@ -179,8 +211,10 @@ TEST(TextFile, OnePassEqualsTheSeparateSteps)
         const std::u16string document = ReferenceDocumentText(c.Bytes);
         const std::u16string tokenizerText = ReferenceTokenizerText(c.Bytes);
         for (const std::size_t piece : pieces) {
-            EXPECT_EQ(FedInPieces(c.Bytes, false, piece), document) << c.Name << ", pieces of " << piece;
-            EXPECT_EQ(FedInPieces(c.Bytes, true, piece), tokenizerText) << c.Name << ", pieces of " << piece;
+            EXPECT_EQ(FedInPieces(c.Bytes, false, piece), document)
+                << c.Name << ", pieces of " << piece;
+            EXPECT_EQ(FedInPieces(c.Bytes, true, piece), tokenizerText)
+                << c.Name << ", pieces of " << piece;
         }
     }
 }
@@ -192,7 +226,8 @@ TEST(TextFile, ReadsFilesInChunks)
         const std::filesystem::path file = dir.Write("document.html", c.Bytes);
         EXPECT_EQ(ReadTextFile(file), ReferenceDocumentText(c.Bytes)) << c.Name;
         for (std::size_t chunk : {1, 3, 16, 1 << 20}) {
-            EXPECT_EQ(ReadNormalizedTextFile(file, chunk), ReferenceTokenizerText(c.Bytes)) << c.Name << ", " << chunk;
+            EXPECT_EQ(ReadNormalizedTextFile(file, chunk), ReferenceTokenizerText(c.Bytes))
+                << c.Name << ", " << chunk;
         }
     }
 }
@@ -211,8 +246,12 @@ TEST(TextFile, DecodingAndLineRule)
         {"\x80\x81\x9F", u"\u20AC\u0081\u0178\r\n"},
         {"\xEF\xBB\xBF\xE2\x82\xAC", u"\u20AC\r\n"},
         {"\xEF\xBB\xBF\xE2\x82", u""},
-        {"\xFF\xFE" "a\x00\x3D\xD8\x00\xDE"s, u"a\U0001F600\r\n"},
-        {"\xFE\xFF\x00" "a\xD8\x3D\xDE\x00"s, u"a\U0001F600\r\n"},
+        {"\xFF\xFE"
+         "a\x00\x3D\xD8\x00\xDE"s,
+         u"a\U0001F600\r\n"},
+        {"\xFE\xFF\x00"
+         "a\xD8\x3D\xDE\x00"s,
+         u"a\U0001F600\r\n"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FedInPieces(c.Bytes, false, 1 << 20), c.Text) << Utf16ToUtf8(c.Text);
@@ -223,7 +262,8 @@ TEST(TextFile, FailsWhenTheFileCannotBeOpened)
 {
     const TTempDir dir;
     const std::filesystem::path missing = dir.Path / "missing.html";
-    const std::string expected = "Datei " + missing.string() + " kann nicht geöffnet werden. " + std::strerror(ENOENT);
+    const std::string expected =
+        "Datei " + missing.string() + " kann nicht geöffnet werden. " + std::strerror(ENOENT);
     for (int reader = 0; reader < 2; ++reader) {
         try {
             reader == 0 ? ReadTextFile(missing) : ReadNormalizedTextFile(missing);
@@ -236,14 +276,16 @@ TEST(TextFile, FailsWhenTheFileCannotBeOpened)
         ReadNormalizedTextFile(dir.Path);
         ADD_FAILURE() << "no failure for a folder";
     } catch (const EPictorelError& error) {
-        EXPECT_EQ(error.what(), "Datei " + dir.Path.string() + " kann nicht geöffnet werden. " + std::strerror(EISDIR));
+        EXPECT_EQ(error.what(), "Datei " + dir.Path.string() + " kann nicht geöffnet werden. " +
+                                    std::strerror(EISDIR));
     }
 }
 
 TEST(TextFile, FailsWhenReadingFails)
 {
     // Opens, but reading its first page (never mapped) fails.
-    const std::string expected = "Datei /proc/self/mem kann nicht gelesen werden. " + std::string(std::strerror(EIO));
+    const std::string expected =
+        "Datei /proc/self/mem kann nicht gelesen werden. " + std::string(std::strerror(EIO));
     try {
         ReadNormalizedTextFile("/proc/self/mem");
         ADD_FAILURE() << "no failure";
