@@ -10,6 +10,10 @@ seconds=$2
 here=$(cd "$(dirname "$0")" && pwd)
 [ "$seconds" -gt 0 ] || exit 0
 mkdir -p "$build/findings"
+# The targets that write files run twice as fast in memory.
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+    export TMPDIR=/dev/shm
+fi
 status=0
 for program in "$build"/fuzz/fuzz_*; do
     [ -x "$program" ] || continue
