@@ -33,13 +33,9 @@ constexpr std::size_t LargeBucketCount = 64;
 constexpr std::size_t TrailSteps = 16;
 constexpr std::size_t KeptTrails = 4;
 
-}  // namespace
-
-namespace {
-
-// The first index at or after which v[index] >= target, in a sorted vector,
+// The first index of a sorted vector whose value is at least `target`,
 // searched outward from the last answer: the tags that use a trail mostly ask
-// about points just after the one asked before.
+// about a point just after the one asked about before.
 std::size_t LowerBoundFrom(const std::vector<std::size_t>& v, std::size_t target, std::size_t& hint)
 {
     const std::size_t n = v.size();
@@ -387,22 +383,19 @@ void TCorvidXML::LoadAttributes() const
             break;
         }
         if (c == u'=') {
+            // Quoted: up to the same quote, going on after it. Unquoted: up
+            // to the first SPACE or ">", which is looked at next.
             const char16_t quote = i < length ? FText[i] : u'\0';
-            std::size_t start = i + 1;
-            std::size_t stop = 0;
-            if (quote == u'"' || quote == u'\'') {
-                start = i + 2;
-                stop = FindClosingQuote(quote, start);
-            } else {
-                stop = FindTagStop(u' ', i);
-            }
+            const bool quoted = quote == u'"' || quote == u'\'';
+            const std::size_t start = quoted ? i + 2 : i + 1;
+            const std::size_t stop = quoted ? FindClosingQuote(quote, start) : FindTagStop(u' ', i);
             const std::ptrdiff_t count = stop == 0 ? 0 : static_cast<std::ptrdiff_t>(stop - start);
             noteValue(start, static_cast<std::size_t>(count));
             AddAttribute(pending, start, count);
             if (stop == 0) {
                 break;
             }
-            i = start == i + 2 ? stop + 1 : stop;
+            i = quoted ? stop + 1 : stop;
         } else if (c == u' ') {
             if (JoinTrail(i)) {
                 return;
