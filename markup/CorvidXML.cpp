@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "markup/UnitSearch.h"
+#include "text/UnitSearch.h"
 #include "text/CorvidEntities.h"
 
 namespace pictorel {

@@ -27,6 +27,12 @@ EPictorelError FileOpenError(const std::filesystem::path& file, int errorNumber)
                           SystemErrorText(errorNumber));
 }
 
+EPictorelError FileReadError(const std::filesystem::path& file, int errorNumber)
+{
+    return EPictorelError("Datei " + FullPathText(file) + " kann nicht gelesen werden. " +
+                          SystemErrorText(errorNumber));
+}
+
 EPictorelError FileCreateError(const std::filesystem::path& file, int errorNumber)
 {
     return EPictorelError("Datei \"" + FullPathText(file) + "\" kann nicht erstellt werden. " +

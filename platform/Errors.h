@@ -21,6 +21,8 @@ std::string FullPathText(const std::filesystem::path& path);
 
 // "Datei %s kann nicht geöffnet werden. %s"
 EPictorelError FileOpenError(const std::filesystem::path& file, int errorNumber);
+// "Datei %s kann nicht gelesen werden. %s"
+EPictorelError FileReadError(const std::filesystem::path& file, int errorNumber);
 // "Datei "%s" kann nicht erstellt werden. %s"
 EPictorelError FileCreateError(const std::filesystem::path& file, int errorNumber);
 // "Datei "%s" kann nicht geschrieben werden. %s"

@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "markup/UnitSearch.h"
+#include "text/UnitSearch.h"
 #include "platform/Encoding.h"
 #include "platform/Errors.h"
 
@@ -25,12 +25,6 @@ public:
     TFileHandle& operator=(const TFileHandle&) = delete;
     int Descriptor;
 };
-
-EPictorelError FileReadError(const std::filesystem::path& file, int errorNumber)
-{
-    return EPictorelError("Datei " + FullPathText(file) + " kann nicht gelesen werden. " +
-                          SystemErrorText(errorNumber));
-}
 
 // Asks for huge pages under a large buffer: first touching a chart's worth of
 // small pages costs more than decoding into them.

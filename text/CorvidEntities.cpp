@@ -120,17 +120,16 @@ std::size_t MakeWindow(std::u16string_view units, char (&bytes)[WindowLength])
 
 // Decodes the reference whose '&' stands before `p`; returns where the scan
 // goes on. `semicolon` caches the first ';' at or after some earlier
-// position (npos: none there), so that the search for it stays linear.
+// position (the text's size: none there), so that the search for it stays linear.
 std::size_t DecodeReference(std::u16string_view text, std::size_t p, std::size_t& semicolon,
                             bool& semicolonKnown, std::u16string& out)
 {
-    constexpr auto npos = std::u16string_view::npos;
     if (p < text.size() && text[p] == u'#') {
-        if (!semicolonKnown || (semicolon != npos && semicolon < p)) {
-            semicolon = FindUnit(text, u';', p);
+        if (!semicolonKnown || semicolon < p) {
+            semicolon = FindUnit(text.data(), p, text.size(), u';');
             semicolonKnown = true;
         }
-        if (semicolon == npos) {
+        if (semicolon == text.size()) {
             // No ';' will ever close it: keep the '&' and read on from the '#'.
             out += u'&';
             return p;
@@ -194,20 +193,19 @@ const TEntityName* FindEntity(std::string_view window, int low, int high)
 
 std::u16string DecodeCharacterReferences(std::u16string_view text)
 {
-    constexpr auto npos = std::u16string_view::npos;
     // Runs without '&' are searched and copied a cache-sized block at a time,
     // so a long run is read from memory once.
     constexpr std::size_t Block = 8192;
     // No reference decodes to more units than it takes, so one allocation suffices.
     std::u16string out;
     out.reserve(text.size());
-    std::size_t semicolon = npos;
+    std::size_t semicolon = text.size();
     bool semicolonKnown = false;
     std::size_t p = 0;
     while (p < text.size()) {
         const std::size_t limit = std::min(text.size(), p + Block);
-        const std::size_t ampersand = FindUnit(text.substr(0, limit), u'&', p);
-        if (ampersand == npos) {
+        const std::size_t ampersand = FindUnit(text.data(), p, limit, u'&');
+        if (ampersand == limit) {
             out.append(text.substr(p, limit - p));
             p = limit;
             continue;

@@ -1,6 +1,6 @@
 // The vectorised scans and the remembered searches against plain loops, on
 // random texts of every length around the vector widths.
-#include "markup/UnitSearch.h"
+#include "text/UnitSearch.h"
 
 #include <random>
 #include <string>
