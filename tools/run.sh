@@ -9,12 +9,12 @@ run=$root/build/run
 
 mkdir -p "$run/emoticons"
 # A copy, not a link: the program finds "emoticons" beside its own file.
-cp -f "$build/app/pictorel" "$run/pictorel"
+cp -f "$build/app/Pictorel" "$run/Pictorel"
 cp -f "$root/samples/full-emoji-list.html" "$run/full-emoji-list.html"
 cd "$run"
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-    exec ./pictorel
+    exec ./Pictorel
 fi
 
 echo "No display (DISPLAY and WAYLAND_DISPLAY are unset): exporting the first vendor column in UCS-4 with pictorel-cli instead."

@@ -11,7 +11,7 @@ expected_pictures=50
 
 rm -rf "$work"
 mkdir -p "$work/bin/emoticons" "$work/charts"
-cp "$program" "$work/bin/pictorel"
+cp "$program" "$work/bin/Pictorel"
 cp "$chart" "$work/charts/full-emoji-list.html"
 
 server_pid="" program_pid=""
@@ -36,7 +36,7 @@ export DISPLAY
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 
 # Started from the chart's folder; the pack goes beside the program.
-(cd "$work/charts" && exec "$work/bin/pictorel") >"$work/program.log" 2>&1 &
+(cd "$work/charts" && exec "$work/bin/Pictorel") >"$work/program.log" 2>&1 &
 program_pid=$!
 window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Pictorel$' | head -n 1) ||
     fail "no window: $(cat "$work/program.log")"
