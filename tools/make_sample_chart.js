@@ -58,8 +58,8 @@ function parseArgs(argv) {
 
 function installPackages() {
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'pictorel-sample-'));
-    const specs = VENDORS.map((v) => `emoji-datasource-${v.package}@${PACKAGE_VERSION}`);
-    execFileSync('npm', ['install', '--prefix', dir, '--no-save', '--no-audit', '--no-fund', ...specs],
+    const packages = VENDORS.map((v) => `emoji-datasource-${v.package}@${PACKAGE_VERSION}`);
+    execFileSync('npm', ['install', '--prefix', dir, '--no-save', '--no-audit', '--no-fund', ...packages],
         { stdio: 'inherit' });
     return path.join(dir, 'node_modules');
 }

@@ -3,16 +3,15 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "platform/Encoding.h"
 #include "platform/Errors.h"
+#include "tests/support/Scratch.h"
 
 using namespace pictorel;
 using namespace std::string_literals;
@@ -21,22 +20,6 @@ namespace {
 
 using TTitles = std::vector<std::u16string>;
 
-class TTempDir {
-public:
-    TTempDir()
-    {
-        char pattern[] = "/tmp/pictorel-discovery-XXXXXX";
-        Path = ::mkdtemp(pattern);
-    }
-    ~TTempDir() { std::filesystem::remove_all(Path); }
-    std::filesystem::path Write(const std::string& name, const std::string& bytes) const
-    {
-        const std::filesystem::path file = Path / name;
-        std::ofstream(file, std::ios::binary) << bytes;
-        return file;
-    }
-    std::filesystem::path Path;
-};
 
 std::string Utf16Bytes(std::u16string_view text, bool bigEndian)
 {
@@ -86,7 +69,7 @@ TEST(Discovery, EveryEncodingGivesTheSameTitles)
         Utf16Bytes(document, true),
         Utf16ToAnsi(document),
     };
-    const TTempDir dir;
+    const pictorel::testing::TScratch dir;
     for (const std::string& bytes : encodings) {
         std::unique_ptr<TCorvidXML> parser;
         TTitles titles;
@@ -103,7 +86,7 @@ TEST(Discovery, LineBreaksAndTheEndOfTheText)
     const std::string bytes =
         "<tr><th><a href='../format.html#col-vendor'>Go\rog</a></th>\0"
         "<th><a href='../format.html#col-vendor'>B</a></th></tr>"s;
-    const TTempDir dir;
+    const pictorel::testing::TScratch dir;
     std::unique_ptr<TCorvidXML> parser;
     TTitles titles;
     DiscoverVendorColumns(dir.Write("full-emoji-list.html", bytes), parser, titles);
@@ -113,11 +96,11 @@ TEST(Discovery, LineBreaksAndTheEndOfTheText)
 
 TEST(Discovery, Failures)
 {
-    const TTempDir dir;
+    const pictorel::testing::TScratch dir;
     std::unique_ptr<TCorvidXML> parser;
     TTitles titles;
 
-    const std::filesystem::path missing = dir.Path / "full-emoji-list.html";
+    const std::filesystem::path missing = dir.Root / "full-emoji-list.html";
     EXPECT_EQ(
         Message([&] { DiscoverVendorColumns(missing, parser, titles); }),
         "Datei " + missing.string() + " kann nicht geöffnet werden. " + std::strerror(ENOENT));

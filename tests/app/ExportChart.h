@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/Scratch.h"
+
 namespace pictorel::testing {
 
 namespace fs = std::filesystem;
@@ -94,42 +96,8 @@ inline std::string Chart(const std::vector<std::string>& titles, const std::stri
            HeaderRow(titles) + rows + "</table>\n" + after + "</body></html>\n";
 }
 
-inline std::string ReadAll(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
-inline void WriteText(const fs::path& file, std::string_view text)
-{
-    std::ofstream(file, std::ios::binary) << text;
-}
 
-// Every entry below the root, relative to it.
-inline std::set<std::string> Tree(const fs::path& root)
-{
-    std::set<std::string> entries;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        entries.insert(fs::relative(entry.path(), root).string());
-    }
-    return entries;
-}
 
-class TScratch {
-public:
-    TScratch()
-    {
-        std::string pattern = (fs::temp_directory_path() / "pictorel-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp");
-        }
-        Root = fs::canonical(pattern);
-    }
-    ~TScratch() { fs::remove_all(Root); }
-    TScratch(const TScratch&) = delete;
-    TScratch& operator=(const TScratch&) = delete;
-
-    fs::path Root;
-};
 
 }  // namespace pictorel::testing

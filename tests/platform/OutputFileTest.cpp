@@ -14,32 +14,16 @@
 #include <gtest/gtest.h>
 
 #include "platform/Errors.h"
+#include "tests/support/Scratch.h"
 
 namespace pictorel {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace pictorel::testing;
 
-std::string ReadAll(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
-void WriteText(const fs::path& file, const std::string& text)
-{
-    std::ofstream(file, std::ios::binary) << text;
-}
 
-// Every entry below the root, as paths relative to it.
-std::set<std::string> Tree(const fs::path& root)
-{
-    std::set<std::string> entries;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        entries.insert(fs::relative(entry.path(), root).string());
-    }
-    return entries;
-}
 
 class OutputFileTest : public ::testing::Test {
 protected:

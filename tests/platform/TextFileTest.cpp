@@ -3,17 +3,16 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <numeric>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "markup/CorvidXML.h"
 #include "platform/Encoding.h"
 #include "platform/Errors.h"
+#include "tests/support/Scratch.h"
 
 using namespace pictorel;
 using namespace std::string_literals;
@@ -99,22 +98,6 @@ std::string Repeat(const std::string& piece, int count)
     return text;
 }
 
-class TTempDir {
-public:
-    TTempDir()
-    {
-        char pattern[] = "/tmp/pictorel-textfile-XXXXXX";
-        Path = ::mkdtemp(pattern);
-    }
-    ~TTempDir() { std::filesystem::remove_all(Path); }
-    std::filesystem::path Write(const std::string& name, const std::string& bytes) const
-    {
-        const std::filesystem::path file = Path / name;
-        std::ofstream(file, std::ios::binary) << bytes;
-        return file;
-    }
-    std::filesystem::path Path;
-};
 
 struct TBytesCase {
     const char* Name;
@@ -221,7 +204,7 @@ TEST(TextFile, OnePassEqualsTheSeparateSteps)
 
 TEST(TextFile, ReadsFilesInChunks)
 {
-    const TTempDir dir;
+    const pictorel::testing::TScratch dir;
     for (const TBytesCase& c : TrickyInputs()) {
         const std::filesystem::path file = dir.Write("document.html", c.Bytes);
         EXPECT_EQ(ReadTextFile(file), ReferenceDocumentText(c.Bytes)) << c.Name;
@@ -260,8 +243,8 @@ TEST(TextFile, DecodingAndLineRule)
 
 TEST(TextFile, FailsWhenTheFileCannotBeOpened)
 {
-    const TTempDir dir;
-    const std::filesystem::path missing = dir.Path / "missing.html";
+    const pictorel::testing::TScratch dir;
+    const std::filesystem::path missing = dir.Root / "missing.html";
     const std::string expected =
         "Datei " + missing.string() + " kann nicht geöffnet werden. " + std::strerror(ENOENT);
     for (int reader = 0; reader < 2; ++reader) {
@@ -273,10 +256,10 @@ TEST(TextFile, FailsWhenTheFileCannotBeOpened)
         }
     }
     try {
-        ReadNormalizedTextFile(dir.Path);
+        ReadNormalizedTextFile(dir.Root);
         ADD_FAILURE() << "no failure for a folder";
     } catch (const EPictorelError& error) {
-        EXPECT_EQ(error.what(), "Datei " + dir.Path.string() + " kann nicht geöffnet werden. " +
+        EXPECT_EQ(error.what(), "Datei " + dir.Root.string() + " kann nicht geöffnet werden. " +
                                     std::strerror(EISDIR));
     }
 }

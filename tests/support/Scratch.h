@@ -1,0 +1,64 @@
+// A scratch folder for tests that read and write real files.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace pictorel::testing {
+
+namespace fs = std::filesystem;
+
+inline std::string ReadAll(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void WriteText(const fs::path& file, std::string_view text)
+{
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+// Every entry below the root, as paths relative to it.
+inline std::set<std::string> Tree(const fs::path& root)
+{
+    std::set<std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        entries.insert(fs::relative(entry.path(), root).string());
+    }
+    return entries;
+}
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TScratch {
+public:
+    TScratch()
+    {
+        std::string pattern = (fs::temp_directory_path() / "pictorel-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("mkdtemp");
+        }
+        Root = fs::canonical(pattern);
+    }
+    ~TScratch() { fs::remove_all(Root); }
+    TScratch(const TScratch&) = delete;
+    TScratch& operator=(const TScratch&) = delete;
+
+    // Writes the bytes as the file `name` in the folder and gives its path.
+    fs::path Write(const std::string& name, std::string_view bytes) const
+    {
+        const fs::path file = Root / name;
+        WriteText(file, bytes);
+        return file;
+    }
+
+    fs::path Root;
+};
+
+}  // namespace pictorel::testing
