@@ -156,7 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                expectedNormalized);
     // The plain reader fills a 1 MB buffer per call, which costs more than all
     // the rest here: only now and then.
-    if ((option & 0xF8) == 0) {
+    if ((option & 0xF8) == 0xA8) {
         FUZZ_CHECK(ReadTextFile(File) == expected);
     }
     return 0;
