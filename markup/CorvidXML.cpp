@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "text/UnitSearch.h"
 #include "text/CorvidEntities.h"
+#include "text/UnitSearch.h"
 
 namespace pictorel {
 

@@ -45,9 +45,6 @@ EPictorelError FileWriteError(const std::filesystem::path& file, int errorNumber
                           SystemErrorText(errorNumber));
 }
 
-EPictorelError StreamWriteError()
-{
-    return EPictorelError("Stream-Schreibfehler");
-}
+EPictorelError StreamWriteError() { return EPictorelError("Stream-Schreibfehler"); }
 
 }  // namespace pictorel

@@ -9,9 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "text/UnitSearch.h"
 #include "platform/Encoding.h"
 #include "platform/Errors.h"
+#include "text/UnitSearch.h"
 
 namespace pictorel {
 

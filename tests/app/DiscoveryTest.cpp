@@ -20,7 +20,6 @@ namespace {
 
 using TTitles = std::vector<std::u16string>;
 
-
 std::string Utf16Bytes(std::u16string_view text, bool bigEndian)
 {
     std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";

@@ -96,8 +96,4 @@ inline std::string Chart(const std::vector<std::string>& titles, const std::stri
            HeaderRow(titles) + rows + "</table>\n" + after + "</body></html>\n";
 }
 
-
-
-
-
 }  // namespace pictorel::testing

@@ -22,9 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace pictorel::testing;
 
-
-
-
 class OutputFileTest : public ::testing::Test {
 protected:
     void SetUp() override

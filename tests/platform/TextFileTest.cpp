@@ -98,7 +98,6 @@ std::string Repeat(const std::string& piece, int count)
     return text;
 }
 
-
 struct TBytesCase {
     const char* Name;
     std::string Bytes;
