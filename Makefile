@@ -1,5 +1,5 @@
 # Quick start: `make run` and `make test`.
-.PHONY: all deps build build-asan build-fuzz test test-asan run bench fuzz format clean
+.PHONY: all deps build build-asan build-fuzz test test-asan run bench fuzz format clean lint
 
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
@@ -39,3 +39,8 @@ run: build
 
 clean:
 	rm -rf build
+
+# clang-tidy over the program's own sources (needs a configured default build).
+lint: build
+	clang-tidy -p build/default --quiet text/CorvidEntities.cpp text/Helpers.cpp \
+	    text/CorvidSVGHelpers.cpp markup/CorvidXML.cpp platform/*.cpp app/*.cpp cli/main.cpp

@@ -57,8 +57,8 @@ std::size_t LowerBoundFrom(const std::vector<std::size_t>& v, std::size_t target
         lo = bound <= h ? h - bound + 1 : 0;
         hi = h;
     }
-    hint = static_cast<std::size_t>(std::lower_bound(v.begin() + lo, v.begin() + hi, target) -
-                                    v.begin());
+    hint =
+        static_cast<std::size_t>(std::lower_bound(v.data() + lo, v.data() + hi, target) - v.data());
     return hint;
 }
 

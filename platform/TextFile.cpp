@@ -32,10 +32,13 @@ void AdviseHugePages(void* data, std::size_t bytes)
 {
     constexpr std::uintptr_t hugePage = std::uintptr_t(2) << 20;
     const auto start = reinterpret_cast<std::uintptr_t>(data);
-    const std::uintptr_t first = (start + hugePage - 1) & ~(hugePage - 1);
-    const std::uintptr_t last = (start + bytes) & ~(hugePage - 1);
-    if (last > first) {
-        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    const std::size_t lead = (hugePage - start % hugePage) % hugePage;
+    if (bytes <= lead) {
+        return;
+    }
+    const std::size_t length = (bytes - lead) & ~(hugePage - 1);
+    if (length > 0) {
+        ::madvise(static_cast<char*>(data) + lead, length, MADV_HUGEPAGE);
     }
 }
 
