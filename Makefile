@@ -1,8 +1,10 @@
 # Quick start: `make run` and `make test`.
-.PHONY: all deps build build-asan build-fuzz test test-asan run bench fuzz format clean lint
+.PHONY: all deps build build-asan build-fuzz test run fuzz clean lint
 
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
+# A shorter fuzzing round as part of every test run.
+TEST_FUZZ_SECONDS ?= 20
 
 all: build
 
@@ -23,11 +25,11 @@ build-fuzz: deps
 
 # Every test of the optimised build, then the core's tests again under
 # AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer, then every
-# fuzz target for FUZZ_SECONDS seconds.
+# fuzz target for TEST_FUZZ_SECONDS seconds.
 test: build build-asan build-fuzz
 	ctest --preset default -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
-	sh fuzz/run.sh build/fuzz $(FUZZ_SECONDS)
+	sh fuzz/run.sh build/fuzz $(TEST_FUZZ_SECONDS)
 
 # Every fuzz target for FUZZ_SECONDS seconds, one after the other.
 fuzz: build-fuzz
