@@ -2,10 +2,15 @@
 // checks that stop the run with a message.
 #pragma once
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -22,6 +27,33 @@ namespace pictorel::fuzz {
 // Unlike assert, stays active in optimised builds.
 #define FUZZ_CHECK(condition) \
     ((condition) ? static_cast<void>(0) : ::pictorel::fuzz::Fail(__FILE__, __LINE__, #condition))
+
+// A scratch path of this process in the temporary folder, removed at exit.
+// A run that crashed cannot remove its own, so those of processes that are
+// gone are removed here.
+inline std::filesystem::path ScratchPath(const std::string& prefix)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path();
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename();
+        if (name.starts_with(prefix)) {
+            const int pid = std::atoi(name.c_str() + prefix.size());
+            if (pid > 0 && kill(pid, 0) != 0 && errno == ESRCH) {
+                fs::remove_all(entry.path(), error);
+            }
+        }
+    }
+    static fs::path path;
+    path = folder / (prefix + std::to_string(getpid()));
+    fs::remove_all(path, error);
+    std::atexit([] {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    });
+    return path;
+}
 
 // Takes option bytes from the front of the input; the rest is the payload.
 class TInput {

@@ -164,12 +164,10 @@ TOutcome Export(TCorvidXML* parser, const TCorvidXML::TBookmark& rowsStart,
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    Root = fs::temp_directory_path() / ("pictorel-fuzz-export-" + std::to_string(getpid()));
-    fs::remove_all(Root);
+    Root = fuzz::ScratchPath("pictorel-fuzz-export-");
     fs::create_directories(Root / "emoticons");
     fs::create_directories(Root / "canary");
     WriteFile(Root / "canary" / "keep.txt", CanaryText);
-    std::atexit([] { fs::remove_all(Root); });
     return 0;
 }
 

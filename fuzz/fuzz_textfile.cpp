@@ -131,9 +131,7 @@ std::u16string Piecewise(std::string_view bytes, bool normalized, std::size_t pi
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    File = fs::temp_directory_path() /
-           ("pictorel-fuzz-textfile-" + std::to_string(getpid()) + ".html");
-    std::atexit([] { fs::remove(File); });
+    File = fuzz::ScratchPath("pictorel-fuzz-textfile-");
     return 0;
 }
 
