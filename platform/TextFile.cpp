@@ -1,6 +1,8 @@
 #include "platform/TextFile.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <vector>
 
 #include <emmintrin.h>
@@ -46,7 +48,10 @@ void AdviseHugePages(void* data, std::size_t bytes)
 void ReadInto(const std::filesystem::path& file, std::size_t chunkSize, bool normalized,
               std::u16string& text)
 {
-    const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without waiting: a named pipe that nobody writes to would block the
+    // open for ever. Reads block again, so a pipe with a writer is read whole,
+    // and one without gives the empty document.
+    const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (descriptor < 0) {
         throw FileOpenError(file, errno);
     }
@@ -58,12 +63,19 @@ void ReadInto(const std::filesystem::path& file, std::size_t chunkSize, bool nor
     if (S_ISDIR(status.st_mode)) {
         throw FileOpenError(file, EISDIR);
     }
-    const std::uint64_t expected =
-        S_ISREG(status.st_mode) ? static_cast<std::uint64_t>(status.st_size) : 0;
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        throw FileOpenError(file, errno);
+    }
+    const bool regular = S_ISREG(status.st_mode);
+    const std::uint64_t expected = regular ? static_cast<std::uint64_t>(status.st_size) : 0;
     ::posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
 
     TDocumentDecoder decoder(normalized, expected);
-    std::vector<char> chunk(chunkSize == 0 ? 1 : chunkSize);
+    // A small file needs no piece of full size.
+    const std::uint64_t pieceSize = std::max<std::uint64_t>(
+        1, regular ? std::min<std::uint64_t>(chunkSize, expected + 1) : chunkSize);
+    std::vector<char> chunk(static_cast<std::size_t>(pieceSize));
     while (decoder.WantsMore()) {
         const ssize_t got = ::read(descriptor, chunk.data(), chunk.size());
         if (got < 0) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "markup/CorvidXML.h"
 #include "platform/Encoding.h"
@@ -274,6 +275,16 @@ TEST(TextFile, FailsWhenReadingFails)
     } catch (const EPictorelError& error) {
         EXPECT_EQ(error.what(), expected);
     }
+}
+
+TEST(TextFile, NamedPipeWithoutWriterIsAnEmptyDocument)
+{
+    // Opening it must not wait for a writer that never comes.
+    const pictorel::testing::TScratch dir;
+    const std::filesystem::path pipe = dir.Root / "full-emoji-list.html";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_EQ(ReadTextFile(pipe), u"");
+    EXPECT_EQ(ReadNormalizedTextFile(pipe), u" ");
 }
 
 }  // namespace
