@@ -18,18 +18,9 @@ using namespace std::string_literals;
 
 namespace {
 
-using TTitles = std::vector<std::u16string>;
+using pictorel::testing::Utf16Bytes;
 
-std::string Utf16Bytes(std::u16string_view text, bool bigEndian)
-{
-    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
-    for (const char16_t unit : text) {
-        const char high = static_cast<char>(unit >> 8);
-        const char low = static_cast<char>(unit & 0xFF);
-        bytes += bigEndian ? std::string{high, low} : std::string{low, high};
-    }
-    return bytes;
-}
+using TTitles = std::vector<std::u16string>;
 
 std::string Message(const std::function<void()>& action)
 {

@@ -20,6 +20,8 @@ using namespace std::string_literals;
 
 namespace {
 
+using pictorel::testing::Utf16Bytes;
+
 // --- the separate steps, written out plainly ---
 
 std::u16string ReferenceDecode(const std::string& bytes)
@@ -77,17 +79,6 @@ std::u16string ReferenceDocumentText(const std::string& bytes)
 std::u16string ReferenceTokenizerText(const std::string& bytes)
 {
     return TCorvidXML::NormalizeWhitespace(ReferenceDocumentText(bytes)) + u" ";
-}
-
-std::string Utf16Bytes(std::u16string_view text, bool bigEndian)
-{
-    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
-    for (const char16_t unit : text) {
-        const char high = static_cast<char>(unit >> 8);
-        const char low = static_cast<char>(unit & 0xFF);
-        bytes += bigEndian ? std::string{high, low} : std::string{low, high};
-    }
-    return bytes;
 }
 
 std::string Repeat(const std::string& piece, int count)

@@ -35,6 +35,18 @@ inline std::set<std::string> Tree(const fs::path& root)
     return entries;
 }
 
+// The text in UTF-16 with its byte order mark, in either byte order.
+inline std::string Utf16Bytes(std::u16string_view text, bool bigEndian)
+{
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (const char16_t unit : text) {
+        const char high = static_cast<char>(unit >> 8);
+        const char low = static_cast<char>(unit & 0xFF);
+        bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+    }
+    return bytes;
+}
+
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TScratch {
 public:
