@@ -295,16 +295,11 @@ TEST_F(ExportTest, FailedWriteKeepsTheEarlierFiles)
     WriteText(folder / "263b.png", "old picture");
     WriteText(folder / "emoticons.txt", "old mapping");
 
-    // A file size limit stands in for a full disk.
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit limited = saved;
-    limited.rlim_cur = 1000;
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const std::string message = ExportError(0, false, folder);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    std::string message;
+    {
+        const TFileSizeLimit fullDisk(1000);
+        message = ExportError(0, false, folder);
+    }
 
     EXPECT_EQ(message, "Datei \"" + FullPathText(folder / "263b.png") +
                            "\" kann nicht geschrieben werden. " + SystemErrorText(EFBIG));

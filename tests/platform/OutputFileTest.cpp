@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -147,14 +148,9 @@ TEST_F(OutputFileTest, FailedWriteLeavesNoTraceAndKeepsTheEarlierFile)
 {
     WriteText(Out / "old.png", "old");
     const std::string big(5000, 'x');
-    // A file size limit stands in for a full disk.
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit limited = saved;
-    limited.rlim_cur = 1000;
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
     std::vector<std::string> messages;
+    std::optional<TFileSizeLimit> fullDisk;
+    fullDisk.emplace(1000);
     TOutputFolder folder(Out);
     const auto write = [&](const char* name, const std::string& bytes) {
         try {
@@ -167,8 +163,7 @@ TEST_F(OutputFileTest, FailedWriteLeavesNoTraceAndKeepsTheEarlierFile)
     write("new.png", big);
     write("old.png", "old");
     write("old.png", big);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    fullDisk.reset();
 
     const auto writeMessage = [&](const char* name) {
         return "Datei \"" + FullPathText(Out / name) + "\" kann nicht geschrieben werden. " +

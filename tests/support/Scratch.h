@@ -1,6 +1,7 @@
 // A scratch folder for tests that read and write real files.
 #pragma once
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include <sys/resource.h>
 
 namespace pictorel::testing {
 
@@ -46,6 +49,35 @@ inline std::string Utf16Bytes(std::u16string_view text, bool bigEndian)
     }
     return bytes;
 }
+
+// While it lives, no file may grow beyond `bytes`: a write past that fails
+// with EFBIG, as on a full disk.
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(rlim_t bytes)
+    {
+        if (getrlimit(RLIMIT_FSIZE, &Saved) != 0) {
+            throw std::runtime_error("getrlimit");
+        }
+        rlimit limited = Saved;
+        limited.rlim_cur = bytes;
+        OldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        if (setrlimit(RLIMIT_FSIZE, &limited) != 0) {
+            throw std::runtime_error("setrlimit");
+        }
+    }
+    ~TFileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &Saved);
+        std::signal(SIGXFSZ, OldHandler);
+    }
+    TFileSizeLimit(const TFileSizeLimit&) = delete;
+    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+
+private:
+    rlimit Saved{};
+    void (*OldHandler)(int) = nullptr;
+};
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TScratch {
