@@ -44,5 +44,5 @@ clean:
 
 # clang-tidy over the program's own sources (needs a configured default build).
 lint: build
-	clang-tidy -p build/default --quiet text/CorvidEntities.cpp text/Helpers.cpp \
-	    text/CorvidSVGHelpers.cpp markup/CorvidXML.cpp platform/*.cpp app/*.cpp cli/main.cpp
+	git ls-files 'text/*.cpp' 'markup/*.cpp' 'platform/*.cpp' 'pack/*.cpp' 'window/*.cpp' 'cli/*.cpp' \
+	    ':!text/EntityTable.cpp' | xargs clang-tidy -p build/default --quiet

@@ -5,31 +5,31 @@
 #include <random>
 #include <string>
 
-#include "text/CorvidEntities.h"
-#include "text/Helpers.h"
+#include "text/Base64.h"
+#include "text/CharacterReferences.h"
 
 namespace {
 
 using namespace pictorel;
 
-constexpr std::size_t TextUnits = 10'000'000;
+constexpr std::size_t textUnits = 10'000'000;
 
-std::string RandomBase64(std::size_t length)
+std::string randomBase64(std::size_t length)
 {
-    static constexpr char Alphabet[] =
+    static constexpr char alphabet[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::mt19937 random(7);
     std::string text(length, 'A');
     for (char& c : text) {
-        c = Alphabet[random() % 64];
+        c = alphabet[random() % 64];
     }
     return text;
 }
 
 // Chart-like rows: mostly tags, attribute values and Base64, a reference now and then.
-std::u16string Markup()
+std::u16string markup()
 {
-    const std::string picture = RandomBase64(3000);
+    const std::string picture = randomBase64(3000);
     const std::u16string row =
         u"<tr><td class='rchars'>1</td><td class='code'><a href='#1f600' "
         u"name='1f600'>U+1F600</a></td><td class='andr'><img alt='&#x1F600;' "
@@ -37,25 +37,25 @@ std::u16string Markup()
         std::u16string(picture.begin(), picture.end()) +
         u"'></td><td class='name'>grinning face &amp; friends</td></tr>\n";
     std::u16string text;
-    while (text.size() < TextUnits) {
+    while (text.size() < textUnits) {
         text += row;
     }
     return text;
 }
 
-std::u16string Repeated(std::u16string_view piece)
+std::u16string repeated(std::u16string_view piece)
 {
     std::u16string text;
-    while (text.size() < TextUnits) {
+    while (text.size() < textUnits) {
         text += piece;
     }
     return text;
 }
 
-void RunDecode(benchmark::State& state, const std::u16string& text)
+void runDecode(benchmark::State& state, const std::u16string& text)
 {
     for (auto _ : state) {
-        std::u16string decoded = DecodeCharacterReferences(text);
+        std::u16string decoded = decodeCharacterReferences(text);
         benchmark::DoNotOptimize(decoded.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size() * 2));
@@ -63,7 +63,7 @@ void RunDecode(benchmark::State& state, const std::u16string& text)
 
 void BM_CopyText(benchmark::State& state)
 {
-    const std::u16string text = Markup();
+    const std::u16string text = markup();
     for (auto _ : state) {
         std::u16string copy(text);
         benchmark::DoNotOptimize(copy.data());
@@ -72,61 +72,61 @@ void BM_CopyText(benchmark::State& state)
 }
 BENCHMARK(BM_CopyText)->Unit(benchmark::kMillisecond);
 
-void BM_DecodeReferences_Markup(benchmark::State& state) { RunDecode(state, Markup()); }
+void BM_DecodeReferences_Markup(benchmark::State& state) { runDecode(state, markup()); }
 BENCHMARK(BM_DecodeReferences_Markup)->Unit(benchmark::kMillisecond);
 
 void BM_DecodeReferences_NoAmpersand(benchmark::State& state)
 {
-    const std::string picture = RandomBase64(TextUnits);
-    RunDecode(state, std::u16string(picture.begin(), picture.end()));
+    const std::string picture = randomBase64(textUnits);
+    runDecode(state, std::u16string(picture.begin(), picture.end()));
 }
 BENCHMARK(BM_DecodeReferences_NoAmpersand)->Unit(benchmark::kMillisecond);
 
 void BM_DecodeReferences_NoSemicolon(benchmark::State& state)
 {
-    RunDecode(state, Repeated(u"&#1"));
+    runDecode(state, repeated(u"&#1"));
 }
 BENCHMARK(BM_DecodeReferences_NoSemicolon)->Unit(benchmark::kMillisecond);
 
 void BM_DecodeReferences_LongNumber(benchmark::State& state)
 {
-    RunDecode(state, u"&#" + std::u16string(TextUnits, u'0') + u"65;");
+    runDecode(state, u"&#" + std::u16string(textUnits, u'0') + u"65;");
 }
 BENCHMARK(BM_DecodeReferences_LongNumber)->Unit(benchmark::kMillisecond);
 
 void BM_DecodeReferences_NamedDense(benchmark::State& state)
 {
-    RunDecode(state, Repeated(u"&amp;&lt;x&nbsp&CounterClockwiseContourIntegral;&notin;"));
+    runDecode(state, repeated(u"&amp;&lt;x&nbsp&CounterClockwiseContourIntegral;&notin;"));
 }
 BENCHMARK(BM_DecodeReferences_NamedDense)->Unit(benchmark::kMillisecond);
 
-void RunBase64(benchmark::State& state, const std::string& text)
+void runBase64(benchmark::State& state, const std::string& text)
 {
-    TByteStream source;
-    source.Write(text.data(), text.size());
-    TByteStream destination;
+    ByteStream source;
+    source.write(text.data(), text.size());
+    ByteStream destination;
     for (auto _ : state) {
-        source.SetPosition(0);
-        destination.Clear();
-        DecodeBase64Stream(source, destination);
-        benchmark::DoNotOptimize(destination.Data());
+        source.setPosition(0);
+        destination.clear();
+        decodeBase64(source, destination);
+        benchmark::DoNotOptimize(destination.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
-void BM_DecodeBase64_Clean(benchmark::State& state) { RunBase64(state, RandomBase64(TextUnits)); }
+void BM_DecodeBase64_Clean(benchmark::State& state) { runBase64(state, randomBase64(textUnits)); }
 BENCHMARK(BM_DecodeBase64_Clean)->Unit(benchmark::kMillisecond);
 
 // MIME-style lines: CR LF after every 76 symbols.
 void BM_DecodeBase64_Lines(benchmark::State& state)
 {
-    const std::string clean = RandomBase64(TextUnits);
+    const std::string clean = randomBase64(textUnits);
     std::string text;
     for (std::size_t i = 0; i < clean.size(); i += 76) {
         text += clean.substr(i, 76);
         text += "\r\n";
     }
-    RunBase64(state, text);
+    runBase64(state, text);
 }
 BENCHMARK(BM_DecodeBase64_Lines)->Unit(benchmark::kMillisecond);
 

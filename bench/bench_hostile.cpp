@@ -4,8 +4,8 @@
 // On a busy machine compare instruction counts instead of times, one family
 // and size at a time, with one iteration (--benchmark_min_time=0.000001)
 // under valgrind --tool=callgrind, collecting only inside
-// --toggle-collect='pictorel::DiscoverVendorColumns*' and
-// --toggle-collect='pictorel::ExportEmojiPack*'.
+// --toggle-collect='pictorel::discoverVendorColumns*' and
+// --toggle-collect='pictorel::exportEmojiPack*'.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Discovery.h"
-#include "app/Export.h"
+#include "pack/PackExport.h"
+#include "pack/VendorColumns.h"
 #include "platform/Errors.h"
 
 using namespace pictorel;
@@ -29,32 +29,32 @@ namespace {
 
 constexpr std::size_t MB = 1 << 20;
 
-const std::string HeaderRow =
+const std::string headerRow =
     "<table>\n<tr><th><a href='../format.html#col-num'>No</a></th><th>Code</th><th>Browser</th>"
     "<th><a target='text' href='../format.html#col-vendor'>Appl</a></th>"
     "<th><a target='text' href='../format.html#col-vendor'>Goog</a></th>"
     "<th><a target='text' href='../format.html#col-vendor'>Twtr</a></th>"
     "<th><a target='text' href='../format.html#col-name'>Name</a></th></tr>\n";
 
-std::string Base64Of(std::size_t bytes, std::uint32_t seed)
+std::string base64Of(std::size_t bytes, std::uint32_t seed)
 {
-    static constexpr char Alphabet[] =
+    static constexpr char alphabet[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string text;
     text.reserve(bytes / 3 * 4 + 4);
     for (std::size_t i = 0; i < bytes / 3 * 4; ++i) {
         seed = seed * 1664525u + 1013904223u;
-        text += Alphabet[seed >> 26];
+        text += alphabet[seed >> 26];
     }
     return text;
 }
 
 // Rows as the real chart has them: number, code with the anchor, browser
 // glyph, one picture per vendor, name.
-std::string RealShaped(std::size_t size)
+std::string realShaped(std::size_t size)
 {
     std::string chart =
-        "<!DOCTYPE html>\n<html><head><title>Full Emoji List</title></head><body>\n" + HeaderRow;
+        "<!DOCTYPE html>\n<html><head><title>Full Emoji List</title></head><body>\n" + headerRow;
     for (std::uint32_t row = 0; chart.size() < size; ++row) {
         char code[32];
         std::snprintf(code, sizeof code, "%x_200d_%x", 0x1F300 + row % 0x300, 0x2600 + row % 0x100);
@@ -63,14 +63,14 @@ std::string RealShaped(std::size_t size)
                  "</a></td>\n<td class='chars'>x</td>\n";
         for (std::uint32_t vendor = 0; vendor < 3; ++vendor) {
             chart += "<td class='andr'><img alt='x' class='imga' src='data:image/png;base64," +
-                     Base64Of(1500, row * 3 + vendor) + "'></td>\n";
+                     base64Of(1500, row * 3 + vendor) + "'></td>\n";
         }
         chart += "<td class='name'>emoji &amp; name</td></tr>\n";
     }
     return chart + "</table></body></html>\n";
 }
 
-std::string Repeat(std::string_view unit, std::size_t size)
+std::string repeat(std::string_view unit, std::size_t size)
 {
     std::string text;
     text.reserve(size + unit.size());
@@ -81,110 +81,110 @@ std::string Repeat(std::string_view unit, std::size_t size)
 
 // Half of the junk before the header row, where discovery steps through it,
 // and half after it, where the export does.
-std::string AroundHeader(const std::string& junk)
+std::string aroundHeader(const std::string& junk)
 {
     const std::string half = junk.substr(0, junk.size() / 2);
-    return half + HeaderRow + half + "</table>";
+    return half + headerRow + half + "</table>";
 }
 
-using TFamily = std::function<std::string(std::size_t)>;
+using Family = std::function<std::string(std::size_t)>;
 
-const std::vector<std::pair<std::string, TFamily>>& Families()
+const std::vector<std::pair<std::string, Family>>& families()
 {
-    static const std::vector<std::pair<std::string, TFamily>> families = {
-        {"real_shaped", RealShaped},
+    static const std::vector<std::pair<std::string, Family>> families = {
+        {"real_shaped", realShaped},
         {"unterminated_comments",
-         [](std::size_t size) { return AroundHeader(Repeat("<!-- <td> ", size)); }},
+         [](std::size_t size) { return aroundHeader(repeat("<!-- <td> ", size)); }},
         {"tags_without_gt",
          [](std::size_t size) {
-             return AroundHeader(Repeat("<td <a name=1f600 <img src=x ", size));
+             return aroundHeader(repeat("<td <a name=1f600 <img src=x ", size));
          }},
         {"attributes_without_eq",
          [](std::size_t size) {
-             return AroundHeader(Repeat("<td nowrap><a name><img src>", size));
+             return aroundHeader(repeat("<td nowrap><a name><img src>", size));
          }},
         {"quotes_never_closed",
          [](std::size_t size) {
-             return AroundHeader(Repeat("<tr><td><a name='1f600><td><img src=\"x>", size));
+             return aroundHeader(repeat("<tr><td><a name='1f600><td><img src=\"x>", size));
          }},
         {"amp_hash_without_semicolon",
          [](std::size_t size) {
              // One anchor name and one marked link title, each half the chart.
-             const std::string refs = Repeat("&#1&#x", size / 2);
+             const std::string refs = repeat("&#1&#x", size / 2);
              return "<tr><th><a href='../format.html#col-vendor'>" + refs +
                     "</a></th></tr>\n<tr><td><a name='" + refs + "'></a></td></tr></table>";
          }},
         {"ampersand_runs",
          [](std::size_t size) {
              // Every '&' starts a named reference look-up of up to 32 units.
-             const std::string run = Repeat("&", size / 2);
-             return HeaderRow + "<tr><td><a name='" + run +
+             const std::string run = repeat("&", size / 2);
+             return headerRow + "<tr><td><a name='" + run +
                     "'></a></td></tr>\n<tr><td>1</td><td><a name='1f600'></a></td>" +
                     "<td>x</td><td><img src='data:image/png;base64," + run + "'></td></tr></table>";
          }},
         {"header_links",
          [](std::size_t size) {
              return "<table><tr>" +
-                    Repeat("<th><a href='../format.html#col-vendor'>Vendor</a></th>", size) +
+                    repeat("<th><a href='../format.html#col-vendor'>Vendor</a></th>", size) +
                     "</tr></table>";
          }},
         {"anchor_items",
          [](std::size_t size) {
              const std::string row =
-                 "<tr><td><a name='" + Repeat("1f600_", 30000) + "'></a></td></tr>\n";
-             return HeaderRow + Repeat(row, size) + "</table>";
+                 "<tr><td><a name='" + repeat("1f600_", 30000) + "'></a></td></tr>\n";
+             return headerRow + repeat(row, size) + "</table>";
          }},
     };
     return families;
 }
 
-class TScratch {
+class Scratch {
 public:
-    TScratch()
+    Scratch()
     {
-        Root = fs::temp_directory_path() / ("pictorel-bench-hostile-" + std::to_string(getpid()));
-        fs::create_directories(Root / OutputFolderName);
+        m_root = fs::temp_directory_path() / ("pictorel-bench-hostile-" + std::to_string(getpid()));
+        fs::create_directories(m_root / outputFolderName);
     }
-    ~TScratch() { fs::remove_all(Root); }
+    ~Scratch() { fs::remove_all(m_root); }
 
-    fs::path Chart(const std::string& text) const
+    fs::path chart(const std::string& text) const
     {
-        const fs::path file = Root / ChartFileName;
+        const fs::path file = m_root / chartFileName;
         std::ofstream(file, std::ios::binary | std::ios::trunc)
             .write(text.data(), static_cast<std::streamsize>(text.size()));
         return file;
     }
-    fs::path Output() const { return Root / OutputFolderName; }
+    fs::path output() const { return m_root / outputFolderName; }
 
 private:
-    fs::path Root;
+    fs::path m_root;
 };
 
-void DiscoverAndExport(benchmark::State& state, const TFamily& family, std::size_t size)
+void discoverAndExport(benchmark::State& state, const Family& family, std::size_t size)
 {
-    TScratch scratch;
+    Scratch scratch;
     const std::string text = family(size);
-    const fs::path chart = scratch.Chart(text);
+    const fs::path chart = scratch.chart(text);
     std::size_t pictures = 0;
     std::size_t failures = 0;
     for (auto _ : state) {
-        std::unique_ptr<TCorvidXML> parser;
+        std::unique_ptr<HtmlTokenizer> parser;
         std::vector<std::u16string> titles;
         try {
-            DiscoverVendorColumns(chart, parser, titles);
-        } catch (const EPictorelError&) {
+            discoverVendorColumns(chart, parser, titles);
+        } catch (const PictorelError&) {
             ++failures;
         }
         if (!parser)
             continue;
-        TExportSettings settings;
-        settings.ColumnIndex = 0;
-        settings.Ucs4 = true;
-        settings.OutputFolder = scratch.Output();
-        settings.ChartFile = chart;
+        ExportSettings settings;
+        settings.columnIndex = 0;
+        settings.ucs4 = true;
+        settings.outputFolder = scratch.output();
+        settings.chartFile = chart;
         try {
-            pictures += ExportEmojiPack(parser.get(), parser->Mark(), settings);
-        } catch (const EPictorelError&) {
+            pictures += exportEmojiPack(parser.get(), parser->mark(), settings);
+        } catch (const PictorelError&) {
             ++failures;
         }
     }
@@ -195,29 +195,29 @@ void DiscoverAndExport(benchmark::State& state, const TFamily& family, std::size
         benchmark::Counter(static_cast<double>(failures), benchmark::Counter::kAvgIterations);
 }
 
-const int Registered = [] {
-    for (const auto& [name, family] : Families()) {
+const int registered = [] {
+    for (const auto& [name, family] : families()) {
         for (std::size_t megabytes : {1, 4}) {
             benchmark::RegisterBenchmark(
                 ("hostile/" + name + "/" + std::to_string(megabytes) + "MB").c_str(),
                 [family = family, megabytes](benchmark::State& state) {
-                    DiscoverAndExport(state, family, megabytes * MB);
+                    discoverAndExport(state, family, megabytes * MB);
                 })
                 ->Unit(benchmark::kMillisecond);
         }
     }
     // One picture whose Base64 text is 20 MB, against a real-shaped chart of that size.
     const auto huge = [](std::size_t size) {
-        return HeaderRow +
+        return headerRow +
                "<tr><td>1</td><td><a name='1f600'></a></td><td>x</td><td><img "
                "src='data:image/png;base64," +
-               Base64Of(size / 4 * 3, 7) + "'></td></tr></table>";
+               base64Of(size / 4 * 3, 7) + "'></td></tr></table>";
     };
     benchmark::RegisterBenchmark("hostile/src_20MB/20MB", [huge](benchmark::State& state) {
-        DiscoverAndExport(state, huge, 20 * MB);
+        discoverAndExport(state, huge, 20 * MB);
     })->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("hostile/real_shaped/20MB", [](benchmark::State& state) {
-        DiscoverAndExport(state, RealShaped, 20 * MB);
+        discoverAndExport(state, realShaped, 20 * MB);
     })->Unit(benchmark::kMillisecond);
     return 0;
 }();

@@ -11,16 +11,16 @@
 #include <system_error>
 #include <vector>
 
-#include "app/Discovery.h"
-#include "app/Export.h"
-#include "platform/Encoding.h"
+#include "pack/PackExport.h"
+#include "pack/VendorColumns.h"
 #include "platform/Errors.h"
+#include "text/Encoding.h"
 
 namespace {
 
 using namespace pictorel;
 
-constexpr char UsageText[] =
+constexpr char usageText[] =
     "Aufruf:\n"
     "  pictorel-cli vendors [--chart DATEI]\n"
     "  pictorel-cli export (--vendor INDEX|TITEL | --all) [--mode ucs2|ucs4]\n"
@@ -36,32 +36,32 @@ constexpr char UsageText[] =
     "  --out     der Ausgabeordner (Standard: emoticons neben dem Programm);\n"
     "            ein fehlender Ordner wird angelegt\n";
 
-constexpr int ExitFailure = 1;
-constexpr int ExitUsage = 2;
+constexpr int exitFailure = 1;
+constexpr int exitUsage = 2;
 
-struct TUsageError {};
+struct UsageError {};
 
-struct TOptions {
-    std::string Command;
-    std::optional<std::string> Vendor;
-    bool All = false;
-    bool Ucs4 = false;
-    std::filesystem::path Chart = ChartFileName;
-    std::optional<std::filesystem::path> Out;
+struct Options {
+    std::string command;
+    std::optional<std::string> vendor;
+    bool all = false;
+    bool ucs4 = false;
+    std::filesystem::path chart = chartFileName;
+    std::optional<std::filesystem::path> out;
 };
 
-TOptions ParseArguments(int argc, char** argv)
+Options parseArguments(int argc, char** argv)
 {
-    TOptions options;
+    Options options;
     std::vector<std::string_view> args(argv + 1, argv + argc);
     if (args.empty()) {
-        throw TUsageError();
+        throw UsageError();
     }
-    options.Command = args[0];
-    if (options.Command != "vendors" && options.Command != "export") {
-        throw TUsageError();
+    options.command = args[0];
+    if (options.command != "vendors" && options.command != "export") {
+        throw UsageError();
     }
-    const bool exporting = options.Command == "export";
+    const bool exporting = options.command == "export";
     for (std::size_t i = 1; i < args.size(); ++i) {
         std::string_view option = args[i];
         std::optional<std::string_view> value;
@@ -75,72 +75,72 @@ TOptions ParseArguments(int argc, char** argv)
                 return std::string(*value);
             }
             if (i + 1 >= args.size()) {
-                throw TUsageError();
+                throw UsageError();
             }
             return std::string(args[++i]);
         };
         if (option == "--chart") {
-            options.Chart = takeValue();
+            options.chart = takeValue();
         } else if (exporting && option == "--vendor") {
-            options.Vendor = takeValue();
+            options.vendor = takeValue();
         } else if (exporting && option == "--all" && !value) {
-            options.All = true;
+            options.all = true;
         } else if (exporting && option == "--mode") {
             const std::string mode = takeValue();
             if (mode != "ucs2" && mode != "ucs4") {
-                throw TUsageError();
+                throw UsageError();
             }
-            options.Ucs4 = mode == "ucs4";
+            options.ucs4 = mode == "ucs4";
         } else if (exporting && option == "--out") {
-            options.Out = takeValue();
+            options.out = takeValue();
         } else {
-            throw TUsageError();
+            throw UsageError();
         }
     }
-    if (exporting && options.Vendor.has_value() == options.All) {
-        throw TUsageError();
+    if (exporting && options.vendor.has_value() == options.all) {
+        throw UsageError();
     }
     return options;
 }
 
-struct TChart {
-    std::unique_ptr<TCorvidXML> Parser;
-    std::vector<std::u16string> Titles;
+struct Chart {
+    std::unique_ptr<HtmlTokenizer> parser;
+    std::vector<std::u16string> titles;
 };
 
-TChart ReadChart(const std::filesystem::path& file)
+Chart readChart(const std::filesystem::path& file)
 {
-    TChart chart;
-    DiscoverVendorColumns(file, chart.Parser, chart.Titles);
+    Chart chart;
+    discoverVendorColumns(file, chart.parser, chart.titles);
     return chart;
 }
 
 // An index within the list, or else a title given exactly.
-std::size_t ResolveVendor(const std::string& vendor, const std::vector<std::u16string>& titles)
+std::size_t resolveVendor(const std::string& vendor, const std::vector<std::u16string>& titles)
 {
     const bool digits = !vendor.empty() && vendor.find_first_not_of("0123456789") == vendor.npos;
     if (digits) {
         if (vendor.size() <= 9 && std::stoul(vendor) < titles.size()) {
             return std::stoul(vendor);
         }
-        throw EPictorelError("Herstellerspalte " + vendor + " gibt es nicht; die Tabelle hat " +
-                             std::to_string(titles.size()) + " Spalten (0 bis " +
-                             std::to_string(titles.size() - 1) + ").");
+        throw PictorelError("Herstellerspalte " + vendor + " gibt es nicht; die Tabelle hat " +
+                            std::to_string(titles.size()) + " Spalten (0 bis " +
+                            std::to_string(titles.size() - 1) + ").");
     }
     for (std::size_t k = 0; k < titles.size(); ++k) {
-        if (Utf16ToUtf8(titles[k]) == vendor) {
+        if (utf16ToUtf8(titles[k]) == vendor) {
             return k;
         }
     }
-    throw EPictorelError("Herstellerspalte \"" + vendor + "\" gibt es nicht.");
+    throw PictorelError("Herstellerspalte \"" + vendor + "\" gibt es nicht.");
 }
 
 // A title as one folder name: '/' and NUL become '_'; an empty title, "."
 // and ".." become "Spalte N"; a name already taken gets " (N)" appended.
-std::string FolderNameFor(const std::u16string& title, std::size_t index,
+std::string folderNameFor(const std::u16string& title, std::size_t index,
                           std::set<std::string>& taken)
 {
-    std::string name = Utf16ToUtf8(title);
+    std::string name = utf16ToUtf8(title);
     for (char& c : name) {
         if (c == '/' || c == '\0') {
             c = '_';
@@ -156,51 +156,52 @@ std::string FolderNameFor(const std::u16string& title, std::size_t index,
     return name;
 }
 
-void MakeFolder(const std::filesystem::path& folder)
+void makeFolder(const std::filesystem::path& folder)
 {
     std::error_code error;
     if (std::filesystem::create_directories(folder, error)) {
-        std::printf("Ordner %s angelegt.\n", FullPathText(folder).c_str());
+        std::printf("Ordner %s angelegt.\n", fullPathText(folder).c_str());
     } else if (error) {
-        throw EPictorelError("Ordner \"" + FullPathText(folder) +
-                             "\" kann nicht angelegt werden. " + SystemErrorText(error.value()));
+        throw PictorelError("Ordner \"" + fullPathText(folder) + "\" kann nicht angelegt werden. " +
+                            systemErrorText(error.value()));
     }
 }
 
-void ExportInto(TChart& chart, const TCorvidXML::TBookmark& rowsStart, std::size_t index, bool ucs4,
-                const std::filesystem::path& chartFile, const std::filesystem::path& folder)
+void exportInto(Chart& chart, const HtmlTokenizer::Bookmark& rowsStart, std::size_t index,
+                bool ucs4, const std::filesystem::path& chartFile,
+                const std::filesystem::path& folder)
 {
-    MakeFolder(folder);
-    TExportSettings settings;
-    settings.ColumnIndex = static_cast<std::int32_t>(index);
-    settings.Ucs4 = ucs4;
-    settings.OutputFolder = folder;
-    settings.ChartFile = chartFile;
-    const std::size_t written = ExportEmojiPack(chart.Parser.get(), rowsStart, settings);
-    std::printf("%s: %zu Bilder nach %s geschrieben.\n", Utf16ToUtf8(chart.Titles[index]).c_str(),
-                written, FullPathText(folder).c_str());
+    makeFolder(folder);
+    ExportSettings settings;
+    settings.columnIndex = static_cast<std::int32_t>(index);
+    settings.ucs4 = ucs4;
+    settings.outputFolder = folder;
+    settings.chartFile = chartFile;
+    const std::size_t written = exportEmojiPack(chart.parser.get(), rowsStart, settings);
+    std::printf("%s: %zu Bilder nach %s geschrieben.\n", utf16ToUtf8(chart.titles[index]).c_str(),
+                written, fullPathText(folder).c_str());
 }
 
-int Run(const TOptions& options)
+int run(const Options& options)
 {
-    TChart chart = ReadChart(options.Chart);
-    if (options.Command == "vendors") {
-        for (std::size_t k = 0; k < chart.Titles.size(); ++k) {
-            std::printf("%zu\t%s\n", k, Utf16ToUtf8(chart.Titles[k]).c_str());
+    Chart chart = readChart(options.chart);
+    if (options.command == "vendors") {
+        for (std::size_t k = 0; k < chart.titles.size(); ++k) {
+            std::printf("%zu\t%s\n", k, utf16ToUtf8(chart.titles[k]).c_str());
         }
         return 0;
     }
-    const TCorvidXML::TBookmark rowsStart = chart.Parser->Mark();
-    const std::filesystem::path out = options.Out ? *options.Out : DefaultOutputFolder();
-    if (!options.All) {
-        const std::size_t index = ResolveVendor(*options.Vendor, chart.Titles);
-        ExportInto(chart, rowsStart, index, options.Ucs4, options.Chart, out);
+    const HtmlTokenizer::Bookmark rowsStart = chart.parser->mark();
+    const std::filesystem::path out = options.out ? *options.out : defaultOutputFolder();
+    if (!options.all) {
+        const std::size_t index = resolveVendor(*options.vendor, chart.titles);
+        exportInto(chart, rowsStart, index, options.ucs4, options.chart, out);
         return 0;
     }
     std::set<std::string> taken;
-    for (std::size_t k = 0; k < chart.Titles.size(); ++k) {
-        const std::string name = FolderNameFor(chart.Titles[k], k, taken);
-        ExportInto(chart, rowsStart, k, options.Ucs4, options.Chart, out / name);
+    for (std::size_t k = 0; k < chart.titles.size(); ++k) {
+        const std::string name = folderNameFor(chart.titles[k], k, taken);
+        exportInto(chart, rowsStart, k, options.ucs4, options.chart, out / name);
     }
     return 0;
 }
@@ -212,18 +213,18 @@ int main(int argc, char** argv)
     std::setlocale(LC_ALL, "");
     for (int i = 1; i < argc; ++i) {
         if (std::string_view(argv[i]) == "--help") {
-            std::fputs(UsageText, stdout);
+            std::fputs(usageText, stdout);
             return 0;
         }
     }
     try {
-        return Run(ParseArguments(argc, argv));
-    } catch (const TUsageError&) {
-        std::fputs(UsageText, stderr);
-        return ExitUsage;
+        return run(parseArguments(argc, argv));
+    } catch (const UsageError&) {
+        std::fputs(usageText, stderr);
+        return exitUsage;
     } catch (const std::exception& error) {
         std::fflush(stdout);
         std::fprintf(stderr, "%s\n", error.what());
-        return ExitFailure;
+        return exitFailure;
     }
 }

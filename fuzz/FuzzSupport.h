@@ -14,11 +14,11 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Encoding.h"
+#include "text/Encoding.h"
 
 namespace pictorel::fuzz {
 
-[[noreturn]] inline void Fail(const char* file, int line, const char* what)
+[[noreturn]] inline void fail(const char* file, int line, const char* what)
 {
     std::fprintf(stderr, "%s:%d: property violated: %s\n", file, line, what);
     std::abort();
@@ -26,12 +26,12 @@ namespace pictorel::fuzz {
 
 // Unlike assert, stays active in optimised builds.
 #define FUZZ_CHECK(condition) \
-    ((condition) ? static_cast<void>(0) : ::pictorel::fuzz::Fail(__FILE__, __LINE__, #condition))
+    ((condition) ? static_cast<void>(0) : ::pictorel::fuzz::fail(__FILE__, __LINE__, #condition))
 
 // A scratch path of this process in the temporary folder, removed at exit.
 // A run that crashed cannot remove its own, so those of processes that are
 // gone are removed here.
-inline std::filesystem::path ScratchPath(const std::string& prefix)
+inline std::filesystem::path scratchPath(const std::string& prefix)
 {
     namespace fs = std::filesystem;
     const fs::path folder = fs::temp_directory_path();
@@ -56,27 +56,27 @@ inline std::filesystem::path ScratchPath(const std::string& prefix)
 }
 
 // Takes option bytes from the front of the input; the rest is the payload.
-class TInput {
+class Input {
 public:
-    TInput(const std::uint8_t* data, std::size_t size) : Data(data), Size(size) {}
+    Input(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
 
-    std::uint8_t TakeByte()
+    std::uint8_t takeByte()
     {
-        if (Size == 0) {
+        if (m_size == 0) {
             return 0;
         }
-        --Size;
-        return *Data++;
+        --m_size;
+        return *m_data++;
     }
 
-    std::string_view Rest() const { return {reinterpret_cast<const char*>(Data), Size}; }
+    std::string_view rest() const { return {reinterpret_cast<const char*>(m_data), m_size}; }
 
     // The rest as UTF-16 by one of three readings chosen by `how`: one unit per
     // byte (markup built from ASCII dictionary words), UTF-8 (any character,
     // still readable), or little-endian pairs (every unit, lone surrogates included).
-    std::u16string RestAsText(std::uint8_t how) const
+    std::u16string restAsText(std::uint8_t how) const
     {
-        const std::string_view bytes = Rest();
+        const std::string_view bytes = rest();
         switch (how % 3) {
             case 0: {
                 std::u16string text(bytes.size(), u'\0');
@@ -86,7 +86,7 @@ public:
                 return text;
             }
             case 1:
-                return Utf8ToUtf16(bytes);
+                return utf8ToUtf16(bytes);
             default: {
                 std::u16string text(bytes.size() / 2, u'\0');
                 for (std::size_t i = 0; i < text.size(); ++i) {
@@ -100,8 +100,8 @@ public:
     }
 
 private:
-    const std::uint8_t* Data;
-    std::size_t Size;
+    const std::uint8_t* m_data;
+    std::size_t m_size;
 };
 
 }  // namespace pictorel::fuzz

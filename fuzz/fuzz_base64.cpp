@@ -1,17 +1,17 @@
-// DecodeBase64Stream against a plain reference decoder, from any start position
+// decodeBase64 against a plain reference decoder, from any start position
 // and into a reused destination.
 #include <array>
 #include <cstdint>
 #include <vector>
 
 #include "fuzz/FuzzSupport.h"
-#include "text/Helpers.h"
+#include "text/Base64.h"
 
 using namespace pictorel;
 
 namespace {
 
-int SymbolValue(std::uint8_t byte)
+int symbolValue(std::uint8_t byte)
 {
     if (byte >= 'A' && byte <= 'Z')
         return byte - 'A';
@@ -27,11 +27,11 @@ int SymbolValue(std::uint8_t byte)
 }
 
 // Collects the 6-bit values and turns them into bits, 8 at a time.
-std::vector<std::uint8_t> ReferenceDecode(const std::uint8_t* data, std::size_t size)
+std::vector<std::uint8_t> referenceDecode(const std::uint8_t* data, std::size_t size)
 {
     std::vector<int> symbols;
     for (std::size_t i = 0; i < size; ++i) {
-        const int value = SymbolValue(data[i]);
+        const int value = symbolValue(data[i]);
         if (value >= 0)
             symbols.push_back(value);
     }
@@ -53,25 +53,25 @@ std::vector<std::uint8_t> ReferenceDecode(const std::uint8_t* data, std::size_t 
     return out;
 }
 
-void Decode(TByteStream& source, std::size_t start, TByteStream& destination)
+void decode(ByteStream& source, std::size_t start, ByteStream& destination)
 {
-    source.SetPosition(start);
-    destination.Clear();
-    DecodeBase64Stream(source, destination);
-    FUZZ_CHECK(source.Position() == source.Size());
-    FUZZ_CHECK(destination.Position() == destination.Size());
+    source.setPosition(start);
+    destination.clear();
+    decodeBase64(source, destination);
+    FUZZ_CHECK(source.position() == source.size());
+    FUZZ_CHECK(destination.position() == destination.size());
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    fuzz::TInput input(data, size);
-    const std::uint8_t option = input.TakeByte();
-    const std::string_view text = input.Rest();
+    fuzz::Input input(data, size);
+    const std::uint8_t option = input.takeByte();
+    const std::string_view text = input.rest();
 
-    TByteStream source;
-    source.Write(text.data(), text.size());
+    ByteStream source;
+    source.write(text.data(), text.size());
     const std::size_t start =
         (option & 0x80) ? std::min<std::size_t>(option & 0x7F, text.size()) : 0;
     const auto* tail = reinterpret_cast<const std::uint8_t*>(text.data()) + start;
@@ -79,21 +79,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::size_t symbols = 0;
     for (std::size_t i = 0; i < tailSize; ++i) {
-        symbols += SymbolValue(tail[i]) >= 0;
+        symbols += symbolValue(tail[i]) >= 0;
     }
-    constexpr std::array<std::size_t, 4> TailBytes = {0, 0, 1, 2};
-    const std::size_t expectedSize = symbols / 4 * 3 + TailBytes[symbols % 4];
-    const std::vector<std::uint8_t> expected = ReferenceDecode(tail, tailSize);
+    constexpr std::array<std::size_t, 4> tailBytes = {0, 0, 1, 2};
+    const std::size_t expectedSize = symbols / 4 * 3 + tailBytes[symbols % 4];
+    const std::vector<std::uint8_t> expected = referenceDecode(tail, tailSize);
     FUZZ_CHECK(expected.size() == expectedSize);
 
-    TByteStream destination;
+    ByteStream destination;
     // A destination that held a larger picture before must come out the same.
     if (option & 0x40) {
         std::vector<std::uint8_t> junk(expectedSize + 7, 0xA5);
-        destination.Write(junk.data(), junk.size());
+        destination.write(junk.data(), junk.size());
     }
-    Decode(source, start, destination);
-    FUZZ_CHECK(destination.Size() == expectedSize);
-    FUZZ_CHECK(std::equal(expected.begin(), expected.end(), destination.Data()));
+    decode(source, start, destination);
+    FUZZ_CHECK(destination.size() == expectedSize);
+    FUZZ_CHECK(std::equal(expected.begin(), expected.end(), destination.data()));
     return 0;
 }

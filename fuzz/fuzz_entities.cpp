@@ -1,17 +1,17 @@
-// DecodeCharacterReferences against a direct reading of its rules (table
-// bisection, number text), plus CodePointToString round trips.
+// decodeCharacterReferences against a direct reading of its rules (table
+// bisection, number text), plus codePointToString round trips.
 #include <cstdint>
 #include <optional>
 #include <string>
 
 #include "fuzz/FuzzSupport.h"
-#include "text/CorvidEntities.h"
+#include "text/CharacterReferences.h"
 
 using namespace pictorel;
 
 namespace {
 
-int HexDigit(char16_t unit)
+int hexDigit(char16_t unit)
 {
     if (unit >= u'0' && unit <= u'9')
         return unit - u'0';
@@ -22,7 +22,7 @@ int HexDigit(char16_t unit)
     return -1;
 }
 
-std::optional<std::uint32_t> ParseNumber(std::u16string_view text)
+std::optional<std::uint32_t> parseNumber(std::u16string_view text)
 {
     text = text.substr(0, text.find(u'\0'));
     std::size_t i = 0;
@@ -42,7 +42,7 @@ std::optional<std::uint32_t> ParseNumber(std::u16string_view text)
             return std::nullopt;
         int significant = 0;
         for (; j < rest.size(); ++j) {
-            const int digit = HexDigit(rest[j]);
+            const int digit = hexDigit(rest[j]);
             if (digit < 0)
                 return std::nullopt;
             if (value != 0 || digit != 0)
@@ -69,15 +69,15 @@ std::optional<std::uint32_t> ParseNumber(std::u16string_view text)
                     : static_cast<std::uint32_t>(magnitude);
 }
 
-const TEntityName* Bisect(std::string_view window)
+const EntityName* bisect(std::string_view window)
 {
     int low = 0;
-    int high = static_cast<int>(EntityNames.size()) - 1;
+    int high = static_cast<int>(entityNames.size()) - 1;
     while (low <= high) {
         const int middle = (low + high) / 2;
-        const std::string_view name = EntityNames[middle].Name;
+        const std::string_view name = entityNames[middle].name;
         if (window.starts_with(name))
-            return &EntityNames[middle];
+            return &entityNames[middle];
         if (name.compare(window) > 0) {
             high = middle - 1;
         } else {
@@ -89,7 +89,7 @@ const TEntityName* Bisect(std::string_view window)
 
 // Empty where the outcome is the decoder's own choice: a "&#" with no ';'
 // after it, or a name window holding non-ASCII characters.
-std::optional<std::u16string> ReferenceDecode(std::u16string_view text)
+std::optional<std::u16string> referenceDecode(std::u16string_view text)
 {
     std::u16string out;
     std::size_t p = 0;
@@ -104,8 +104,8 @@ std::optional<std::u16string> ReferenceDecode(std::u16string_view text)
             if (semicolon == std::u16string_view::npos)
                 return std::nullopt;
             const std::u16string_view number = text.substr(p + 1, semicolon - p - 1);
-            if (const auto value = ParseNumber(number)) {
-                AppendCodePoint(out, *value);
+            if (const auto value = parseNumber(number)) {
+                appendCodePoint(out, *value);
             } else {
                 out += u"&#";
                 out += number;
@@ -121,25 +121,25 @@ std::optional<std::u16string> ReferenceDecode(std::u16string_view text)
                 return std::nullopt;
             window += static_cast<char>(unit);
         }
-        const TEntityName* row = Bisect(window);
+        const EntityName* row = bisect(window);
         if (row == nullptr) {
             out += u'&';
             continue;
         }
-        out += static_cast<char16_t>(row->Value & 0xFFFF);
-        if (row->Value > 0xFFFF)
-            out += static_cast<char16_t>(row->Value >> 16);
-        p += row->Name.size();
-        if (!row->Name.ends_with(';') && window.size() > row->Name.size() &&
-            window[row->Name.size()] == ';')
+        out += static_cast<char16_t>(row->value & 0xFFFF);
+        if (row->value > 0xFFFF)
+            out += static_cast<char16_t>(row->value >> 16);
+        p += row->name.size();
+        if (!row->name.ends_with(';') && window.size() > row->name.size() &&
+            window[row->name.size()] == ';')
             ++p;
     }
     return out;
 }
 
-void CheckCodePoint(std::uint32_t value)
+void checkCodePoint(std::uint32_t value)
 {
-    const std::u16string text = CodePointToString(value);
+    const std::u16string text = codePointToString(value);
     if (value < 0x10000) {
         FUZZ_CHECK(text.size() == 1 && text[0] == value);
     } else {
@@ -150,14 +150,14 @@ void CheckCodePoint(std::uint32_t value)
         FUZZ_CHECK(back == 0x10000 + ((value - 0x10000) & 0xFFFFF));
     }
     std::u16string appended = u"x";
-    AppendCodePoint(appended, value);
+    appendCodePoint(appended, value);
     FUZZ_CHECK(appended == u"x" + text);
 
     const std::string decimal = std::to_string(static_cast<std::int32_t>(value));
     char hex[16];
     std::snprintf(hex, sizeof hex, "%X", value);
     for (const std::string& reference : {"&#" + decimal + ";", "&#x" + std::string(hex) + ";"}) {
-        FUZZ_CHECK(DecodeCharacterReferences(std::u16string(reference.begin(), reference.end())) ==
+        FUZZ_CHECK(decodeCharacterReferences(std::u16string(reference.begin(), reference.end())) ==
                    text);
     }
 }
@@ -166,24 +166,24 @@ void CheckCodePoint(std::uint32_t value)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    fuzz::TInput input(data, size);
-    const std::uint8_t option = input.TakeByte();
+    fuzz::Input input(data, size);
+    const std::uint8_t option = input.takeByte();
     if (option == 0xFF) {
         std::uint32_t value = 0;
         for (int i = 0; i < 4; ++i)
-            value = value << 8 | input.TakeByte();
-        CheckCodePoint(value);
+            value = value << 8 | input.takeByte();
+        checkCodePoint(value);
         return 0;
     }
-    const std::u16string text = input.RestAsText(option);
-    const std::u16string decoded = DecodeCharacterReferences(text);
+    const std::u16string text = input.restAsText(option);
+    const std::u16string decoded = decodeCharacterReferences(text);
 
     // Every reference is at least as long as what it stands for.
     FUZZ_CHECK(decoded.size() <= text.size());
     if (text.find(u'&') == std::u16string::npos) {
         FUZZ_CHECK(decoded == text);
     }
-    if (const auto expected = ReferenceDecode(text)) {
+    if (const auto expected = referenceDecode(text)) {
         FUZZ_CHECK(decoded == *expected);
     }
     return 0;

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "app/Discovery.h"
-#include "app/Export.h"
 #include "fuzz/FuzzSupport.h"
+#include "pack/PackExport.h"
+#include "pack/VendorColumns.h"
 #include "platform/Errors.h"
 #include "platform/TextFile.h"
 
@@ -27,16 +27,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path Root;
-constexpr char CanaryText[] = "must stay as it is";
+fs::path root;
+constexpr char canaryText[] = "must stay as it is";
 
-std::string ReadFile(const fs::path& file)
+std::string readFile(const fs::path& file)
 {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void WriteFile(const fs::path& file, std::string_view bytes)
+void writeFile(const fs::path& file, std::string_view bytes)
 {
     std::ofstream(file, std::ios::binary | std::ios::trunc)
         .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -44,42 +44,42 @@ void WriteFile(const fs::path& file, std::string_view bytes)
 
 // Hex digits, the separators and quote characters of an anchor, and units up
 // to U+0020 that the item trim removed: all an accepted anchor name can hold.
-bool IsAnchorNameByte(unsigned char byte)
+bool isAnchorNameByte(unsigned char byte)
 {
     return std::isxdigit(byte) || byte <= 0x20 || byte == '_' || byte == ',' || byte == '"' ||
            byte == '\'';
 }
 
-struct TOutcome {
-    std::string Error;
-    std::size_t Written = 0;
-    std::string Mapping;
-    std::set<std::string> Pictures;
-    bool operator==(const TOutcome&) const = default;
+struct Outcome {
+    std::string error;
+    std::size_t written = 0;
+    std::string mapping;
+    std::set<std::string> pictures;
+    bool operator==(const Outcome&) const = default;
 };
 
-constexpr std::string_view Middle = ".png = \"";
-constexpr std::string_view End = "\"\r\n";
+constexpr std::string_view middle = ".png = \"";
+constexpr std::string_view lineEnd = "\"\r\n";
 
 // Whether the mapping splits into exactly `lines` lines NAME ".png = \"" TEXT
 // "\"" CR LF, every NAME a picture written. A name never holds '.', so the
 // first one ends it; the emoji text may hold anything, a quote and CR LF
 // included, so every possible end of it is tried.
-bool SplitsInto(std::string_view mapping, const std::set<std::string>& pictures, std::size_t lines)
+bool splitsInto(std::string_view mapping, const std::set<std::string>& pictures, std::size_t lines)
 {
     std::vector<std::set<std::size_t>> counts(mapping.size() + 1);
     counts[0].insert(0);
     for (std::size_t at = 0; at < mapping.size(); ++at) {
         const std::size_t dot = mapping.find('.', at);
         if (counts[at].empty() || dot == std::string_view::npos ||
-            mapping.compare(dot, Middle.size(), Middle) != 0 ||
+            mapping.compare(dot, middle.size(), middle) != 0 ||
             !pictures.contains(std::string(mapping.substr(at, dot - at)))) {
             continue;
         }
-        for (std::size_t end = mapping.find(End, dot + Middle.size());
-             end != std::string_view::npos; end = mapping.find(End, end + 1)) {
+        for (std::size_t end = mapping.find(lineEnd, dot + middle.size());
+             end != std::string_view::npos; end = mapping.find(lineEnd, end + 1)) {
             for (std::size_t count : counts[at])
-                counts[end + End.size()].insert(count + 1);
+                counts[end + lineEnd.size()].insert(count + 1);
         }
     }
     return counts[mapping.size()].contains(lines);
@@ -87,34 +87,34 @@ bool SplitsInto(std::string_view mapping, const std::set<std::string>& pictures,
 
 // Links planted where the export writes, pointing at the canary: writing
 // through them would change a file outside the output folder.
-constexpr std::array<std::string_view, 3> PlantedLinks = {"263a.png", "1f600.png", MappingFileName};
+constexpr std::array<std::string_view, 3> plantedLinks = {"263a.png", "1f600.png", mappingFileName};
 
-TOutcome Export(TCorvidXML* parser, const TCorvidXML::TBookmark& rowsStart,
-                const TExportSettings& settings, bool plantLinks)
+Outcome runExport(HtmlTokenizer* parser, const HtmlTokenizer::Bookmark& rowsStart,
+                  const ExportSettings& settings, bool plantLinks)
 {
-    const fs::path& out = settings.OutputFolder;
+    const fs::path& out = settings.outputFolder;
     for (const auto& entry : fs::directory_iterator(out))
         fs::remove(entry.path());
     if (plantLinks) {
-        for (std::string_view name : PlantedLinks)
+        for (std::string_view name : plantedLinks)
             fs::create_symlink("../canary/keep.txt", out / name);
     }
 
-    TOutcome outcome;
+    Outcome outcome;
     try {
-        outcome.Written = ExportEmojiPack(parser, rowsStart, settings);
-    } catch (const EPictorelError& error) {
-        outcome.Error = error.what();
-        FUZZ_CHECK(!outcome.Error.empty());
+        outcome.written = exportEmojiPack(parser, rowsStart, settings);
+    } catch (const PictorelError& error) {
+        outcome.error = error.what();
+        FUZZ_CHECK(!outcome.error.empty());
     }
 
     // Nothing outside the output folder changed.
     std::set<std::string> rootEntries;
-    for (const auto& entry : fs::directory_iterator(Root))
+    for (const auto& entry : fs::directory_iterator(root))
         rootEntries.insert(entry.path().filename());
     FUZZ_CHECK((rootEntries == std::set<std::string>{"canary", "chart.html", "emoticons"}));
-    FUZZ_CHECK(ReadFile(Root / "canary" / "keep.txt") == CanaryText);
-    FUZZ_CHECK(std::distance(fs::directory_iterator(Root / "canary"), fs::directory_iterator()) ==
+    FUZZ_CHECK(readFile(root / "canary" / "keep.txt") == canaryText);
+    FUZZ_CHECK(std::distance(fs::directory_iterator(root / "canary"), fs::directory_iterator()) ==
                1);
 
     bool hasMapping = false;
@@ -122,39 +122,39 @@ TOutcome Export(TCorvidXML* parser, const TCorvidXML::TBookmark& rowsStart,
         const std::string name = entry.path().filename();
         if (entry.is_symlink()) {
             // A planted link that nothing replaced.
-            FUZZ_CHECK(plantLinks && std::find(PlantedLinks.begin(), PlantedLinks.end(), name) !=
-                                         PlantedLinks.end());
+            FUZZ_CHECK(plantLinks && std::find(plantedLinks.begin(), plantedLinks.end(), name) !=
+                                         plantedLinks.end());
             continue;
         }
         FUZZ_CHECK(entry.is_regular_file());
-        if (name == MappingFileName) {
+        if (name == mappingFileName) {
             hasMapping = true;
             continue;
         }
         FUZZ_CHECK(name.size() >= 4 && name.ends_with(".png"));
         for (std::size_t i = 0; i + 4 < name.size(); ++i) {
-            FUZZ_CHECK(IsAnchorNameByte(static_cast<unsigned char>(name[i])));
+            FUZZ_CHECK(isAnchorNameByte(static_cast<unsigned char>(name[i])));
         }
-        outcome.Pictures.insert(name.substr(0, name.size() - 4));
+        outcome.pictures.insert(name.substr(0, name.size() - 4));
     }
 
-    if (!outcome.Error.empty()) {
+    if (!outcome.error.empty()) {
         FUZZ_CHECK(!hasMapping);
         return outcome;
     }
     FUZZ_CHECK(hasMapping);
-    outcome.Mapping = ReadFile(out / MappingFileName);
-    FUZZ_CHECK(outcome.Mapping.starts_with("\xEF\xBB\xBF"));
-    const std::string_view lines = std::string_view(outcome.Mapping).substr(3);
+    outcome.mapping = readFile(out / mappingFileName);
+    FUZZ_CHECK(outcome.mapping.starts_with("\xEF\xBB\xBF"));
+    const std::string_view lines = std::string_view(outcome.mapping).substr(3);
     // The same picture may be written twice; its line then stands twice.
-    FUZZ_CHECK(SplitsInto(lines, outcome.Pictures, outcome.Written));
-    for (const std::string& picture : outcome.Pictures) {
-        FUZZ_CHECK(lines.starts_with(picture + std::string(Middle)) ||
-                   lines.find("\r\n" + picture + std::string(Middle)) != std::string_view::npos);
+    FUZZ_CHECK(splitsInto(lines, outcome.pictures, outcome.written));
+    for (const std::string& picture : outcome.pictures) {
+        FUZZ_CHECK(lines.starts_with(picture + std::string(middle)) ||
+                   lines.find("\r\n" + picture + std::string(middle)) != std::string_view::npos);
     }
-    if (!settings.Ucs4) {
+    if (!settings.ucs4) {
         // Every code point fits one unit: no four-byte UTF-8 sequence.
-        for (unsigned char byte : outcome.Mapping)
+        for (unsigned char byte : outcome.mapping)
             FUZZ_CHECK(byte < 0xF0);
     }
     return outcome;
@@ -164,38 +164,38 @@ TOutcome Export(TCorvidXML* parser, const TCorvidXML::TBookmark& rowsStart,
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    Root = fuzz::ScratchPath("pictorel-fuzz-export-");
-    fs::create_directories(Root / "emoticons");
-    fs::create_directories(Root / "canary");
-    WriteFile(Root / "canary" / "keep.txt", CanaryText);
+    root = fuzz::scratchPath("pictorel-fuzz-export-");
+    fs::create_directories(root / "emoticons");
+    fs::create_directories(root / "canary");
+    writeFile(root / "canary" / "keep.txt", canaryText);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    fuzz::TInput input(data, size);
-    const std::uint8_t option = input.TakeByte();
-    WriteFile(Root / "chart.html", input.Rest());
+    fuzz::Input input(data, size);
+    const std::uint8_t option = input.takeByte();
+    writeFile(root / "chart.html", input.rest());
 
-    // What DiscoverVendorColumns does, with a reading buffer sized for small
+    // What discoverVendorColumns does, with a reading buffer sized for small
     // charts: its 1 MB default costs more than the rest of a run.
-    auto parser = std::make_unique<TCorvidXML>(
-        TCorvidXML::FromNormalizedText(ReadNormalizedTextFile(Root / "chart.html", 4096)));
+    auto parser = std::make_unique<HtmlTokenizer>(
+        HtmlTokenizer::fromNormalizedText(readNormalizedTextFile(root / "chart.html", 4096)));
     std::vector<std::u16string> titles;
-    ScanHeaderRow(*parser, titles);
-    FUZZ_CHECK(parser->Done() || parser->CurrentTag() == u"/tr");
-    const TCorvidXML::TBookmark rowsStart = parser->Mark();
+    scanHeaderRow(*parser, titles);
+    FUZZ_CHECK(parser->done() || parser->currentTag() == u"/tr");
+    const HtmlTokenizer::Bookmark rowsStart = parser->mark();
 
-    TExportSettings settings;
-    settings.ColumnIndex = static_cast<std::int32_t>(option & 0x0F) - 1;
-    settings.Ucs4 = option & 0x10;
-    settings.OutputFolder = Root / "emoticons";
-    settings.ChartFile = Root / "chart.html";
+    ExportSettings settings;
+    settings.columnIndex = static_cast<std::int32_t>(option & 0x0F) - 1;
+    settings.ucs4 = option & 0x10;
+    settings.outputFolder = root / "emoticons";
+    settings.chartFile = root / "chart.html";
     const bool plantLinks = option & 0x40;
-    const TOutcome first = Export(parser.get(), rowsStart, settings, plantLinks);
+    const Outcome first = runExport(parser.get(), rowsStart, settings, plantLinks);
     if (option & 0x20) {
         // A further export walks the same rows again.
-        FUZZ_CHECK(Export(parser.get(), rowsStart, settings, plantLinks) == first);
+        FUZZ_CHECK(runExport(parser.get(), rowsStart, settings, plantLinks) == first);
     }
     return 0;
 }

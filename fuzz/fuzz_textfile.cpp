@@ -11,20 +11,20 @@
 #include <string>
 
 #include "fuzz/FuzzSupport.h"
-#include "markup/CorvidXML.h"
-#include "platform/Encoding.h"
+#include "markup/HtmlTokenizer.h"
 #include "platform/TextFile.h"
+#include "text/Encoding.h"
 
 using namespace pictorel;
 namespace fs = std::filesystem;
 
 namespace {
 
-fs::path File;
+fs::path file;
 
 // Well-formed UTF-8 only (no overlong forms, surrogates or values above
 // U+10FFFF); empty when any sequence is not.
-std::u16string StrictUtf8(std::string_view bytes, bool& valid)
+std::u16string strictUtf8(std::string_view bytes, bool& valid)
 {
     std::u16string text;
     valid = true;
@@ -83,7 +83,7 @@ std::u16string StrictUtf8(std::string_view bytes, bool& valid)
     return text;
 }
 
-std::u16string ExpectedText(std::string_view bytes)
+std::u16string expectedText(std::string_view bytes)
 {
     std::u16string decoded;
     const auto starts = [&](std::string_view mark) { return bytes.starts_with(mark); };
@@ -96,10 +96,10 @@ std::u16string ExpectedText(std::string_view bytes)
         }
     } else if (starts("\xEF\xBB\xBF")) {
         bool valid = true;
-        decoded = StrictUtf8(bytes.substr(3), valid);
+        decoded = strictUtf8(bytes.substr(3), valid);
     } else {
         for (char byte : bytes)
-            decoded += Windows1252ToUnit(static_cast<std::uint8_t>(byte));
+            decoded += windows1252ToUnit(static_cast<std::uint8_t>(byte));
     }
     decoded = decoded.substr(0, decoded.find(u'\0'));
 
@@ -118,44 +118,44 @@ std::u16string ExpectedText(std::string_view bytes)
     return text;
 }
 
-std::u16string Piecewise(std::string_view bytes, bool normalized, std::size_t piece)
+std::u16string piecewise(std::string_view bytes, bool normalized, std::size_t piece)
 {
-    TDocumentDecoder decoder(normalized, bytes.size());
-    for (std::size_t at = 0; at < bytes.size() && decoder.WantsMore(); at += piece) {
-        decoder.Feed(bytes.substr(at, piece));
+    DocumentDecoder decoder(normalized, bytes.size());
+    for (std::size_t at = 0; at < bytes.size() && decoder.wantsMore(); at += piece) {
+        decoder.feed(bytes.substr(at, piece));
     }
-    return decoder.Finish();
+    return decoder.finish();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    File = fuzz::ScratchPath("pictorel-fuzz-textfile-");
+    file = fuzz::scratchPath("pictorel-fuzz-textfile-");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    fuzz::TInput input(data, size);
-    const std::uint8_t option = input.TakeByte();
-    const std::string_view bytes = input.Rest();
-    constexpr std::array<std::size_t, 8> Pieces = {1, 2, 3, 4, 5, 7, 64, 1 << 20};
-    const std::size_t piece = Pieces[option % Pieces.size()];
+    fuzz::Input input(data, size);
+    const std::uint8_t option = input.takeByte();
+    const std::string_view bytes = input.rest();
+    constexpr std::array<std::size_t, 8> pieces = {1, 2, 3, 4, 5, 7, 64, 1 << 20};
+    const std::size_t piece = pieces[option % pieces.size()];
 
-    const std::u16string expected = ExpectedText(bytes);
-    const std::u16string expectedNormalized = TCorvidXML::NormalizeWhitespace(expected) + u" ";
-    FUZZ_CHECK(Piecewise(bytes, false, piece) == expected);
-    FUZZ_CHECK(Piecewise(bytes, true, piece) == expectedNormalized);
+    const std::u16string expected = expectedText(bytes);
+    const std::u16string expectedNormalized = HtmlTokenizer::normalizeWhitespace(expected) + u" ";
+    FUZZ_CHECK(piecewise(bytes, false, piece) == expected);
+    FUZZ_CHECK(piecewise(bytes, true, piece) == expectedNormalized);
 
-    std::ofstream(File, std::ios::binary | std::ios::trunc)
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
         .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    FUZZ_CHECK(ReadNormalizedTextFile(File, std::min<std::size_t>(piece, 4096)) ==
+    FUZZ_CHECK(readNormalizedTextFile(file, std::min<std::size_t>(piece, 4096)) ==
                expectedNormalized);
     // The plain reader fills a 1 MB buffer per call, which costs more than all
     // the rest here: only now and then.
     if ((option & 0xF8) == 0xA8) {
-        FUZZ_CHECK(ReadTextFile(File) == expected);
+        FUZZ_CHECK(readTextFile(file) == expected);
     }
     return 0;
 }

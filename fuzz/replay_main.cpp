@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) __attribute__((weak
 
 namespace {
 
-bool Replay(const std::filesystem::path& file)
+bool replay(const std::filesystem::path& file)
 {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
@@ -49,11 +49,11 @@ int main(int argc, char** argv)
             }
             std::sort(files.begin(), files.end());
             for (const auto& file : files) {
-                ok = Replay(file) && ok;
+                ok = replay(file) && ok;
                 ++count;
             }
         } else {
-            ok = Replay(root) && ok;
+            ok = replay(root) && ok;
             ++count;
         }
     }

@@ -11,72 +11,72 @@ namespace pictorel {
 // the known stretch is answered at once or goes on from its end, and one
 // starting before it scans only up to its start, so a walk that moves forward
 // scans every stretch once, even where the sought unit never comes.
-class TSearchMemo {
+class SearchMemo {
 public:
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
     // The first hit at or after `from` in a text of `size` units, or npos;
     // `raw(from, end)` gives the first hit in [from, end), or `end`.
     template <class RawSearch>
-    std::size_t Find(std::size_t from, std::size_t size, RawSearch raw);
+    std::size_t find(std::size_t from, std::size_t size, RawSearch raw);
 
     // Learnt elsewhere: no hit in [from, to). Kept when it reaches further
     // than what is known.
-    void NoteNone(std::size_t from, std::size_t to);
+    void noteNone(std::size_t from, std::size_t to);
 
 private:
-    std::size_t From = npos;
-    std::size_t Clear = npos;
-    bool HitKnown = false;
+    std::size_t m_from = npos;
+    std::size_t m_clear = npos;
+    bool m_hitKnown = false;
 };
 
 // --- implementation ---
 
 template <class RawSearch>
-std::size_t TSearchMemo::Find(std::size_t from, std::size_t size, RawSearch raw)
+std::size_t SearchMemo::find(std::size_t from, std::size_t size, RawSearch raw)
 {
     if (from >= size) {
         return npos;
     }
-    if (From != npos && from < From) {
+    if (m_from != npos && from < m_from) {
         // Only the stretch before the known one is new.
-        const std::size_t hit = raw(from, From);
-        if (hit != From) {
+        const std::size_t hit = raw(from, m_from);
+        if (hit != m_from) {
             return hit;
         }
-        From = from;
+        m_from = from;
     }
-    if (From != npos && from <= Clear) {
-        if (!HitKnown) {
-            const std::size_t hit = Clear >= size ? size : raw(Clear, size);
-            Clear = hit == size ? npos : hit;
-            HitKnown = true;
+    if (m_from != npos && from <= m_clear) {
+        if (!m_hitKnown) {
+            const std::size_t hit = m_clear >= size ? size : raw(m_clear, size);
+            m_clear = hit == size ? npos : hit;
+            m_hitKnown = true;
         }
-        return Clear;
+        return m_clear;
     }
     const std::size_t hit = raw(from, size);
-    From = from;
-    Clear = hit == size ? npos : hit;
-    HitKnown = true;
-    return Clear;
+    m_from = from;
+    m_clear = hit == size ? npos : hit;
+    m_hitKnown = true;
+    return m_clear;
 }
 
-inline void TSearchMemo::NoteNone(std::size_t from, std::size_t to)
+inline void SearchMemo::noteNone(std::size_t from, std::size_t to)
 {
     if (from >= to) {
         return;
     }
-    if (From != npos && From <= from && Clear >= to) {
+    if (m_from != npos && m_from <= from && m_clear >= to) {
         return;
     }
-    if (From != npos && From <= from && from <= Clear && !HitKnown) {
+    if (m_from != npos && m_from <= from && from <= m_clear && !m_hitKnown) {
         // Joins the stretch already known.
-        Clear = to > Clear ? to : Clear;
+        m_clear = to > m_clear ? to : m_clear;
         return;
     }
-    From = from;
-    Clear = to;
-    HitKnown = false;
+    m_from = from;
+    m_clear = to;
+    m_hitKnown = false;
 }
 
 }  // namespace pictorel

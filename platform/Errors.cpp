@@ -5,13 +5,13 @@
 
 namespace pictorel {
 
-std::string SystemErrorText(int errorNumber)
+std::string systemErrorText(int errorNumber)
 {
     // strerror follows LC_MESSAGES, which the programs set from the environment.
     return std::strerror(errorNumber);
 }
 
-std::string FullPathText(const std::filesystem::path& path)
+std::string fullPathText(const std::filesystem::path& path)
 {
     std::error_code error;
     std::filesystem::path full = std::filesystem::absolute(path, error);
@@ -21,30 +21,30 @@ std::string FullPathText(const std::filesystem::path& path)
     return full.lexically_normal().string();
 }
 
-EPictorelError FileOpenError(const std::filesystem::path& file, int errorNumber)
+PictorelError fileOpenError(const std::filesystem::path& file, int errorNumber)
 {
-    return EPictorelError("Datei " + FullPathText(file) + " kann nicht geöffnet werden. " +
-                          SystemErrorText(errorNumber));
+    return PictorelError("Datei " + fullPathText(file) + " kann nicht geöffnet werden. " +
+                         systemErrorText(errorNumber));
 }
 
-EPictorelError FileReadError(const std::filesystem::path& file, int errorNumber)
+PictorelError fileReadError(const std::filesystem::path& file, int errorNumber)
 {
-    return EPictorelError("Datei " + FullPathText(file) + " kann nicht gelesen werden. " +
-                          SystemErrorText(errorNumber));
+    return PictorelError("Datei " + fullPathText(file) + " kann nicht gelesen werden. " +
+                         systemErrorText(errorNumber));
 }
 
-EPictorelError FileCreateError(const std::filesystem::path& file, int errorNumber)
+PictorelError fileCreateError(const std::filesystem::path& file, int errorNumber)
 {
-    return EPictorelError("Datei \"" + FullPathText(file) + "\" kann nicht erstellt werden. " +
-                          SystemErrorText(errorNumber));
+    return PictorelError("Datei \"" + fullPathText(file) + "\" kann nicht erstellt werden. " +
+                         systemErrorText(errorNumber));
 }
 
-EPictorelError FileWriteError(const std::filesystem::path& file, int errorNumber)
+PictorelError fileWriteError(const std::filesystem::path& file, int errorNumber)
 {
-    return EPictorelError("Datei \"" + FullPathText(file) + "\" kann nicht geschrieben werden. " +
-                          SystemErrorText(errorNumber));
+    return PictorelError("Datei \"" + fullPathText(file) + "\" kann nicht geschrieben werden. " +
+                         systemErrorText(errorNumber));
 }
 
-EPictorelError StreamWriteError() { return EPictorelError("Stream-Schreibfehler"); }
+PictorelError streamWriteError() { return PictorelError("Stream-Schreibfehler"); }
 
 }  // namespace pictorel

@@ -8,26 +8,26 @@
 namespace pictorel {
 
 // A failure that reaches the user; what() is the message in UTF-8.
-class EPictorelError : public std::runtime_error {
+class PictorelError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
 // The system's text for an errno value, in the user's language.
-std::string SystemErrorText(int errorNumber);
+std::string systemErrorText(int errorNumber);
 
 // The absolute form of a path as shown in messages (UTF-8).
-std::string FullPathText(const std::filesystem::path& path);
+std::string fullPathText(const std::filesystem::path& path);
 
 // "Datei %s kann nicht geöffnet werden. %s"
-EPictorelError FileOpenError(const std::filesystem::path& file, int errorNumber);
+PictorelError fileOpenError(const std::filesystem::path& file, int errorNumber);
 // "Datei %s kann nicht gelesen werden. %s"
-EPictorelError FileReadError(const std::filesystem::path& file, int errorNumber);
+PictorelError fileReadError(const std::filesystem::path& file, int errorNumber);
 // "Datei "%s" kann nicht erstellt werden. %s"
-EPictorelError FileCreateError(const std::filesystem::path& file, int errorNumber);
+PictorelError fileCreateError(const std::filesystem::path& file, int errorNumber);
 // "Datei "%s" kann nicht geschrieben werden. %s"
-EPictorelError FileWriteError(const std::filesystem::path& file, int errorNumber);
+PictorelError fileWriteError(const std::filesystem::path& file, int errorNumber);
 // "Stream-Schreibfehler"
-EPictorelError StreamWriteError();
+PictorelError streamWriteError();
 
 }  // namespace pictorel

@@ -15,16 +15,16 @@ namespace pictorel {
 
 namespace {
 
-constexpr int TemporaryAttempts = 100;
+constexpr int temporaryAttempts = 100;
 
-bool IsSingleFileName(std::string_view name)
+bool isSingleFileName(std::string_view name)
 {
     return !name.empty() && name != "." && name != ".." &&
            name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
 }
 
 // Writes everything, going on after short writes and interruptions; 0 or errno.
-int WriteAll(int fd, const void* data, std::size_t size)
+int writeAll(int fd, const void* data, std::size_t size)
 {
     const auto* bytes = static_cast<const unsigned char*>(data);
     while (size > 0) {
@@ -46,26 +46,26 @@ int WriteAll(int fd, const void* data, std::size_t size)
 
 }  // namespace
 
-TOutputFolder::TOutputFolder(std::filesystem::path folder) : Path(std::move(folder))
+OutputFolder::OutputFolder(std::filesystem::path folder) : m_path(std::move(folder))
 {
-    DirFd = ::open(Path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (DirFd < 0) {
-        OpenError = errno;
+    m_dirFd = ::open(m_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_dirFd < 0) {
+        m_openError = errno;
     }
-    TempSerial = static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count() ^
-                                       (::getpid() << 16));
+    m_tempSerial = static_cast<unsigned>(
+        std::chrono::steady_clock::now().time_since_epoch().count() ^ (::getpid() << 16));
 }
 
-TOutputFolder::~TOutputFolder()
+OutputFolder::~OutputFolder()
 {
-    if (DirFd >= 0) {
-        ::close(DirFd);
+    if (m_dirFd >= 0) {
+        ::close(m_dirFd);
     }
 }
 
-std::filesystem::path TOutputFolder::PathOf(std::string_view name) const
+std::filesystem::path OutputFolder::pathOf(std::string_view name) const
 {
-    std::string text = Path.native();
+    std::string text = m_path.native();
     text += '/';
     for (const char c : name) {
         if (c == '\0') {
@@ -77,14 +77,14 @@ std::filesystem::path TOutputFolder::PathOf(std::string_view name) const
     return text;
 }
 
-int TOutputFolder::CreateTemporary(std::string& tempName)
+int OutputFolder::createTemporary(std::string& tempName)
 {
     // The ".tmp" ending keeps it apart from every name the program writes.
     char buffer[48];
-    for (int attempt = 0; attempt < TemporaryAttempts; ++attempt) {
-        std::snprintf(buffer, sizeof buffer, ".pictorel-%08x.tmp", TempSerial++);
+    for (int attempt = 0; attempt < temporaryAttempts; ++attempt) {
+        std::snprintf(buffer, sizeof buffer, ".pictorel-%08x.tmp", m_tempSerial++);
         const int fd =
-            ::openat(DirFd, buffer, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            ::openat(m_dirFd, buffer, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) {
             tempName = buffer;
             return fd;
@@ -94,79 +94,79 @@ int TOutputFolder::CreateTemporary(std::string& tempName)
     return -1;
 }
 
-void TOutputFolder::WriteFile(std::string_view name, const void* data, std::size_t size)
+void OutputFolder::writeFile(std::string_view name, const void* data, std::size_t size)
 {
-    if (!IsSingleFileName(name)) {
-        throw FileCreateError(PathOf(name), EINVAL);
+    if (!isSingleFileName(name)) {
+        throw fileCreateError(pathOf(name), EINVAL);
     }
-    if (DirFd < 0) {
-        throw FileCreateError(PathOf(name), OpenError);
+    if (m_dirFd < 0) {
+        throw fileCreateError(pathOf(name), m_openError);
     }
     const std::string target(name);
-    if (UseUnnamed && WriteUnnamed(target, data, size)) {
+    if (m_useUnnamed && writeUnnamed(target, data, size)) {
         return;
     }
-    WriteNamed(target, data, size);
+    writeNamed(target, data, size);
 }
 
-bool TOutputFolder::WriteUnnamed(const std::string& target, const void* data, std::size_t size)
+bool OutputFolder::writeUnnamed(const std::string& target, const void* data, std::size_t size)
 {
-    const int fd = ::openat(DirFd, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+    const int fd = ::openat(m_dirFd, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
     if (fd < 0) {
         // File systems without unnamed files.
         if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
-            UseUnnamed = false;
+            m_useUnnamed = false;
             return false;
         }
-        throw FileCreateError(PathOf(target), errno);
+        throw fileCreateError(pathOf(target), errno);
     }
-    int error = WriteAll(fd, data, size);
+    int error = writeAll(fd, data, size);
     if (error != 0) {
         ::close(fd);
-        throw FileWriteError(PathOf(target), error);
+        throw fileWriteError(pathOf(target), error);
     }
     char procPath[40];
     std::snprintf(procPath, sizeof procPath, "/proc/self/fd/%d", fd);
-    if (::linkat(AT_FDCWD, procPath, DirFd, target.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    if (::linkat(AT_FDCWD, procPath, m_dirFd, target.c_str(), AT_SYMLINK_FOLLOW) != 0) {
         error = errno;
         ::close(fd);
         // The name is taken (the folder is probably being filled again), or
         // /proc is missing: the named way replaces and needs no /proc.
         if (error == EEXIST || error == ENOENT) {
-            UseUnnamed = false;
+            m_useUnnamed = false;
             return false;
         }
-        throw FileCreateError(PathOf(target), error);
+        throw fileCreateError(pathOf(target), error);
     }
     // Linux releases the descriptor even when close reports EINTR.
     if (::close(fd) != 0 && errno != EINTR) {
         error = errno;
         // The name did not exist before the link, so removing it restores that.
-        ::unlinkat(DirFd, target.c_str(), 0);
-        throw FileWriteError(PathOf(target), error);
+        ::unlinkat(m_dirFd, target.c_str(), 0);
+        throw fileWriteError(pathOf(target), error);
     }
     return true;
 }
 
-void TOutputFolder::WriteNamed(const std::string& target, const void* data, std::size_t size)
+void OutputFolder::writeNamed(const std::string& target, const void* data, std::size_t size)
 {
     std::string tempName;
-    const int fd = CreateTemporary(tempName);
+    const int fd = createTemporary(tempName);
     if (fd < 0) {
-        throw FileCreateError(PathOf(target), errno);
+        throw fileCreateError(pathOf(target), errno);
     }
-    int error = WriteAll(fd, data, size);
+    int error = writeAll(fd, data, size);
     if (::close(fd) != 0 && error == 0 && errno != EINTR) {
         error = errno;
     }
     if (error != 0) {
-        ::unlinkat(DirFd, tempName.c_str(), 0);
-        throw FileWriteError(PathOf(target), error);
+        ::unlinkat(m_dirFd, tempName.c_str(), 0);
+        throw fileWriteError(pathOf(target), error);
     }
-    if (::renameat(DirFd, tempName.c_str(), DirFd, target.c_str()) != 0) {
+    if (::renameat(m_dirFd, tempName.c_str(), m_dirFd, target.c_str()) != 0) {
         error = errno;
-        ::unlinkat(DirFd, tempName.c_str(), 0);
-        throw FileCreateError(PathOf(target), error);
+        ::unlinkat(m_dirFd, tempName.c_str(), 0);
+        throw fileCreateError(pathOf(target), error);
     }
 }
 

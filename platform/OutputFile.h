@@ -14,38 +14,38 @@ namespace pictorel {
 // folder (".pictorel-….tmp") that is renamed over it. A failure leaves an
 // earlier file of that name as it was. Names are single file names: nothing
 // is ever created outside the folder, and the folder itself is never created.
-class TOutputFolder {
+class OutputFolder {
 public:
-    // Opens the folder; when that fails, every WriteFile reports it.
-    explicit TOutputFolder(std::filesystem::path folder);
-    ~TOutputFolder();
-    TOutputFolder(const TOutputFolder&) = delete;
-    TOutputFolder& operator=(const TOutputFolder&) = delete;
+    // Opens the folder; when that fails, every writeFile reports it.
+    explicit OutputFolder(std::filesystem::path folder);
+    ~OutputFolder();
+    OutputFolder(const OutputFolder&) = delete;
+    OutputFolder& operator=(const OutputFolder&) = delete;
 
     // Creates or replaces the file `name` (UTF-8) with the bytes. A name that
     // is empty, ".", "..", or holds '/' or NUL is refused with EINVAL. Throws
-    // FileCreateError when the file cannot be made under that name (missing
-    // folder, a name the file system refuses) and FileWriteError when writing
+    // fileCreateError when the file cannot be made under that name (missing
+    // folder, a name the file system refuses) and fileWriteError when writing
     // or closing fails; the temporary is removed either way.
-    void WriteFile(std::string_view name, const void* data, std::size_t size);
+    void writeFile(std::string_view name, const void* data, std::size_t size);
 
     // The full path of `name` in the folder as messages show it (NUL as U+FFFD).
-    std::filesystem::path PathOf(std::string_view name) const;
+    std::filesystem::path pathOf(std::string_view name) const;
 
-    const std::filesystem::path& Folder() const { return Path; }
+    const std::filesystem::path& folder() const { return m_path; }
 
 private:
     // False when the unnamed way cannot be taken; then the named way is used
     // for this and every later file.
-    bool WriteUnnamed(const std::string& target, const void* data, std::size_t size);
-    void WriteNamed(const std::string& target, const void* data, std::size_t size);
-    int CreateTemporary(std::string& tempName);
+    bool writeUnnamed(const std::string& target, const void* data, std::size_t size);
+    void writeNamed(const std::string& target, const void* data, std::size_t size);
+    int createTemporary(std::string& tempName);
 
-    std::filesystem::path Path;
-    int DirFd = -1;
-    int OpenError = 0;
-    bool UseUnnamed = true;
-    unsigned TempSerial = 0;
+    std::filesystem::path m_path;
+    int m_dirFd = -1;
+    int m_openError = 0;
+    bool m_useUnnamed = true;
+    unsigned m_tempSerial = 0;
 };
 
 }  // namespace pictorel

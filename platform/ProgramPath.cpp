@@ -6,13 +6,13 @@
 
 namespace pictorel {
 
-std::filesystem::path ProgramPath()
+std::filesystem::path programPath()
 {
     std::error_code error;
     std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error) {
-        throw EPictorelError("Der Pfad des Programms kann nicht ermittelt werden. " +
-                             SystemErrorText(error.value()));
+        throw PictorelError("Der Pfad des Programms kann nicht ermittelt werden. " +
+                            systemErrorText(error.value()));
     }
     return path;
 }

@@ -6,7 +6,7 @@
 namespace pictorel {
 
 // The full path of the running program's file (from /proc/self/exe). Throws
-// EPictorelError when the system does not tell it.
-std::filesystem::path ProgramPath();
+// PictorelError when the system does not tell it.
+std::filesystem::path programPath();
 
 }  // namespace pictorel

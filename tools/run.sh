@@ -9,7 +9,7 @@ run=$root/build/run
 
 mkdir -p "$run/emoticons"
 # A copy, not a link: the program finds "emoticons" beside its own file.
-cp -f "$build/app/Pictorel" "$run/Pictorel"
+cp -f "$build/window/Pictorel" "$run/Pictorel"
 cp -f "$root/samples/full-emoji-list.html" "$run/full-emoji-list.html"
 cd "$run"
 

@@ -6,20 +6,20 @@
 #include <sys/wait.h>
 
 #include "platform/Errors.h"
-#include "tests/app/ExportChart.h"
+#include "tests/pack/ExportChart.h"
 
 namespace pictorel {
 namespace {
 
 using namespace pictorel::testing;
 
-struct TRun {
-    int Status = -1;
-    std::string Out;
-    std::string Err;
+struct CliRun {
+    int status = -1;
+    std::string out;
+    std::string err;
 };
 
-std::string Quote(const std::string& text)
+std::string quote(const std::string& text)
 {
     std::string quoted = "'";
     for (const char c : text) {
@@ -31,30 +31,31 @@ std::string Quote(const std::string& text)
 class CliTest : public ::testing::Test {
 protected:
     // Runs the program in the scratch folder, messages in the C locale.
-    TRun Run(const std::vector<std::string>& args, const std::string& program = PICTOREL_CLI) const
+    CliRun runCli(const std::vector<std::string>& args,
+                  const std::string& program = PICTOREL_CLI) const
     {
         std::string command =
-            "cd " + Quote(Scratch.Root.string()) + " && LC_ALL=C " + Quote(program);
+            "cd " + quote(scratch.root.string()) + " && LC_ALL=C " + quote(program);
         for (const std::string& arg : args) {
-            command += " " + Quote(arg);
+            command += " " + quote(arg);
         }
-        const fs::path out = Scratch.Root / ".stdout";
-        const fs::path err = Scratch.Root / ".stderr";
-        command += " >" + Quote(out.string()) + " 2>" + Quote(err.string());
+        const fs::path out = scratch.root / ".stdout";
+        const fs::path err = scratch.root / ".stderr";
+        command += " >" + quote(out.string()) + " 2>" + quote(err.string());
         const int status = std::system(command.c_str());
-        TRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(out), ReadAll(err)};
+        CliRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, readAll(out), readAll(err)};
         fs::remove(out);
         fs::remove(err);
         return run;
     }
 
-    void WriteChart(const std::string& html, const std::string& name = "full-emoji-list.html") const
+    void writeChart(const std::string& html, const std::string& name = "full-emoji-list.html") const
     {
-        WriteText(Scratch.Root / name, html);
+        writeText(scratch.root / name, html);
     }
 
     // The folder holds exactly these pictures of the column and their mapping.
-    static void ExpectPack(const fs::path& folder, int column,
+    static void expectPack(const fs::path& folder, int column,
                            const std::vector<std::string>& anchors)
     {
         std::set<std::string> files{"emoticons.txt"};
@@ -63,24 +64,24 @@ protected:
             files.insert(anchor + ".png");
             mapping += anchor + ".png = \"" +
                        (anchor == "263a" ? "\xE2\x98\xBA" : "\xF0\x9F\x98\x80") + "\"\r\n";
-            EXPECT_EQ(ReadAll(folder / (anchor + ".png")), PictureBytes(anchor, column));
+            EXPECT_EQ(readAll(folder / (anchor + ".png")), pictureBytes(anchor, column));
         }
-        EXPECT_EQ(Tree(folder), files);
-        EXPECT_EQ(ReadAll(folder / "emoticons.txt"), mapping);
+        EXPECT_EQ(tree(folder), files);
+        EXPECT_EQ(readAll(folder / "emoticons.txt"), mapping);
     }
 
-    TScratch Scratch;
+    Scratch scratch;
 };
 
-const std::string TwoRows = PictureRow("263a", 2) + PictureRow("1f600", 2);
+const std::string twoRows = pictureRow("263a", 2) + pictureRow("1f600", 2);
 
 TEST_F(CliTest, HelpAndWrongUsage)
 {
-    const TRun help = Run({"--help"});
-    EXPECT_EQ(help.Status, 0);
-    EXPECT_EQ(help.Out.rfind("Aufruf:\n", 0), 0u) << help.Out;
-    EXPECT_EQ(help.Err, "");
-    EXPECT_EQ(Run({"export", "--vendor", "0", "--help"}).Out, help.Out);
+    const CliRun help = runCli({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Aufruf:\n", 0), 0u) << help.out;
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(runCli({"export", "--vendor", "0", "--help"}).out, help.out);
 
     const std::vector<std::vector<std::string>> wrong = {
         {},
@@ -94,63 +95,63 @@ TEST_F(CliTest, HelpAndWrongUsage)
         {"vendors", "--vendor", "0"},
     };
     for (const auto& args : wrong) {
-        const TRun run = Run(args);
-        EXPECT_EQ(run.Status, 2) << ::testing::PrintToString(args);
-        EXPECT_EQ(run.Err, help.Out);
-        EXPECT_EQ(run.Out, "");
+        const CliRun run = runCli(args);
+        EXPECT_EQ(run.status, 2) << ::testing::PrintToString(args);
+        EXPECT_EQ(run.err, help.out);
+        EXPECT_EQ(run.out, "");
     }
 }
 
 TEST_F(CliTest, VendorsListsTheColumns)
 {
-    WriteChart(Chart({"Appl", "G&#246;g", ""}, TwoRows));
-    const TRun run = Run({"vendors"});
-    EXPECT_EQ(run.Status, 0) << run.Err;
-    EXPECT_EQ(run.Out, "0\tAppl\n1\tG\xC3\xB6g\n2\t\n");
+    writeChart(chart({"Appl", "G&#246;g", ""}, twoRows));
+    const CliRun run = runCli({"vendors"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "0\tAppl\n1\tG\xC3\xB6g\n2\t\n");
 
-    WriteChart("<table><tr><td>no vendors here</td></tr></table>", "plain.html");
-    const TRun none = Run({"vendors", "--chart", "plain.html"});
-    EXPECT_EQ(none.Status, 1);
-    EXPECT_EQ(none.Err.rfind("Keine Herstellerspalten", 0), 0u) << none.Err;
+    writeChart("<table><tr><td>no vendors here</td></tr></table>", "plain.html");
+    const CliRun none = runCli({"vendors", "--chart", "plain.html"});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.err.rfind("Keine Herstellerspalten", 0), 0u) << none.err;
 
-    const TRun missing = Run({"vendors", "--chart=missing.html"});
-    EXPECT_EQ(missing.Status, 1);
-    EXPECT_EQ(missing.Err, "Datei " + (Scratch.Root / "missing.html").string() +
+    const CliRun missing = runCli({"vendors", "--chart=missing.html"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "Datei " + (scratch.root / "missing.html").string() +
                                " kann nicht geöffnet werden. No such file or directory\n");
 }
 
 TEST_F(CliTest, ExportOneColumn)
 {
-    WriteChart(Chart({"Appl", "Goog"}, TwoRows), "chart.html");
-    struct TCase {
+    writeChart(chart({"Appl", "Goog"}, twoRows), "chart.html");
+    struct Case {
         std::vector<std::string> Args;
-        int Column;
-        std::vector<std::string> Anchors;
+        int column;
+        std::vector<std::string> anchors;
     };
-    const TCase cases[] = {
+    const Case cases[] = {
         {{"--vendor", "1"}, 1, {"263a"}},
         {{"--vendor", "Goog", "--mode", "ucs4"}, 1, {"263a", "1f600"}},
         {{"--vendor=0", "--mode=ucs4"}, 0, {"263a", "1f600"}},
     };
     int n = 0;
-    for (const TCase& c : cases) {
-        const fs::path out = Scratch.Root / "new" / std::to_string(n++);
+    for (const Case& c : cases) {
+        const fs::path out = scratch.root / "new" / std::to_string(n++);
         std::vector<std::string> args = {"export", "--chart", "chart.html", "--out", out.string()};
         args.insert(args.end(), c.Args.begin(), c.Args.end());
-        const TRun run = Run(args);
-        EXPECT_EQ(run.Status, 0) << run.Err;
-        EXPECT_EQ(run.Out, "Ordner " + out.string() + " angelegt.\n" +
-                               (c.Column ? "Goog" : "Appl") + ": " +
-                               std::to_string(c.Anchors.size()) + " Bilder nach " + out.string() +
+        const CliRun run = runCli(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "Ordner " + out.string() + " angelegt.\n" +
+                               (c.column ? "Goog" : "Appl") + ": " +
+                               std::to_string(c.anchors.size()) + " Bilder nach " + out.string() +
                                " geschrieben.\n");
-        ExpectPack(out, c.Column, c.Anchors);
+        expectPack(out, c.column, c.anchors);
     }
 }
 
 TEST_F(CliTest, ExportFailures)
 {
-    WriteChart(Chart({"Appl", "Goog"}, TwoRows + Row("2600", {"<img src='short'>"})));
-    const fs::path out = Scratch.Root / "out";
+    writeChart(chart({"Appl", "Goog"}, twoRows + row("2600", {"<img src='short'>"})));
+    const fs::path out = scratch.root / "out";
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{"--vendor", "2"},
          "Herstellerspalte 2 gibt es nicht; die Tabelle hat 2 Spalten (0 bis 1).\n"},
@@ -163,23 +164,23 @@ TEST_F(CliTest, ExportFailures)
     for (const auto& [args, message] : cases) {
         std::vector<std::string> all = {"export", "--out", out.string()};
         all.insert(all.end(), args.begin(), args.end());
-        const TRun run = Run(all);
-        EXPECT_EQ(run.Status, 1);
-        EXPECT_EQ(run.Err, message);
+        const CliRun run = runCli(all);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, message);
     }
 }
 
 TEST_F(CliTest, ExportAllColumnsIntoSafeFolders)
 {
-    WriteChart(Chart({"Appl", "A/B", "", "..", "Appl"}, PictureRow("263a", 5)));
-    const TRun run = Run({"export", "--all", "--out", "pack"});
-    EXPECT_EQ(run.Status, 0) << run.Err;
+    writeChart(chart({"Appl", "A/B", "", "..", "Appl"}, pictureRow("263a", 5)));
+    const CliRun run = runCli({"export", "--all", "--out", "pack"});
+    EXPECT_EQ(run.status, 0) << run.err;
     const std::string folders[] = {"Appl", "A_B", "Spalte 2", "Spalte 3", "Appl (4)"};
     for (int k = 0; k < 5; ++k) {
-        ExpectPack(Scratch.Root / "pack" / folders[k], k, {"263a"});
+        expectPack(scratch.root / "pack" / folders[k], k, {"263a"});
     }
     std::set<std::string> top;
-    for (const auto& entry : fs::directory_iterator(Scratch.Root / "pack")) {
+    for (const auto& entry : fs::directory_iterator(scratch.root / "pack")) {
         top.insert(entry.path().filename().string());
     }
     EXPECT_EQ(top, std::set<std::string>(std::begin(folders), std::end(folders)));
@@ -187,13 +188,13 @@ TEST_F(CliTest, ExportAllColumnsIntoSafeFolders)
 
 TEST_F(CliTest, DefaultsToTheChartHereAndTheFolderBesideTheProgram)
 {
-    WriteChart(Chart({"Appl"}, TwoRows));
-    fs::create_directory(Scratch.Root / "bin");
-    const fs::path program = Scratch.Root / "bin" / "pictorel-cli";
+    writeChart(chart({"Appl"}, twoRows));
+    fs::create_directory(scratch.root / "bin");
+    const fs::path program = scratch.root / "bin" / "pictorel-cli";
     fs::copy_file(PICTOREL_CLI, program);
-    const TRun run = Run({"export", "--vendor", "0"}, program.string());
-    EXPECT_EQ(run.Status, 0) << run.Err;
-    ExpectPack(Scratch.Root / "bin" / "emoticons", 0, {"263a"});
+    const CliRun run = runCli({"export", "--vendor", "0"}, program.string());
+    EXPECT_EQ(run.status, 0) << run.err;
+    expectPack(scratch.root / "bin" / "emoticons", 0, {"263a"});
 }
 
 }  // namespace

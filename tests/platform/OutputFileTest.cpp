@@ -29,32 +29,32 @@ protected:
     {
         std::string pattern = (fs::temp_directory_path() / "outputfile-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        Root = pattern;
-        Out = Root / "out";
-        fs::create_directory(Out);
+        root = pattern;
+        out = root / "out";
+        fs::create_directory(out);
     }
-    void TearDown() override { fs::remove_all(Root); }
+    void TearDown() override { fs::remove_all(root); }
 
-    std::string CreateMessage(const std::string& name, int error) const
+    std::string createMessage(const std::string& name, int error) const
     {
-        return "Datei \"" + FullPathText(Out.string() + "/" + name) +
-               "\" kann nicht erstellt werden. " + SystemErrorText(error);
+        return "Datei \"" + fullPathText(out.string() + "/" + name) +
+               "\" kann nicht erstellt werden. " + systemErrorText(error);
     }
 
-    fs::path Root;
-    fs::path Out;
+    fs::path root;
+    fs::path out;
 };
 
 TEST_F(OutputFileTest, CreatesAndReplacesWholeFiles)
 {
-    TOutputFolder folder(Out);
-    folder.WriteFile("a.png", "first", 5);
-    folder.WriteFile("a.png", "second", 6);
-    folder.WriteFile("empty.png", "", 0);
-    EXPECT_EQ(ReadAll(Out / "a.png"), "second");
-    EXPECT_TRUE(fs::is_regular_file(Out / "empty.png"));
-    EXPECT_EQ(fs::file_size(Out / "empty.png"), 0u);
-    EXPECT_EQ(Tree(Root), (std::set<std::string>{"out", "out/a.png", "out/empty.png"}));
+    OutputFolder folder(out);
+    folder.writeFile("a.png", "first", 5);
+    folder.writeFile("a.png", "second", 6);
+    folder.writeFile("empty.png", "", 0);
+    EXPECT_EQ(readAll(out / "a.png"), "second");
+    EXPECT_TRUE(fs::is_regular_file(out / "empty.png"));
+    EXPECT_EQ(fs::file_size(out / "empty.png"), 0u);
+    EXPECT_EQ(tree(root), (std::set<std::string>{"out", "out/a.png", "out/empty.png"}));
 }
 
 TEST_F(OutputFileTest, RefusesNamesThatAreNotOneFileInTheFolder)
@@ -72,90 +72,90 @@ TEST_F(OutputFileTest, RefusesNamesThatAreNotOneFileInTheFolder)
         std::string("x\0y.png", 7),
         std::string("\0", 1),
     };
-    TOutputFolder folder(Out);
+    OutputFolder folder(out);
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
         try {
-            folder.WriteFile(name, "data", 4);
+            folder.writeFile(name, "data", 4);
             ADD_FAILURE() << "written";
-        } catch (const EPictorelError& error) {
+        } catch (const PictorelError& error) {
             std::string shown = name;
             if (const auto nul = shown.find('\0'); nul != std::string::npos) {
                 shown.replace(nul, 1, "\xEF\xBF\xBD");
             }
-            EXPECT_EQ(error.what(), CreateMessage(shown, EINVAL));
+            EXPECT_EQ(error.what(), createMessage(shown, EINVAL));
         }
     }
-    EXPECT_EQ(Tree(Root), std::set<std::string>{"out"});
+    EXPECT_EQ(tree(root), std::set<std::string>{"out"});
 }
 
 TEST_F(OutputFileTest, NameTheFileSystemRefusesLeavesNothingBehind)
 {
     const std::string name = std::string(300, 'a') + ".png";
-    TOutputFolder folder(Out);
+    OutputFolder folder(out);
     try {
-        folder.WriteFile(name, "data", 4);
+        folder.writeFile(name, "data", 4);
         ADD_FAILURE() << "written";
-    } catch (const EPictorelError& error) {
-        EXPECT_EQ(error.what(), CreateMessage(name, ENAMETOOLONG));
+    } catch (const PictorelError& error) {
+        EXPECT_EQ(error.what(), createMessage(name, ENAMETOOLONG));
     }
-    EXPECT_EQ(Tree(Root), std::set<std::string>{"out"});
+    EXPECT_EQ(tree(root), std::set<std::string>{"out"});
 }
 
 TEST_F(OutputFileTest, MissingFolderIsReportedForTheFileAndNotCreated)
 {
-    const fs::path missing = Root / "missing";
-    TOutputFolder folder(missing);
+    const fs::path missing = root / "missing";
+    OutputFolder folder(missing);
     try {
-        folder.WriteFile("1f600.png", "data", 4);
+        folder.writeFile("1f600.png", "data", 4);
         ADD_FAILURE() << "written";
-    } catch (const EPictorelError& error) {
-        EXPECT_EQ(error.what(), "Datei \"" + FullPathText(missing / "1f600.png") +
-                                    "\" kann nicht erstellt werden. " + SystemErrorText(ENOENT));
+    } catch (const PictorelError& error) {
+        EXPECT_EQ(error.what(), "Datei \"" + fullPathText(missing / "1f600.png") +
+                                    "\" kann nicht erstellt werden. " + systemErrorText(ENOENT));
     }
     EXPECT_FALSE(fs::exists(missing));
 }
 
 TEST_F(OutputFileTest, PlantedLinkIsReplacedNotFollowed)
 {
-    WriteText(Root / "victim", "keep");
-    fs::create_symlink(Root / "victim", Out / "a.png");
-    fs::create_symlink(Root / "nowhere", Out / "b.png");
-    TOutputFolder folder(Out);
-    folder.WriteFile("a.png", "new", 3);
-    folder.WriteFile("b.png", "new", 3);
-    EXPECT_EQ(ReadAll(Root / "victim"), "keep");
-    EXPECT_FALSE(fs::exists(Root / "nowhere"));
-    EXPECT_FALSE(fs::is_symlink(Out / "a.png"));
-    EXPECT_EQ(ReadAll(Out / "a.png"), "new");
-    EXPECT_EQ(ReadAll(Out / "b.png"), "new");
+    writeText(root / "victim", "keep");
+    fs::create_symlink(root / "victim", out / "a.png");
+    fs::create_symlink(root / "nowhere", out / "b.png");
+    OutputFolder folder(out);
+    folder.writeFile("a.png", "new", 3);
+    folder.writeFile("b.png", "new", 3);
+    EXPECT_EQ(readAll(root / "victim"), "keep");
+    EXPECT_FALSE(fs::exists(root / "nowhere"));
+    EXPECT_FALSE(fs::is_symlink(out / "a.png"));
+    EXPECT_EQ(readAll(out / "a.png"), "new");
+    EXPECT_EQ(readAll(out / "b.png"), "new");
 }
 
 TEST_F(OutputFileTest, DirectoryInTheWayIsACreateFailureAndStaysUntouched)
 {
-    fs::create_directory(Out / "emoticons.txt");
-    TOutputFolder folder(Out);
+    fs::create_directory(out / "emoticons.txt");
+    OutputFolder folder(out);
     try {
-        folder.WriteFile("emoticons.txt", "x", 1);
+        folder.writeFile("emoticons.txt", "x", 1);
         ADD_FAILURE() << "written";
-    } catch (const EPictorelError& error) {
-        EXPECT_EQ(error.what(), CreateMessage("emoticons.txt", EISDIR));
+    } catch (const PictorelError& error) {
+        EXPECT_EQ(error.what(), createMessage("emoticons.txt", EISDIR));
     }
-    EXPECT_EQ(Tree(Root), (std::set<std::string>{"out", "out/emoticons.txt"}));
+    EXPECT_EQ(tree(root), (std::set<std::string>{"out", "out/emoticons.txt"}));
 }
 
 TEST_F(OutputFileTest, FailedWriteLeavesNoTraceAndKeepsTheEarlierFile)
 {
-    WriteText(Out / "old.png", "old");
+    writeText(out / "old.png", "old");
     const std::string big(5000, 'x');
     std::vector<std::string> messages;
-    std::optional<TFileSizeLimit> fullDisk;
+    std::optional<FileSizeLimit> fullDisk;
     fullDisk.emplace(1000);
-    TOutputFolder folder(Out);
+    OutputFolder folder(out);
     const auto write = [&](const char* name, const std::string& bytes) {
         try {
-            folder.WriteFile(name, bytes.data(), bytes.size());
-        } catch (const EPictorelError& error) {
+            folder.writeFile(name, bytes.data(), bytes.size());
+        } catch (const PictorelError& error) {
             messages.push_back(error.what());
         }
     };
@@ -166,13 +166,13 @@ TEST_F(OutputFileTest, FailedWriteLeavesNoTraceAndKeepsTheEarlierFile)
     fullDisk.reset();
 
     const auto writeMessage = [&](const char* name) {
-        return "Datei \"" + FullPathText(Out / name) + "\" kann nicht geschrieben werden. " +
-               SystemErrorText(EFBIG);
+        return "Datei \"" + fullPathText(out / name) + "\" kann nicht geschrieben werden. " +
+               systemErrorText(EFBIG);
     };
     EXPECT_EQ(messages,
               (std::vector<std::string>{writeMessage("new.png"), writeMessage("old.png")}));
-    EXPECT_EQ(ReadAll(Out / "old.png"), "old");
-    EXPECT_EQ(Tree(Root), (std::set<std::string>{"out", "out/old.png"}));
+    EXPECT_EQ(readAll(out / "old.png"), "old");
+    EXPECT_EQ(tree(root), (std::set<std::string>{"out", "out/old.png"}));
 }
 
 }  // namespace

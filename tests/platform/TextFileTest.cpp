@@ -10,21 +10,21 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "markup/CorvidXML.h"
-#include "platform/Encoding.h"
+#include "markup/HtmlTokenizer.h"
 #include "platform/Errors.h"
 #include "tests/support/Scratch.h"
+#include "text/Encoding.h"
 
 using namespace pictorel;
 using namespace std::string_literals;
 
 namespace {
 
-using pictorel::testing::Utf16Bytes;
+using pictorel::testing::utf16Bytes;
 
 // --- the separate steps, written out plainly ---
 
-std::u16string ReferenceDecode(const std::string& bytes)
+std::u16string referenceDecode(const std::string& bytes)
 {
     const auto byte = [&bytes](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
     std::u16string text;
@@ -38,19 +38,19 @@ std::u16string ReferenceDecode(const std::string& bytes)
     } else if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
         // Valid UTF-8 survives the round trip; anything invalid turns into U+FFFD.
         const std::string rest = bytes.substr(3);
-        text = Utf8ToUtf16(rest);
-        if (Utf16ToUtf8(text) != rest) {
+        text = utf8ToUtf16(rest);
+        if (utf16ToUtf8(text) != rest) {
             text.clear();
         }
     } else {
         for (std::size_t i = 0; i < bytes.size(); ++i) {
-            text += Windows1252ToUnit(byte(i));
+            text += windows1252ToUnit(byte(i));
         }
     }
     return text;
 }
 
-std::u16string ReferenceLines(std::u16string text)
+std::u16string referenceLines(std::u16string text)
 {
     text = text.substr(0, text.find(u'\0'));
     std::vector<std::u16string> lines;
@@ -71,17 +71,17 @@ std::u16string ReferenceLines(std::u16string text)
     return joined;
 }
 
-std::u16string ReferenceDocumentText(const std::string& bytes)
+std::u16string referenceDocumentText(const std::string& bytes)
 {
-    return ReferenceLines(ReferenceDecode(bytes));
+    return referenceLines(referenceDecode(bytes));
 }
 
-std::u16string ReferenceTokenizerText(const std::string& bytes)
+std::u16string referenceTokenizerText(const std::string& bytes)
 {
-    return TCorvidXML::NormalizeWhitespace(ReferenceDocumentText(bytes)) + u" ";
+    return HtmlTokenizer::normalizeWhitespace(referenceDocumentText(bytes)) + u" ";
 }
 
-std::string Repeat(const std::string& piece, int count)
+std::string repeat(const std::string& piece, int count)
 {
     std::string text;
     for (int k = 0; k < count; ++k) {
@@ -90,12 +90,12 @@ std::string Repeat(const std::string& piece, int count)
     return text;
 }
 
-struct TBytesCase {
-    const char* Name;
-    std::string Bytes;
+struct BytesCase {
+    const char* name;
+    std::string bytes;
 };
 
-std::vector<TBytesCase> TrickyInputs()
+std::vector<BytesCase> trickyInputs()
 {
     const std::u16string wide = u"<a href='x'>\r\nA\u00E9\U0001F600 \t b\rc\n\n" +
                                 std::u16string(40, u'w') + u" \u00A0\u0085 ";
@@ -108,18 +108,18 @@ std::vector<TBytesCase> TrickyInputs()
         {"U+0000 ends the text", std::string("x \0y\r\nz", 7)},
         {"U+0000 first", std::string("\0abc", 4)},
         {"whitespace runs", "  a  \t b \r\n \t"},
-        {"long runs across blocks", Repeat("0123456789abcdefghijklmno ", 5) + "\r\n" +
-                                        Repeat("x", 33) + "\r" + Repeat(" ", 20)},
+        {"long runs across blocks", repeat("0123456789abcdefghijklmno ", 5) + "\r\n" +
+                                        repeat("x", 33) + "\r" + repeat(" ", 20)},
         {"long plain runs",
-         Repeat("iVBORw0KGgo+/=", 12) + "\r\n" + Repeat("y", 70) + "\x80" + Repeat("z", 64) + "\t"},
-        {"a plain run of 64 ends the input", "\xCD\xCD\xCD" + Repeat("A", 64)},
-        {"long plain runs in UTF-8", "\xEF\xBB\xBF" + Repeat("A", 100) + "\xC3\xA9" +
-                                         Repeat("B", 70) + "\xE2\x82" + Repeat("C", 70)},
+         repeat("iVBORw0KGgo+/=", 12) + "\r\n" + repeat("y", 70) + "\x80" + repeat("z", 64) + "\t"},
+        {"a plain run of 64 ends the input", "\xCD\xCD\xCD" + repeat("A", 64)},
+        {"long plain runs in UTF-8", "\xEF\xBB\xBF" + repeat("A", 100) + "\xC3\xA9" +
+                                         repeat("B", 70) + "\xE2\x82" + repeat("C", 70)},
         {"Windows-1252 bytes", "\x80\x81\x8D\x9F\xA0\xE9\xFF abc \x85"},
         {"no mark: UTF-8 read as Windows-1252", "\xC3\xA9\xE2\x82\xAC"},
         {"two bytes of a UTF-8 mark", "\xEF\xBB"},
         {"UTF-8 mark only", "\xEF\xBB\xBF"},
-        {"UTF-8", "\xEF\xBB\xBF<p>\xC3\xA9 \xE2\x82\xAC\r\n\xF0\x9F\x98\x80" + Repeat("q", 20) +
+        {"UTF-8", "\xEF\xBB\xBF<p>\xC3\xA9 \xE2\x82\xAC\r\n\xF0\x9F\x98\x80" + repeat("q", 20) +
                       "\xF4\x8F\xBF\xBF end"},
         {"UTF-8 U+0000 then valid", std::string("\xEF\xBB\xBF"
                                                 "ab\0\xC3\xA9",
@@ -148,30 +148,30 @@ std::vector<TBytesCase> TrickyInputs()
         {"UTF-8 truncated inside",
          "\xEF\xBB\xBF"
          "a\xE2\x82x" +
-             Repeat("y", 20)},
+             repeat("y", 20)},
         {"UTF-8 invalid after U+0000", std::string("\xEF\xBB\xBF"
                                                    "ab\0\xFF",
                                                    7)},
-        {"UTF-16 LE", Utf16Bytes(wide, false)},
-        {"UTF-16 BE", Utf16Bytes(wide, true)},
-        {"UTF-16 LE odd byte", Utf16Bytes(u"ab", false) + "c"},
-        {"UTF-16 BE odd byte", Utf16Bytes(u"ab", true) + "c"},
+        {"UTF-16 LE", utf16Bytes(wide, false)},
+        {"UTF-16 BE", utf16Bytes(wide, true)},
+        {"UTF-16 LE odd byte", utf16Bytes(u"ab", false) + "c"},
+        {"UTF-16 BE odd byte", utf16Bytes(u"ab", true) + "c"},
         {"UTF-16 LE mark only", "\xFF\xFE"},
-        {"UTF-16 BE lone surrogates", Utf16Bytes(u"a", true) + "\xD8\x00\x00"
+        {"UTF-16 BE lone surrogates", utf16Bytes(u"a", true) + "\xD8\x00\x00"
                                                                "b\xDC\x00"s},
-        {"UTF-16 LE U+0000", Utf16Bytes(std::u16string(u"ab\0cd", 5), false)},
-        {"UTF-16 LE breaks", Utf16Bytes(u"a\rb\r\nc\n", false)},
+        {"UTF-16 LE U+0000", utf16Bytes(std::u16string(u"ab\0cd", 5), false)},
+        {"UTF-16 LE breaks", utf16Bytes(u"a\rb\r\nc\n", false)},
         {"lone FE", "\xFE"},
     };
 }
 
-std::u16string FedInPieces(const std::string& bytes, bool normalized, std::size_t piece)
+std::u16string fedInPieces(const std::string& bytes, bool normalized, std::size_t piece)
 {
-    TDocumentDecoder decoder(normalized, bytes.size());
-    for (std::size_t start = 0; start < bytes.size() && decoder.WantsMore(); start += piece) {
-        decoder.Feed(std::string_view(bytes).substr(start, piece));
+    DocumentDecoder decoder(normalized, bytes.size());
+    for (std::size_t start = 0; start < bytes.size() && decoder.wantsMore(); start += piece) {
+        decoder.feed(std::string_view(bytes).substr(start, piece));
     }
-    return decoder.Finish();
+    return decoder.finish();
 }
 
 TEST(TextFile, OnePassEqualsTheSeparateSteps)
@@ -181,27 +181,27 @@ TEST(TextFile, OnePassEqualsTheSeparateSteps)
     std::vector<std::size_t> pieces(130);
     std::iota(pieces.begin(), pieces.end(), 1);
     pieces.push_back(1 << 20);
-    for (const TBytesCase& c : TrickyInputs()) {
-        const std::u16string document = ReferenceDocumentText(c.Bytes);
-        const std::u16string tokenizerText = ReferenceTokenizerText(c.Bytes);
+    for (const BytesCase& c : trickyInputs()) {
+        const std::u16string document = referenceDocumentText(c.bytes);
+        const std::u16string tokenizerText = referenceTokenizerText(c.bytes);
         for (const std::size_t piece : pieces) {
-            EXPECT_EQ(FedInPieces(c.Bytes, false, piece), document)
-                << c.Name << ", pieces of " << piece;
-            EXPECT_EQ(FedInPieces(c.Bytes, true, piece), tokenizerText)
-                << c.Name << ", pieces of " << piece;
+            EXPECT_EQ(fedInPieces(c.bytes, false, piece), document)
+                << c.name << ", pieces of " << piece;
+            EXPECT_EQ(fedInPieces(c.bytes, true, piece), tokenizerText)
+                << c.name << ", pieces of " << piece;
         }
     }
 }
 
 TEST(TextFile, ReadsFilesInChunks)
 {
-    const pictorel::testing::TScratch dir;
-    for (const TBytesCase& c : TrickyInputs()) {
-        const std::filesystem::path file = dir.Write("document.html", c.Bytes);
-        EXPECT_EQ(ReadTextFile(file), ReferenceDocumentText(c.Bytes)) << c.Name;
+    const pictorel::testing::Scratch dir;
+    for (const BytesCase& c : trickyInputs()) {
+        const std::filesystem::path file = dir.write("document.html", c.bytes);
+        EXPECT_EQ(readTextFile(file), referenceDocumentText(c.bytes)) << c.name;
         for (std::size_t chunk : {1, 3, 16, 1 << 20}) {
-            EXPECT_EQ(ReadNormalizedTextFile(file, chunk), ReferenceTokenizerText(c.Bytes))
-                << c.Name << ", " << chunk;
+            EXPECT_EQ(readNormalizedTextFile(file, chunk), referenceTokenizerText(c.bytes))
+                << c.name << ", " << chunk;
         }
     }
 }
@@ -209,8 +209,8 @@ TEST(TextFile, ReadsFilesInChunks)
 TEST(TextFile, DecodingAndLineRule)
 {
     const struct {
-        std::string Bytes;
-        std::u16string Text;
+        std::string bytes;
+        std::u16string text;
     } cases[] = {
         {"a\rb\nc\r\nd", u"a\r\nb\r\nc\r\nd\r\n"},
         {"a\n", u"a\r\n"},
@@ -228,29 +228,29 @@ TEST(TextFile, DecodingAndLineRule)
          u"a\U0001F600\r\n"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(FedInPieces(c.Bytes, false, 1 << 20), c.Text) << Utf16ToUtf8(c.Text);
+        EXPECT_EQ(fedInPieces(c.bytes, false, 1 << 20), c.text) << utf16ToUtf8(c.text);
     }
 }
 
 TEST(TextFile, FailsWhenTheFileCannotBeOpened)
 {
-    const pictorel::testing::TScratch dir;
-    const std::filesystem::path missing = dir.Root / "missing.html";
+    const pictorel::testing::Scratch dir;
+    const std::filesystem::path missing = dir.root / "missing.html";
     const std::string expected =
         "Datei " + missing.string() + " kann nicht geöffnet werden. " + std::strerror(ENOENT);
     for (int reader = 0; reader < 2; ++reader) {
         try {
-            reader == 0 ? ReadTextFile(missing) : ReadNormalizedTextFile(missing);
+            reader == 0 ? readTextFile(missing) : readNormalizedTextFile(missing);
             ADD_FAILURE() << "no failure";
-        } catch (const EPictorelError& error) {
+        } catch (const PictorelError& error) {
             EXPECT_EQ(error.what(), expected);
         }
     }
     try {
-        ReadNormalizedTextFile(dir.Root);
+        readNormalizedTextFile(dir.root);
         ADD_FAILURE() << "no failure for a folder";
-    } catch (const EPictorelError& error) {
-        EXPECT_EQ(error.what(), "Datei " + dir.Root.string() + " kann nicht geöffnet werden. " +
+    } catch (const PictorelError& error) {
+        EXPECT_EQ(error.what(), "Datei " + dir.root.string() + " kann nicht geöffnet werden. " +
                                     std::strerror(EISDIR));
     }
 }
@@ -261,9 +261,9 @@ TEST(TextFile, FailsWhenReadingFails)
     const std::string expected =
         "Datei /proc/self/mem kann nicht gelesen werden. " + std::string(std::strerror(EIO));
     try {
-        ReadNormalizedTextFile("/proc/self/mem");
+        readNormalizedTextFile("/proc/self/mem");
         ADD_FAILURE() << "no failure";
-    } catch (const EPictorelError& error) {
+    } catch (const PictorelError& error) {
         EXPECT_EQ(error.what(), expected);
     }
 }
@@ -271,11 +271,11 @@ TEST(TextFile, FailsWhenReadingFails)
 TEST(TextFile, NamedPipeWithoutWriterIsAnEmptyDocument)
 {
     // Opening it must not wait for a writer that never comes.
-    const pictorel::testing::TScratch dir;
-    const std::filesystem::path pipe = dir.Root / "full-emoji-list.html";
+    const pictorel::testing::Scratch dir;
+    const std::filesystem::path pipe = dir.root / "full-emoji-list.html";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    EXPECT_EQ(ReadTextFile(pipe), u"");
-    EXPECT_EQ(ReadNormalizedTextFile(pipe), u" ");
+    EXPECT_EQ(readTextFile(pipe), u"");
+    EXPECT_EQ(readNormalizedTextFile(pipe), u" ");
 }
 
 }  // namespace

@@ -17,19 +17,19 @@ namespace pictorel::testing {
 
 namespace fs = std::filesystem;
 
-inline std::string ReadAll(const fs::path& file)
+inline std::string readAll(const fs::path& file)
 {
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-inline void WriteText(const fs::path& file, std::string_view text)
+inline void writeText(const fs::path& file, std::string_view text)
 {
     std::ofstream(file, std::ios::binary) << text;
 }
 
 // Every entry below the root, as paths relative to it.
-inline std::set<std::string> Tree(const fs::path& root)
+inline std::set<std::string> tree(const fs::path& root)
 {
     std::set<std::string> entries;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
@@ -39,7 +39,7 @@ inline std::set<std::string> Tree(const fs::path& root)
 }
 
 // The text in UTF-16 with its byte order mark, in either byte order.
-inline std::string Utf16Bytes(std::u16string_view text, bool bigEndian)
+inline std::string utf16Bytes(std::u16string_view text, bool bigEndian)
 {
     std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
     for (const char16_t unit : text) {
@@ -52,57 +52,57 @@ inline std::string Utf16Bytes(std::u16string_view text, bool bigEndian)
 
 // While it lives, no file may grow beyond `bytes`: a write past that fails
 // with EFBIG, as on a full disk.
-class TFileSizeLimit {
+class FileSizeLimit {
 public:
-    explicit TFileSizeLimit(rlim_t bytes)
+    explicit FileSizeLimit(rlim_t bytes)
     {
-        if (getrlimit(RLIMIT_FSIZE, &Saved) != 0) {
+        if (getrlimit(RLIMIT_FSIZE, &m_saved) != 0) {
             throw std::runtime_error("getrlimit");
         }
-        rlimit limited = Saved;
+        rlimit limited = m_saved;
         limited.rlim_cur = bytes;
-        OldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
         if (setrlimit(RLIMIT_FSIZE, &limited) != 0) {
             throw std::runtime_error("setrlimit");
         }
     }
-    ~TFileSizeLimit()
+    ~FileSizeLimit()
     {
-        setrlimit(RLIMIT_FSIZE, &Saved);
-        std::signal(SIGXFSZ, OldHandler);
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_oldHandler);
     }
-    TFileSizeLimit(const TFileSizeLimit&) = delete;
-    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
 private:
-    rlimit Saved{};
-    void (*OldHandler)(int) = nullptr;
+    rlimit m_saved{};
+    void (*m_oldHandler)(int) = nullptr;
 };
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
-class TScratch {
+class Scratch {
 public:
-    TScratch()
+    Scratch()
     {
         std::string pattern = (fs::temp_directory_path() / "pictorel-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) {
             throw std::runtime_error("mkdtemp");
         }
-        Root = fs::canonical(pattern);
+        root = fs::canonical(pattern);
     }
-    ~TScratch() { fs::remove_all(Root); }
-    TScratch(const TScratch&) = delete;
-    TScratch& operator=(const TScratch&) = delete;
+    ~Scratch() { fs::remove_all(root); }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
 
     // Writes the bytes as the file `name` in the folder and gives its path.
-    fs::path Write(const std::string& name, std::string_view bytes) const
+    fs::path write(const std::string& name, std::string_view bytes) const
     {
-        const fs::path file = Root / name;
-        WriteText(file, bytes);
+        const fs::path file = root / name;
+        writeText(file, bytes);
         return file;
     }
 
-    fs::path Root;
+    fs::path root;
 };
 
 }  // namespace pictorel::testing

@@ -1,0 +1,51 @@
+#include "pack/VendorColumns.h"
+
+#include <utility>
+
+#include "platform/Errors.h"
+#include "platform/TextFile.h"
+
+namespace pictorel {
+
+namespace {
+
+bool onMarkedLink(const HtmlTokenizer& parser)
+{
+    return parser.currentTag() == u"a" && parser.getAttribute(u"href") == vendorLinkMarker;
+}
+
+}  // namespace
+
+void scanHeaderRow(HtmlTokenizer& parser, std::vector<std::u16string>& titles)
+{
+    while (parser.goToNextTag()) {
+        if (onMarkedLink(parser)) {
+            break;
+        }
+    }
+    // The "/tr" test looks only at the tag goToNextTag reached, never at the
+    // closing tag where getInnerText left the tokenizer. A stop at a comment
+    // without end (Done clear) goes on; the end of the document ends the scan.
+    do {
+        if (onMarkedLink(parser)) {
+            titles.push_back(parser.getInnerText());
+        }
+        parser.goToNextTag();
+    } while (parser.currentTag() != u"/tr" && !parser.done());
+}
+
+void discoverVendorColumns(const std::filesystem::path& chartFile,
+                           std::unique_ptr<HtmlTokenizer>& parser,
+                           std::vector<std::u16string>& titles)
+{
+    parser = std::make_unique<HtmlTokenizer>(
+        HtmlTokenizer::fromNormalizedText(readNormalizedTextFile(chartFile)));
+    const std::size_t before = titles.size();
+    scanHeaderRow(*parser, titles);
+    if (titles.size() == before) {
+        throw PictorelError("Keine Herstellerspalten in Datei " + fullPathText(chartFile) +
+                            " gefunden.");
+    }
+}
+
+}  // namespace pictorel

@@ -1,0 +1,278 @@
+// The tokenizer against a plain reading of its rules (every search a fresh
+// std::u16string::find, every attribute scan at once) on random markup.
+#include <algorithm>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "markup/HtmlTokenizer.h"
+#include "text/CharacterReferences.h"
+#include "text/Encoding.h"
+
+using namespace pictorel;
+
+namespace {
+
+class PlainTokenizer {
+public:
+    explicit PlainTokenizer(std::u16string_view document)
+        : normalizedText(normalize(document) + u" ")
+    {
+    }
+
+    static std::u16string normalize(std::u16string_view text)
+    {
+        std::u16string out;
+        bool ordinary = false;
+        for (const char16_t unit : text) {
+            if (unit == u'\t' || unit == u'\n' || unit == u'\r' || unit == u' ') {
+                if (ordinary) {
+                    out += u' ';
+                }
+                ordinary = false;
+            } else {
+                out += unit;
+                ordinary = true;
+            }
+        }
+        return out;
+    }
+
+    bool goToNextTag()
+    {
+        if (done) {
+            return false;
+        }
+        for (;;) {
+            position = find(u"<", position + 1);
+            if (position == 0) {
+                done = true;
+                return false;
+            }
+            if (cut(position + 1, 3) != u"!--") {
+                break;
+            }
+            const std::size_t end = find(u"-->", position);
+            if (end == 0) {
+                return false;
+            }
+            position = end;
+        }
+        const std::size_t greater = find(u">", position + 1);
+        const std::size_t space = find(u" ", position + 1);
+        currentTag = lower(
+            cut(position + 1, static_cast<long>(std::min(greater, space)) - long(position) - 1));
+        loadAttributes();
+        return true;
+    }
+
+    std::u16string getInnerText()
+    {
+        std::u16string result;
+        if (selfClosing) {
+            return result;
+        }
+        const std::u16string endName = u"/" + currentTag;
+        for (;;) {
+            const std::size_t greater = find(u">", position);
+            const bool emptyPiece = greater == 0 && position != 0;
+            const std::size_t pieceStart = greater + 1;
+            if (!goToNextTag()) {
+                break;
+            }
+            if (!emptyPiece) {
+                result +=
+                    decodeCharacterReferences(cut(pieceStart, long(position) - long(pieceStart)));
+            }
+            if (currentTag == endName) {
+                break;
+            }
+        }
+        return normalize(result);
+    }
+
+    std::u16string normalizedText;
+    std::size_t position = 0;
+    bool done = false;
+    std::u16string currentTag;
+    bool selfClosing = false;
+    std::map<std::u16string, std::u16string> attributes;
+
+private:
+    static std::u16string lower(std::u16string text)
+    {
+        for (char16_t& unit : text) {
+            if (unit >= u'A' && unit <= u'Z') {
+                unit += 32;
+            }
+        }
+        return text;
+    }
+
+    std::size_t find(std::u16string_view what, std::size_t from) const
+    {
+        if (from < 1) {
+            return 0;
+        }
+        const std::size_t hit = normalizedText.find(what, from - 1);
+        return hit == std::u16string::npos ? 0 : hit + 1;
+    }
+
+    std::u16string cut(std::size_t start, long count) const
+    {
+        if (count <= 0 || start < 1 || start > normalizedText.size()) {
+            return {};
+        }
+        return normalizedText.substr(start - 1, static_cast<std::size_t>(count));
+    }
+
+    std::size_t findTagStop(char16_t c, std::size_t i) const
+    {
+        const std::size_t greater = find(u">", i + 1);
+        const std::size_t other = find(std::u16string(1, c), i + 1);
+        if (greater == 0 || other == 0) {
+            return std::max(greater, other);
+        }
+        return std::min(greater, other);
+    }
+
+    void add(const std::u16string& name, std::size_t start, long count)
+    {
+        attributes.emplace(name, decodeCharacterReferences(cut(start, count)));
+    }
+
+    void loadAttributes()
+    {
+        attributes.clear();
+        const std::size_t greater = find(u">", position + 1);
+        selfClosing = greater != 0 && normalizedText[greater - 2] == u'/';
+        std::size_t i = position + 1 + currentTag.size();
+        std::u16string pending;
+        while (i <= normalizedText.size()) {
+            const char16_t c = normalizedText[i - 1];
+            if (c == u'>') {
+                if (!pending.empty() && attributes.count(pending) == 0) {
+                    attributes.emplace(pending, u"");
+                }
+                return;
+            } else if (c == u'=') {
+                const char16_t d = i < normalizedText.size() ? normalizedText[i] : 0;
+                std::size_t e = 0;
+                if (d == u'"' || d == u'\'') {
+                    e = find(std::u16string(1, d), i + 2);
+                    add(pending, i + 2, long(e) - long(i) - 2);
+                    if (e == 0) {
+                        return;
+                    }
+                    i = e + 1;
+                } else {
+                    e = findTagStop(u' ', i);
+                    add(pending, i + 1, long(e) - long(i) - 1);
+                    if (e == 0) {
+                        return;
+                    }
+                    i = e;
+                }
+            } else if (c == u' ') {
+                const std::size_t e = findTagStop(u'=', i);
+                if (e == 0) {
+                    return;
+                }
+                pending = lower(cut(i + 1, long(e) - long(i) - 1));
+                i = e;
+            } else {
+                if (c == u'/') {
+                    selfClosing = true;
+                }
+                ++i;
+            }
+        }
+    }
+};
+
+std::map<std::u16string, std::u16string> attributesOf(const HtmlTokenizer& parser)
+{
+    std::map<std::u16string, std::u16string> attributes;
+    for (const std::u16string& name : parser.attributeNames()) {
+        attributes[name] = parser.getAttribute(name);
+    }
+    return attributes;
+}
+
+std::u16string randomDocument(std::mt19937& random)
+{
+    static const std::u16string_view pieces[] = {
+        u"<",      u"<",
+        u"<",      u">",
+        u">",      u"=",
+        u"=",      u"'",
+        u"\"",     u" ",
+        u" ",      u"/",
+        u"a",      u"B",
+        u"td",     u"\n",
+        u"\t",     u"-",
+        u"!",      u"<!--",
+        u"-->",    u"&amp;",
+        u"&#x41;", u"src",
+        u"x",      u"<a href='x'>",
+        u"</a>",
+    };
+    // Long runs of attributes with few ">", so that scans run through many tags.
+    static const std::u16string_view attributePieces[] = {
+        u"<a", u"<a", u" b='", u"'",     u" c=", u"x",    u" ", u" ",
+        u"=",  u"/",  u"\"",   u" d=\"", u" B",  u"&lt;", u">",
+    };
+    std::u16string document;
+    if (random() % 2 == 0) {
+        const std::size_t count = random() % 60;
+        for (std::size_t k = 0; k < count; ++k) {
+            document += pieces[random() % std::size(pieces)];
+        }
+    } else {
+        const std::size_t count = random() % 400;
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::size_t piece = random() % std::size(attributePieces);
+            // ">" only now and then.
+            if (attributePieces[piece] != u">" || random() % 8 == 0) {
+                document += attributePieces[piece];
+            }
+        }
+    }
+    return document;
+}
+
+TEST(HtmlTokenizer, AgreesWithAPlainReadingOnRandomMarkup)
+{
+    std::mt19937 random(2024);
+    for (int round = 0; round < 4000; ++round) {
+        const std::u16string document = randomDocument(random);
+        HtmlTokenizer parser(document);
+        PlainTokenizer plain(document);
+        ASSERT_EQ(parser.text(), plain.normalizedText);
+        const std::string context = utf16ToUtf8(document);
+        for (int step = 0; step < 120; ++step) {
+            const unsigned action = random() % 8;
+            if (action == 0) {
+                ASSERT_EQ(parser.getInnerText(), plain.getInnerText()) << context;
+            } else if (action == 1) {
+                // A bookmark taken and restored at once changes nothing.
+                parser.restore(parser.mark());
+            } else {
+                ASSERT_EQ(parser.goToNextTag(), plain.goToNextTag()) << context;
+            }
+            ASSERT_EQ(parser.position(), plain.position) << context;
+            ASSERT_EQ(parser.done(), plain.done) << context;
+            ASSERT_EQ(parser.currentTag(), plain.currentTag) << context;
+            // Look at the tag only now and then, so that unlooked tags are skipped.
+            if (random() % 2 == 0) {
+                ASSERT_EQ(parser.selfClosing(), plain.selfClosing) << context;
+                ASSERT_EQ(attributesOf(parser), plain.attributes) << context;
+            }
+        }
+    }
+}
+
+}  // namespace

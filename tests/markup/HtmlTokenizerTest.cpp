@@ -1,0 +1,261 @@
+#include "markup/HtmlTokenizer.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "text/Encoding.h"
+
+using namespace pictorel;
+
+namespace {
+
+std::u16string U16(std::string_view utf8) { return utf8ToUtf16(utf8); }
+std::string U8(std::u16string_view text) { return utf16ToUtf8(text); }
+
+// "name / {key=value; ...}" with the keys sorted; "/" only when self-closing.
+std::string describe(const HtmlTokenizer& parser)
+{
+    std::string text = U8(parser.currentTag());
+    if (parser.selfClosing()) {
+        text += " /";
+    }
+    std::vector<std::u16string> names = parser.attributeNames();
+    std::sort(names.begin(), names.end());
+    text += " {";
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        text += (k == 0 ? "" : "; ") + U8(names[k]) + "=" + U8(parser.getAttribute(names[k]));
+    }
+    return text + "}";
+}
+
+// Every step until the end: a tag's description, "false" for a stop with
+// Done clear, "end" once Done is set.
+std::string walk(HtmlTokenizer& parser)
+{
+    std::string trace;
+    for (int step = 0; step < 50; ++step) {
+        if (!trace.empty()) {
+            trace += " | ";
+        }
+        if (parser.goToNextTag()) {
+            trace += describe(parser);
+        } else if (parser.done()) {
+            return trace + "end";
+        } else {
+            trace += "false";
+        }
+    }
+    return trace;
+}
+
+struct WalkCase {
+    const char* document;
+    const char* steps;
+};
+
+TEST(HtmlTokenizer, TagNamesAttributesAndSelfClosing)
+{
+    const WalkCase cases[] = {
+        {"<TD Class=X>", "td {class=X} | end"},
+        {"</tr>", "/tr {} | end"},
+        {"<>", " {} | end"},
+        {"< td>", " {td=} | end"},
+        {"<ÄB Ä=1>", "Äb {Ä=1} | end"},
+        {"<br/>", "br/ / {} | end"},
+        {"<br />", "br / {/=} | end"},
+        {"<p/ >", "p/ {} | end"},
+        {"<img src='x'/>", "img / {src=x} | end"},
+        {"<img src='x' />", "img / {/=; src=x} | end"},
+        {"<a href=foo/>", "a / {href=foo/} | end"},
+        {"<a title='a/>b'>", "a / {title=a/>b} | end"},
+        {"<td nowrap class='x'>", "td {nowrap class=x} | end"},
+        {"<td class='x' nowrap>", "td {class=x; nowrap=} | end"},
+        {"<a b c>", "a {b c=} | end"},
+        {"<a b=1 b=2>", "a {b=1} | end"},
+        {"<a b=1 b>", "a {b=1} | end"},
+        {"<a href='x'title='y'>", "a {href=x} | end"},
+        {"<p a = 'x'>", "p {'x'=; a =} | end"},
+        {"<a b= 'x'>", "a {'x'=; b=} | end"},
+        {"<td =x>", "td {=x} | end"},
+        {"<a b='>'>", "a {b=>} | end"},
+        {"<a b=c=d e=x'y\"z>", "a {b=c=d; e=x'y\"z} | end"},
+        {"<a b=\"it's\" c='say \"hi\"'>", "a {b=it's; c=say \"hi\"} | end"},
+        {"<a\tb=\"1\"\r\nc='x \n\t y'>", "a {b=1; c=x y} | end"},
+        {"<a href='x&amp;y' X&amp;=&lt;>", "a {href=x&y; x&amp;=<} | end"},
+        {"<a title='x<y'>", "a {title=x<y} | y' {} | end"},
+        {"<a b='x> <c>", "a {b=} | c {} | end"},
+        // Comments, and what only looks like one.
+        {"<!-- <b> -->", "end"},
+        {"<!--><p>", "p {} | end"},
+        {"<!----><p>", "p {} | end"},
+        {"<!-- a --><!-- b --><p>", "p {} | end"},
+        {"<!-x><p>", "!-x {} | p {} | end"},
+        {"<!DOCTYPE html>", "!doctype {html=} | end"},
+        {"<?xml version='1.0'?>", "?xml {version=1.0} | end"},
+        {"<p>x<!-- y <b>", "p {} | false | b {} | end"},
+        // Nothing to read.
+        {"", "end"},
+        {" \t\r\n", "end"},
+        {"no tags at all", "end"},
+        // No ">" after the tag: the name is empty, the scan runs on to the
+        // text's end or to a search that finds nothing.
+        {"<x><a/b", "x {} |  / {} | end"},
+        {"<x><a b='c", "x {} |  {b=} | end"},
+        {"<x><a b=c d", "x {} |  {b=c} | end"},
+        {"<x><a b=1 <c d=2", "x {} |  {<c d=2; b=1} |  {d=2} | end"},
+    };
+    for (const WalkCase& c : cases) {
+        HtmlTokenizer parser(U16(c.document));
+        EXPECT_EQ(walk(parser), c.steps) << c.document;
+    }
+}
+
+TEST(HtmlTokenizer, LookupIgnoresTheCaseOfAToZOnly)
+{
+    HtmlTokenizer parser(u"<TD Class=X empty='' Ä=1>");
+    ASSERT_TRUE(parser.goToNextTag());
+    EXPECT_EQ(parser.getAttribute(u"CLASS"), u"X");
+    EXPECT_EQ(parser.getAttribute(u"Ä"), u"1");
+    EXPECT_EQ(parser.getAttribute(u"ä"), u"");
+
+    std::u16string value = u"kept";
+    EXPECT_FALSE(parser.tryGetAttribute(u"missing", value));
+    EXPECT_EQ(value, u"kept");
+    EXPECT_TRUE(parser.tryGetAttribute(u"EMPTY", value));
+    EXPECT_EQ(value, u"");
+    EXPECT_EQ(parser.getAttribute(u"missing"), u"");
+}
+
+TEST(HtmlTokenizer, TextIsTheNormalisedDocumentWithOneMoreSpace)
+{
+    const std::pair<const char16_t*, const char16_t*> cases[] = {
+        {u"", u" "},
+        {u" \t\r\n", u" "},
+        {u"a", u"a "},
+        {u"\r\n\ta  b\n", u"a b  "},
+        {u"a\v\f\u00A0b", u"a\v\f\u00A0b "},
+    };
+    for (const auto& [document, text] : cases) {
+        HtmlTokenizer parser(document);
+        EXPECT_EQ(parser.text(), text);
+        EXPECT_EQ(parser.textLength(), parser.text().size());
+        EXPECT_EQ(
+            HtmlTokenizer::fromNormalizedText(HtmlTokenizer::normalizeWhitespace(document) + u" ")
+                .text(),
+            text);
+    }
+}
+
+TEST(HtmlTokenizer, NormalizeWhitespace)
+{
+    const std::pair<const char16_t*, const char16_t*> cases[] = {
+        {u"", u""},
+        {u" \t \r\n ", u""},
+        {u"a", u"a"},
+        {u" a\t\tb\r\n", u"a b "},
+        {u"a\u000Bb\u000C\u00A0\u0000", u"a\u000Bb\u000C\u00A0\u0000"},
+        // Runs across the vector blocks of eight and thirty-two units.
+        {u"abcdefg  hijklmnopqrstuvwxyz0123456\n\n789abcdefghijkl  ",
+         u"abcdefg hijklmnopqrstuvwxyz0123456 789abcdefghijkl "},
+    };
+    for (const auto& [input, expected] : cases) {
+        EXPECT_EQ(HtmlTokenizer::normalizeWhitespace(input), expected) << U8(input);
+    }
+}
+
+struct InnerCase {
+    const char* document;
+    int stepsBefore;
+    const char* inner;
+    const char* tagAfter;
+    bool doneAfter;
+};
+
+TEST(HtmlTokenizer, GetInnerText)
+{
+    const InnerCase cases[] = {
+        {"<td>a<b>bold</b>c</td>", 1, "aboldc", "/td", false},
+        {"<TD> x </td>", 1, "x ", "/td", false},
+        {"<td>\r\n  x\r\n</td>", 1, "x ", "/td", false},
+        {"<td>a<!-- c -->b</td>", 1, "a<!-- c -->b", "/td", false},
+        {"<div>a<div>b</div>c</div>", 1, "ab", "/div", false},
+        {"<br/>x</br/>", 1, "", "br/", false},
+        {"<td>a &#9;&#9; b</td>", 1, "a b", "/td", false},
+        {"<td>a&nbsp;b</td>", 1, "a\u00A0b", "/td", false},
+        {"<a title='x>y'>z</a>", 1, "y'>z", "/a", false},
+        // No closing tag: the text after the last tag is not collected.
+        {"<td>a<b>c", 1, "a", "b", true},
+        {"</td>x<b>y</td>z", 1, "xy", "/td", true},
+        // Stopped by a comment without end, which is not collected.
+        {"<td>a<!-- x", 1, "", "td", false},
+        // A tag with no ">" after it has no text of its own.
+        {"<x><b c", 2, "", "", true},
+        // After the end.
+        {"<p>x</p>", 3, "", "/p", true},
+    };
+    for (const InnerCase& c : cases) {
+        HtmlTokenizer parser(U16(c.document));
+        for (int step = 0; step < c.stepsBefore; ++step) {
+            parser.goToNextTag();
+        }
+        EXPECT_EQ(U8(parser.getInnerText()), c.inner) << c.document;
+        EXPECT_EQ(U8(parser.currentTag()), c.tagAfter) << c.document;
+        EXPECT_EQ(parser.done(), c.doneAfter) << c.document;
+    }
+}
+
+TEST(HtmlTokenizer, SelfClosingTagKeepsItsPlaceForInnerText)
+{
+    HtmlTokenizer parser(u"<p><br/>x</p>");
+    parser.goToNextTag();
+    parser.goToNextTag();
+    const std::size_t position = parser.position();
+    EXPECT_EQ(parser.getInnerText(), u"");
+    EXPECT_EQ(parser.position(), position);
+}
+
+TEST(HtmlTokenizer, PositionAndTheEnd)
+{
+    HtmlTokenizer parser(u"ab<p x=1>c<!-- <i> --><q>");
+    EXPECT_EQ(parser.position(), 0u);
+    EXPECT_EQ(parser.currentTag(), u"");
+    ASSERT_TRUE(parser.goToNextTag());
+    EXPECT_EQ(parser.position(), 3u);
+    ASSERT_TRUE(parser.goToNextTag());
+    EXPECT_EQ(parser.currentTag(), u"q");
+    EXPECT_EQ(parser.position(), 23u);
+    for (int call = 0; call < 3; ++call) {
+        EXPECT_FALSE(parser.goToNextTag());
+        EXPECT_TRUE(parser.done());
+        EXPECT_EQ(parser.position(), 0u);
+        EXPECT_EQ(parser.currentTag(), u"q");
+        EXPECT_EQ(parser.getInnerText(), u"");
+    }
+}
+
+TEST(HtmlTokenizer, BookmarkReplaysTheSameSteps)
+{
+    const std::u16string document =
+        u"<table><tr><th><a href='h'>Appl</a></th></tr>"
+        u"<tr><td><a name='1f600'>x</a></td><td class='andr'><img alt='&#x1F600;' "
+        u"src='data:A'></td></tr>"
+        u"<!-- gap --><tr><td><a name='263a'></a></td><td><img src='B'/></td></tr></table><p>";
+    for (int markAfter = 0; markAfter < 12; ++markAfter) {
+        HtmlTokenizer parser(document);
+        for (int step = 0; step < markAfter; ++step) {
+            parser.goToNextTag();
+        }
+        // Marking before the tag was looked at must still keep its attributes.
+        const HtmlTokenizer::Bookmark mark = parser.mark();
+        const std::string here = describe(parser);
+        const std::string rest = walk(parser);
+        parser.restore(mark);
+        EXPECT_EQ(describe(parser), here);
+        EXPECT_EQ(walk(parser), rest);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,138 @@
+// The vectorised scans and the remembered searches against plain loops, on
+// random texts of every length around the vector widths.
+#include "text/Utf16Scan.h"
+
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "markup/SearchMemo.h"
+
+using namespace pictorel;
+
+namespace {
+
+std::u16string randomText(std::mt19937& random, std::size_t length, std::u16string_view alphabet)
+{
+    std::u16string text(length, u'a');
+    for (char16_t& unit : text) {
+        unit = alphabet[random() % alphabet.size()];
+    }
+    return text;
+}
+
+template <class Match>
+std::size_t naiveFind(std::u16string_view text, std::size_t from, std::size_t size, Match match)
+{
+    for (std::size_t i = from; i < size; ++i) {
+        if (match(text[i])) {
+            return i;
+        }
+    }
+    return size;
+}
+
+TEST(Utf16Scan, FindsLikeAPlainLoop)
+{
+    std::mt19937 random(7);
+    // Mostly one filler unit, so that hits are far apart and the wide loops run.
+    const std::u16string_view alphabet =
+        u"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa>= /\x1f\x21\x8000\xffff-";
+    for (int round = 0; round < 3000; ++round) {
+        const std::u16string text = randomText(random, random() % 150, alphabet);
+        const std::size_t size = text.size() == 0 ? 0 : random() % (text.size() + 1);
+        const std::size_t from = random() % (size + 2);
+        const char16_t* data = text.data();
+        EXPECT_EQ(findUnit(data, from, size, u'>'),
+                  naiveFind(text, from, size, [](char16_t u) { return u == u'>'; }));
+        EXPECT_EQ(findEitherUnit(data, from, size, u'=', u' '),
+                  naiveFind(text, from, size, [](char16_t u) { return u == u'=' || u == u' '; }));
+        EXPECT_EQ(findAnyOfFour(data, from, size, u'=', u' ', u'/', u'>'),
+                  naiveFind(text, from, size, [](char16_t u) {
+                      return u == u'=' || u == u' ' || u == u'/' || u == u'>';
+                  }));
+        EXPECT_EQ(findControlUnit(data, from, size),
+                  naiveFind(text, from, size, [](char16_t u) { return u <= 0x20; }));
+    }
+}
+
+TEST(Utf16Scan, FindCommentClose)
+{
+    std::mt19937 random(11);
+    for (int round = 0; round < 3000; ++round) {
+        const std::u16string text = randomText(random, random() % 80, u"--->a");
+        const std::size_t from = random() % (text.size() + 1);
+        const std::size_t end = from + random() % (text.size() + 2);
+        std::size_t expected = end;
+        for (std::size_t j = from; j < end && j + 3 <= text.size(); ++j) {
+            if (text.compare(j, 3, u"-->") == 0) {
+                expected = j;
+                break;
+            }
+        }
+        EXPECT_EQ(findCommentClose(text.data(), text.size(), from, end), expected) << round;
+    }
+}
+
+TEST(Utf16Scan, CollapseWhitespaceInPiecesEqualsWhole)
+{
+    std::mt19937 random(3);
+    for (int round = 0; round < 2000; ++round) {
+        const std::u16string text =
+            randomText(random, random() % 120, u"abcdefghijklmnopqrstuvwxyz \t\r\n\v\x00a0");
+        std::u16string expected;
+        bool ordinary = false;
+        for (const char16_t unit : text) {
+            if (unit == u' ' || unit == u'\t' || unit == u'\r' || unit == u'\n') {
+                if (ordinary) {
+                    expected += u' ';
+                }
+                ordinary = false;
+            } else {
+                expected += unit;
+                ordinary = true;
+            }
+        }
+        // In place, in two pieces cut at a random point.
+        std::u16string buffer = text;
+        const std::size_t cut = random() % (text.size() + 1);
+        bool lastOrdinary = false;
+        const std::size_t first =
+            collapseWhitespace(buffer.data(), cut, buffer.data(), lastOrdinary);
+        std::u16string second(text.size() - cut, u'\0');
+        second.resize(
+            collapseWhitespace(text.data() + cut, text.size() - cut, second.data(), lastOrdinary));
+        EXPECT_EQ(buffer.substr(0, first) + second, expected) << round;
+        EXPECT_EQ(lastOrdinary, ordinary);
+    }
+}
+
+TEST(SearchMemo, AnswersLikeAFreshSearch)
+{
+    // Queries mostly move forward with jumps back, as a tokenizer's do.
+    std::mt19937 random(5);
+    for (int round = 0; round < 300; ++round) {
+        const std::u16string text = randomText(random, 1 + random() % 300, u"aaaaaaaaaaaaaaaaaaa>");
+        const auto raw = [&text](std::size_t from, std::size_t end) {
+            return naiveFind(text, from, end, [](char16_t u) { return u == u'>'; });
+        };
+        SearchMemo memo;
+        std::size_t from = 0;
+        for (int query = 0; query < 60; ++query) {
+            if (random() % 3 == 0) {
+                // What another search learnt on the way: a stretch without a hit.
+                const std::size_t start = random() % (text.size() + 1);
+                const std::size_t firstHit = raw(start, text.size());
+                memo.noteNone(start, start + random() % (firstHit - start + 1));
+            }
+            from = random() % 4 == 0 ? random() % (text.size() + 3) : from + random() % 20;
+            const std::size_t fresh = raw(std::min(from, text.size()), text.size());
+            const std::size_t expected =
+                from >= text.size() || fresh == text.size() ? SearchMemo::npos : fresh;
+            EXPECT_EQ(memo.find(from, text.size(), raw), expected) << round << " " << query;
+        }
+    }
+}
+
+}  // namespace

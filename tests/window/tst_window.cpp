@@ -1,0 +1,369 @@
+// The main window on the offscreen platform: layout, start state, keyboard,
+// both handlers on a small chart, and the error dialog.
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFontInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cerrno>
+
+#include "pack/VendorColumns.h"
+#include "platform/Errors.h"
+#include "window/MainWindow.h"
+
+using pictorel::MainWindow;
+
+namespace {
+
+struct Dialog {
+    QString title;
+    QString text;
+    bool cursorOverridden;
+};
+
+// Two vendor columns; 263a passes both modes, 1f600 and the ZWJ family only UCS-4.
+// Pictures are the Base64 of short texts ("GOOG-263a", "TWTR-fam", ...): the
+// export copies bytes and never looks at them.
+const char chartText[] =
+    "<html><body><table>\n"
+    "<tr><th colspan='6' class='bighead'><a href='#smileys' name='smileys'>Smileys</a></th></tr>\n"
+    "<tr><th>No</th><th>Code</th><th>Browser</th>"
+    "<th><a href='../format.html#col-vendor'>Goog</a></th>"
+    "<th><a href='../format.html#col-vendor'>Twtr</a></th><th>Name</th></tr>\n"
+    "<tr><td>1</td><td><a name='263a'>U+263A</a></td><td>x</td>"
+    "<td><img src='data:image/png;base64,R09PRy0yNjNh'></td>"
+    "<td><img src='data:image/png;base64,VFdUUi0yNjNh'></td><td>smile</td></tr>\n"
+    "<tr><td>2</td><td><a name='1f600'>U+1F600</a></td><td>x</td>"
+    "<td><img src='data:image/png;base64,R09PRy0xZjYwMA=='></td>"
+    "<td><img src='data:image/png;base64,VFdUUi0xZjYwMA=='></td><td>grin</td></tr>\n"
+    "<tr><td>3</td><td><a name='1f468_200d_1f469'>U+1F468</a></td><td>x</td>"
+    "<td><img src='data:image/png;base64,R09PRy1mYW0='></td>"
+    "<td><img src='data:image/png;base64,VFdUUi1mYW0='></td><td>family</td></tr>\n"
+    "</table></body></html>\n";
+
+QByteArray readAll(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+}  // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void layoutAndCaptions();
+    void captionsFitWithTheFontInUse();
+    void missingChartShowsOneDialogAndAnEmptyList();
+    void tabOrderAndArrowKeys();
+    void buttonWritesThePackOfTheChosenColumnAndMode();
+    void failedExportShowsOneDialogAndWindowGoesOn();
+    void applicationTitle_data();
+    void applicationTitle();
+    void dialogText_data();
+    void dialogText();
+
+private:
+    void writeChart();
+
+    QTemporaryDir m_scratch;
+    QString m_startDir;
+    QList<Dialog> m_dialogs;
+    pictorel::ErrorDialog m_previous;
+};
+
+void WindowTest::initTestCase()
+{
+    QVERIFY(m_scratch.isValid());
+    QVERIFY(pictorel::ensureTahoma());
+    m_startDir = QDir::currentPath();
+}
+
+void WindowTest::init()
+{
+    m_dialogs.clear();
+    m_previous = pictorel::setErrorDialog([this](const QString& title, const QString& text) {
+        m_dialogs.append({title, text, QApplication::overrideCursor() != nullptr});
+    });
+    QDir(m_scratch.path()).removeRecursively();
+    QVERIFY(QDir().mkpath(m_scratch.path() + "/emoticons"));
+    QVERIFY(QDir::setCurrent(m_scratch.path()));
+}
+
+void WindowTest::cleanup()
+{
+    pictorel::setErrorDialog(m_previous);
+    QDir::setCurrent(m_startDir);
+}
+
+void WindowTest::writeChart()
+{
+    QFile chart(m_scratch.filePath(pictorel::chartFileName));
+    QVERIFY(chart.open(QIODevice::WriteOnly));
+    chart.write(chartText);
+}
+
+void WindowTest::layoutAndCaptions()
+{
+    writeChart();
+    MainWindow form;
+    QCOMPARE(form.windowTitle(), QString("Pictorel"));
+    QCOMPARE(form.size(), QSize(272, 128));
+    QCOMPARE(form.minimumSize(), form.maximumSize());
+    QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(form.windowFlags() & Qt::WindowMinimizeButtonHint);
+    QVERIFY(form.windowFlags() & Qt::WindowCloseButtonHint);
+    QCOMPARE(form.font().pixelSize(), 11);
+    QCOMPARE(QFontInfo(form.font()).family(), QString("Tahoma"));
+
+    const struct {
+        QWidget* control;
+        QRect geometry;
+        QString caption;
+    } controls[] = {
+        {form.vendorLabel, {8, 8, 25, 13}, "Satz:"},
+        {form.vendorList, {8, 24, 256, 21}, ""},
+        {form.ucs2Mode, {8, 56, 256, 16}, "UCS-2 (181 Stück, funktionieren überall)"},
+        {form.ucs4Mode, {8, 72, 256, 16}, "UCS-4 (2623 Stück, benötigt TeaSpeak-Server)"},
+        {form.createButton, {100, 96, 72, 24}, "Erstellen"},
+    };
+    for (const auto& c : controls) {
+        QCOMPARE(c.control->parentWidget(), &form);
+        QCOMPARE(c.control->geometry(), c.geometry);
+        QCOMPARE(c.control->font(), form.font());
+        if (auto* label = qobject_cast<QLabel*>(c.control)) {
+            QCOMPARE(label->text(), c.caption);
+        }
+        if (auto* button = qobject_cast<QAbstractButton*>(c.control)) {
+            QCOMPARE(button->text(), c.caption);
+        }
+    }
+
+    QVERIFY(!form.vendorList->isEditable());
+    QCOMPARE(form.vendorList->currentIndex(), -1);
+    QCOMPARE(form.vendorList->count(), 2);
+    QCOMPARE(form.vendorList->itemText(0), QString("Goog"));
+    QCOMPARE(form.vendorList->itemText(1), QString("Twtr"));
+    QVERIFY(form.ucs2Mode->isChecked());
+    QVERIFY(!form.ucs4Mode->isChecked());
+    QVERIFY(!form.createButton->isDefault());
+    QVERIFY(!form.createButton->autoDefault());
+    QVERIFY(m_dialogs.isEmpty());
+
+    // The pack goes beside the program's own file.
+    QCOMPARE(
+        form.outputFolder(),
+        std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / "emoticons");
+}
+
+void WindowTest::captionsFitWithTheFontInUse()
+{
+    MainWindow form;
+    const QFontMetrics metrics(form.font());
+    QVERIFY2(metrics.horizontalAdvance(form.vendorLabel->text()) <= form.vendorLabel->width(),
+             "Satz:");
+    QVERIFY(metrics.height() <= form.vendorLabel->height() + 1);
+    for (QRadioButton* radio : {form.ucs2Mode, form.ucs4Mode}) {
+        QStyleOptionButton option;
+        option.initFrom(radio);
+        option.text = radio->text();
+        const QRect contents =
+            radio->style()->subElementRect(QStyle::SE_RadioButtonContents, &option, radio);
+        QVERIFY2(metrics.horizontalAdvance(radio->text()) <= contents.width(),
+                 qPrintable(radio->text()));
+        QVERIFY(contents.right() < radio->width());
+    }
+    QStyleOptionButton option;
+    option.initFrom(form.createButton);
+    const QRect contents = form.createButton->style()->subElementRect(QStyle::SE_PushButtonContents,
+                                                                      &option, form.createButton);
+    QVERIFY(metrics.horizontalAdvance(form.createButton->text()) <= contents.width());
+}
+
+void WindowTest::missingChartShowsOneDialogAndAnEmptyList()
+{
+    MainWindow form;
+    QCOMPARE(m_dialogs.size(), 1);
+    QCOMPARE(m_dialogs[0].title,
+             pictorel::applicationTitle(QCoreApplication::applicationFilePath()));
+    const QString message = QString::fromUtf8(
+        pictorel::fileOpenError(
+            QDir(m_scratch.path()).filePath(pictorel::chartFileName).toStdString(), ENOENT)
+            .what());
+    QCOMPARE(m_dialogs[0].text, message + ".");
+    QCOMPARE(form.vendorList->count(), 0);
+    QCOMPARE(form.vendorList->currentIndex(), -1);
+
+    // Without a chart the button still ends in a dialog, not in a crash.
+    QTest::mouseClick(form.createButton, Qt::LeftButton);
+    QCOMPARE(m_dialogs.size(), 2);
+    QVERIFY(!m_dialogs[1].cursorOverridden);
+    QVERIFY(!QFile::exists(m_scratch.filePath("emoticons/emoticons.txt")));
+}
+
+void WindowTest::tabOrderAndArrowKeys()
+{
+    writeChart();
+    MainWindow form;
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QCOMPARE(QApplication::focusWidget(), form.vendorList);
+
+    const QList<QWidget*> forward = {form.ucs2Mode, form.createButton, form.vendorList};
+    for (QWidget* expected : forward) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), expected);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), form.createButton);
+
+    // Arrow keys move between the modes and check; the tab stop follows the check.
+    form.ucs2Mode->setFocus();
+    QTest::keyClick(form.ucs2Mode, Qt::Key_Down);
+    QVERIFY(form.ucs4Mode->isChecked());
+    QVERIFY(!form.ucs2Mode->isChecked());
+    QCOMPARE(QApplication::focusWidget(), form.ucs4Mode);
+    form.vendorList->setFocus();
+    QTest::keyClick(form.vendorList, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), form.ucs4Mode);
+    QTest::keyClick(form.ucs4Mode, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), form.createButton);
+}
+
+void WindowTest::buttonWritesThePackOfTheChosenColumnAndMode()
+{
+    writeChart();
+    MainWindow form;
+    const QString out = m_scratch.filePath("emoticons");
+    form.setOutputFolder(out.toStdString());
+    const QByteArray bom("\xEF\xBB\xBF");
+
+    // Nothing chosen yet: the export is asked for column -1, the row's third
+    // cell, which holds no picture.
+    QTest::mouseClick(form.createButton, Qt::LeftButton);
+    QVERIFY(QDir(out).entryList({"*.png"}).isEmpty());
+    QVERIFY(m_dialogs.size() <= 1);
+    m_dialogs.clear();
+
+    form.vendorList->setCurrentIndex(1);
+    QTest::mouseClick(form.createButton, Qt::LeftButton);
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+    QCOMPARE(readAll(out + "/emoticons.txt"), bom + "263a.png = \"\xE2\x98\xBA\"\r\n");
+    QCOMPARE(readAll(out + "/263a.png"), QByteArray("TWTR-263a"));
+    QVERIFY(!QFile::exists(out + "/1f600.png"));
+
+    // Only ucs4Mode's state counts; choosing UCS-4 and back leaves UCS-2.
+    QTest::mouseClick(form.ucs4Mode, Qt::LeftButton);
+    QVERIFY(!form.ucs2Mode->isChecked());
+    QTest::mouseClick(form.ucs2Mode, Qt::LeftButton);
+    QTest::mouseClick(form.createButton, Qt::LeftButton);
+    QVERIFY(!QFile::exists(out + "/1f600.png"));
+
+    // A further press exports the whole chart again, here in UCS-4 from column 0.
+    QTest::mouseClick(form.ucs4Mode, Qt::LeftButton);
+    form.vendorList->setCurrentIndex(0);
+    QTest::mouseClick(form.createButton, Qt::LeftButton);
+    QCOMPARE(readAll(out + "/emoticons.txt"),
+             bom +
+                 "263a.png = \"\xE2\x98\xBA\"\r\n"
+                 "1f600.png = \"\xF0\x9F\x98\x80\"\r\n"
+                 "1f468_200d_1f469.png = \"\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\"\r\n");
+    QCOMPARE(readAll(out + "/1f468_200d_1f469.png"), QByteArray("GOOG-fam"));
+    QVERIFY(m_dialogs.isEmpty());
+}
+
+void WindowTest::failedExportShowsOneDialogAndWindowGoesOn()
+{
+    writeChart();
+    MainWindow form;
+    const QString missing = m_scratch.filePath("nowhere");
+    form.setOutputFolder(missing.toStdString());
+    form.vendorList->setCurrentIndex(0);
+    QTest::mouseClick(form.createButton, Qt::LeftButton);
+    QCOMPARE(m_dialogs.size(), 1);
+    QVERIFY(!m_dialogs[0].cursorOverridden);
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+    const QString message = QString::fromUtf8(
+        pictorel::fileCreateError((missing + "/263a.png").toStdString(), ENOENT).what());
+    QCOMPARE(m_dialogs[0].text, message + ".");
+
+    form.setOutputFolder(m_scratch.filePath("emoticons").toStdString());
+    QTest::mouseClick(form.createButton, Qt::LeftButton);
+    QCOMPARE(m_dialogs.size(), 1);
+    QCOMPARE(readAll(m_scratch.filePath("emoticons/263a.png")), QByteArray("GOOG-263a"));
+}
+
+void WindowTest::applicationTitle_data()
+{
+    QTest::addColumn<QString>("programFile");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("plain") << "/usr/bin/pictorel"
+                           << "pictorel";
+    QTest::newRow("first kept, rest lowered") << "C:/Programme/PICTOREL.EXE"
+                                              << "Pictorel";
+    QTest::newRow("cut at first full stop") << "/opt/My.Tool.bin"
+                                            << "My";
+    QTest::newRow("name only") << "Pictorel"
+                               << "Pictorel";
+    QTest::newRow("dot first") << "/home/u/.hidden"
+                               << "";
+    QTest::newRow("umlauts") << "/x/ÄRGER.exe"
+                             << "Ärger";
+}
+
+void WindowTest::applicationTitle()
+{
+    QFETCH(QString, programFile);
+    QFETCH(QString, title);
+    QCOMPARE(pictorel::applicationTitle(programFile), title);
+}
+
+void WindowTest::dialogText_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("letter") << "Stream-Schreibfehler"
+                            << "Stream-Schreibfehler.";
+    QTest::newRow("digit") << "Fehler 9"
+                           << "Fehler 9.";
+    QTest::newRow("question mark is above") << "Wo?"
+                                            << "Wo?.";
+    QTest::newRow("slash is above") << "a/"
+                                    << "a/.";
+    QTest::newRow("umlaut") << "Größe ü"
+                            << "Größe ü.";
+    QTest::newRow("full stop") << "Ende."
+                               << "Ende.";
+    QTest::newRow("hyphen is below") << "a-"
+                                     << "a-";
+    QTest::newRow("bang is below") << "Halt!"
+                                   << "Halt!";
+    QTest::newRow("space is below") << "a "
+                                    << "a ";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void WindowTest::dialogText()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    QCOMPARE(pictorel::errorDialogText(message), shown);
+}
+
+QTEST_MAIN(WindowTest)
+#include "tst_window.moc"

@@ -1,0 +1,200 @@
+// Vectorised scans over UTF-16 text: finding units and collapsing whitespace.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+#include <emmintrin.h>
+
+namespace pictorel {
+
+// Offset of the first `c` in text[from, size), or `size` when there is none.
+inline std::size_t findUnit(const char16_t* text, std::size_t from, std::size_t size, char16_t c);
+
+// Offset of the first `a` or `b` in text[from, size), or `size` when there is none.
+inline std::size_t findEitherUnit(const char16_t* text, std::size_t from, std::size_t size,
+                                  char16_t a, char16_t b);
+
+// Offset of the first of four units in text[from, size), or `size` when there is none.
+inline std::size_t findAnyOfFour(const char16_t* text, std::size_t from, std::size_t size,
+                                 char16_t a, char16_t b, char16_t c, char16_t d);
+
+// Offset of the first unit at or below U+0020 (whitespace, U+0000 and the
+// other control characters) in text[from, size), or `size` when there is none.
+inline std::size_t findControlUnit(const char16_t* text, std::size_t from, std::size_t size);
+
+// Offset of the first "-->" that starts in text[from, end) and lies wholly
+// inside text[0, size), or `end` when there is none.
+inline std::size_t findCommentClose(const char16_t* text, std::size_t size, std::size_t from,
+                                    std::size_t end);
+
+// TAB, LF, CR and SPACE; every other unit is ordinary.
+inline bool isWhitespaceUnit(char16_t unit)
+{
+    return unit == u' ' || unit == u'\t' || unit == u'\n' || unit == u'\r';
+}
+
+// Writes `in` with every whitespace run after an ordinary unit collapsed to one
+// SPACE and whitespace after no ordinary unit dropped; returns the count written.
+// `lastOrdinary` carries over between calls, so a text collapsed piece by piece
+// gives the same result as collapsed whole. `out` may equal `in`.
+inline std::size_t collapseWhitespace(const char16_t* in, std::size_t size, char16_t* out,
+                                      bool& lastOrdinary);
+
+// --- implementation ---
+
+namespace unit_search_detail {
+
+inline __m128i load(const char16_t* p)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+inline std::size_t firstMarked(unsigned mask)
+{
+    return static_cast<std::size_t>(__builtin_ctz(mask)) / 2;
+}
+
+// Scans four vectors per round while far from the end, then one, then units.
+template <class Match, class MatchUnit>
+inline std::size_t scan(const char16_t* text, std::size_t from, std::size_t size, Match match,
+                        MatchUnit matchUnit)
+{
+    std::size_t i = from;
+    while (i + 32 <= size) {
+        const __m128i m0 = match(load(text + i));
+        const __m128i m1 = match(load(text + i + 8));
+        const __m128i m2 = match(load(text + i + 16));
+        const __m128i m3 = match(load(text + i + 24));
+        const __m128i any = _mm_or_si128(_mm_or_si128(m0, m1), _mm_or_si128(m2, m3));
+        if (_mm_movemask_epi8(any) != 0) {
+            const __m128i parts[4] = {m0, m1, m2, m3};
+            for (std::size_t k = 0; k < 4; ++k) {
+                const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(parts[k]));
+                if (mask != 0) {
+                    return i + 8 * k + firstMarked(mask);
+                }
+            }
+        }
+        i += 32;
+    }
+    while (i + 8 <= size) {
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(match(load(text + i))));
+        if (mask != 0) {
+            return i + firstMarked(mask);
+        }
+        i += 8;
+    }
+    for (; i < size; ++i) {
+        if (matchUnit(text[i])) {
+            return i;
+        }
+    }
+    return size;
+}
+
+}  // namespace unit_search_detail
+
+inline std::size_t findUnit(const char16_t* text, std::size_t from, std::size_t size, char16_t c)
+{
+    const __m128i needle = _mm_set1_epi16(static_cast<short>(c));
+    return unit_search_detail::scan(
+        text, from, size, [needle](__m128i v) { return _mm_cmpeq_epi16(v, needle); },
+        [c](char16_t unit) { return unit == c; });
+}
+
+inline std::size_t findEitherUnit(const char16_t* text, std::size_t from, std::size_t size,
+                                  char16_t a, char16_t b)
+{
+    const __m128i first = _mm_set1_epi16(static_cast<short>(a));
+    const __m128i second = _mm_set1_epi16(static_cast<short>(b));
+    return unit_search_detail::scan(
+        text, from, size,
+        [first, second](__m128i v) {
+            return _mm_or_si128(_mm_cmpeq_epi16(v, first), _mm_cmpeq_epi16(v, second));
+        },
+        [a, b](char16_t unit) { return unit == a || unit == b; });
+}
+
+inline std::size_t findAnyOfFour(const char16_t* text, std::size_t from, std::size_t size,
+                                 char16_t a, char16_t b, char16_t c, char16_t d)
+{
+    const __m128i va = _mm_set1_epi16(static_cast<short>(a));
+    const __m128i vb = _mm_set1_epi16(static_cast<short>(b));
+    const __m128i vc = _mm_set1_epi16(static_cast<short>(c));
+    const __m128i vd = _mm_set1_epi16(static_cast<short>(d));
+    return unit_search_detail::scan(
+        text, from, size,
+        [va, vb, vc, vd](__m128i v) {
+            return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, va), _mm_cmpeq_epi16(v, vb)),
+                                _mm_or_si128(_mm_cmpeq_epi16(v, vc), _mm_cmpeq_epi16(v, vd)));
+        },
+        [a, b, c, d](char16_t unit) { return unit == a || unit == b || unit == c || unit == d; });
+}
+
+inline std::size_t findControlUnit(const char16_t* text, std::size_t from, std::size_t size)
+{
+    // A saturating subtraction leaves zero exactly for the units <= U+0020.
+    const __m128i space = _mm_set1_epi16(0x20);
+    const __m128i zero = _mm_setzero_si128();
+    return unit_search_detail::scan(
+        text, from, size,
+        [space, zero](__m128i v) { return _mm_cmpeq_epi16(_mm_subs_epu16(v, space), zero); },
+        [](char16_t unit) { return unit <= 0x20; });
+}
+
+inline std::size_t findCommentClose(const char16_t* text, std::size_t size, std::size_t from,
+                                    std::size_t end)
+{
+    if (size < 3) {
+        return end;
+    }
+    // A "-->" starting at j has its ">" at j + 2.
+    const std::size_t lastStart = std::min(end, size - 2);
+    std::size_t j = from;
+    while (j < lastStart) {
+        const std::size_t greater = findUnit(text, j + 2, lastStart + 2, u'>');
+        if (greater == lastStart + 2) {
+            break;
+        }
+        if (text[greater - 2] == u'-' && text[greater - 1] == u'-') {
+            return greater - 2;
+        }
+        j = greater - 1;
+    }
+    return end;
+}
+
+inline std::size_t collapseWhitespace(const char16_t* in, std::size_t size, char16_t* out,
+                                      bool& lastOrdinary)
+{
+    std::size_t read = 0;
+    std::size_t written = 0;
+    while (read < size) {
+        // Runs of ordinary units are copied whole; out never overtakes in.
+        const std::size_t stop = findControlUnit(in, read, size);
+        if (stop > read) {
+            std::memmove(out + written, in + read, (stop - read) * sizeof(char16_t));
+            written += stop - read;
+            read = stop;
+            lastOrdinary = true;
+        }
+        if (read == size) {
+            break;
+        }
+        const char16_t unit = in[read++];
+        if (isWhitespaceUnit(unit)) {
+            if (lastOrdinary) {
+                out[written++] = u' ';
+                lastOrdinary = false;
+            }
+        } else {
+            out[written++] = unit;
+            lastOrdinary = true;
+        }
+    }
+    return written;
+}
+
+}  // namespace pictorel

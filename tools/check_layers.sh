@@ -1,0 +1,31 @@
+#!/bin/sh
+# Fails when a source includes a header from a folder above its own layer.
+# Layers, lowest first: text; markup and platform (each on text only); pack;
+# window and cli (on pack). Tests, benchmarks and fuzz targets may use any.
+set -eu
+cd "$(dirname "$0")/.."
+allowed() {
+    case "$1" in
+    text) echo "text" ;;
+    markup) echo "text markup" ;;
+    platform) echo "text platform" ;;
+    pack) echo "text markup platform pack" ;;
+    window) echo "text markup platform pack window" ;;
+    cli) echo "text markup platform pack cli" ;;
+    esac
+}
+status=0
+for folder in text markup platform pack window cli; do
+    for file in $(git ls-files "$folder/*.cpp" "$folder/*.h"); do
+        for used in $(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([a-z]*\)\/.*"/\1/p' "$file"); do
+            case " $(allowed "$folder") " in
+            *" $used "*) ;;
+            *)
+                echo "$file includes from $used/, a folder above $folder/"
+                status=1
+                ;;
+            esac
+        done
+    done
+done
+exit $status

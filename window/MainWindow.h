@@ -1,0 +1,82 @@
+// The main window: a vendor list, two modes and the button that writes the pack.
+#pragma once
+
+#include <QWidget>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "markup/HtmlTokenizer.h"
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+
+namespace pictorel {
+
+// Reads the chart in the current directory on creation and offers its vendor
+// columns; "Erstellen" writes the chosen column's pack. A failure in either
+// handler is shown with showErrorMessage and the window goes on.
+class MainWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    // Builds the window and its controls, then runs loadChart.
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Where "Erstellen" writes: defaultOutputFolder() unless replaced.
+    std::filesystem::path outputFolder() const;
+    void setOutputFolder(std::filesystem::path folder) { m_outputDir = std::move(folder); }
+
+    QComboBox* vendorList;
+    QLabel* vendorLabel;
+    QRadioButton* ucs2Mode;
+    QRadioButton* ucs4Mode;
+    QPushButton* createButton;
+
+    // Discovers the vendor columns of the chart and lists their titles.
+    void loadChart();
+    // Writes the pack of the chosen column in the chosen mode.
+    void exportPack();
+
+private:
+    void takeVendorColumns(std::vector<std::u16string>& titles);
+
+    std::unique_ptr<HtmlTokenizer> m_parser;
+    // Where the header row ends: every export starts its walk here.
+    HtmlTokenizer::Bookmark m_rowsStart;
+    // Empty for the folder beside the program.
+    std::filesystem::path m_outputDir;
+};
+
+// Shows a title and a message to the user; replaceable so that tests can catch it.
+using ErrorDialog = std::function<void(const QString& title, const QString& text)>;
+
+// Installs the way failures are shown and returns the previous one; an empty
+// function restores the error message box.
+ErrorDialog setErrorDialog(ErrorDialog dialog);
+
+// Shows a failure's message with the application's title, as the default
+// handler does for every failure that leaves an event handler.
+void showErrorMessage(const QString& message);
+
+// Runs a handler and shows whatever it throws; the program goes on.
+void runHandler(const std::function<void()>& handler);
+
+// The program file's name without folder, cut at its first full stop, every
+// character after the first in lower case: "C:/x/PICTOREL.EXE" gives "Pictorel".
+QString applicationTitle(const QString& programFile);
+
+// The message with a full stop appended when its last character is above U+002E.
+QString errorDialogText(const QString& message);
+
+// Makes "Tahoma" available: loads the metric-compatible font that Wine ships
+// when the system has none. False when neither is there.
+bool ensureTahoma();
+
+}  // namespace pictorel
