@@ -21,28 +21,39 @@ std::string fullPathText(const std::filesystem::path& path)
     return full.lexically_normal().string();
 }
 
+namespace {
+
+enum class PathStyle { Bare, Quoted };
+
+// "Datei <path> kann nicht <verb> werden. <system text>"
+PictorelError fileError(const std::filesystem::path& file, PathStyle style, const char* verb,
+                        int errorNumber)
+{
+    const std::string quote = style == PathStyle::Quoted ? "\"" : "";
+    return PictorelError("Datei " + quote + fullPathText(file) + quote + " kann nicht " + verb +
+                         " werden. " + systemErrorText(errorNumber));
+}
+
+}  // namespace
+
 PictorelError fileOpenError(const std::filesystem::path& file, int errorNumber)
 {
-    return PictorelError("Datei " + fullPathText(file) + " kann nicht geöffnet werden. " +
-                         systemErrorText(errorNumber));
+    return fileError(file, PathStyle::Bare, "geöffnet", errorNumber);
 }
 
 PictorelError fileReadError(const std::filesystem::path& file, int errorNumber)
 {
-    return PictorelError("Datei " + fullPathText(file) + " kann nicht gelesen werden. " +
-                         systemErrorText(errorNumber));
+    return fileError(file, PathStyle::Bare, "gelesen", errorNumber);
 }
 
 PictorelError fileCreateError(const std::filesystem::path& file, int errorNumber)
 {
-    return PictorelError("Datei \"" + fullPathText(file) + "\" kann nicht erstellt werden. " +
-                         systemErrorText(errorNumber));
+    return fileError(file, PathStyle::Quoted, "erstellt", errorNumber);
 }
 
 PictorelError fileWriteError(const std::filesystem::path& file, int errorNumber)
 {
-    return PictorelError("Datei \"" + fullPathText(file) + "\" kann nicht geschrieben werden. " +
-                         systemErrorText(errorNumber));
+    return fileError(file, PathStyle::Quoted, "geschrieben", errorNumber);
 }
 
 PictorelError streamWriteError() { return PictorelError("Stream-Schreibfehler"); }
