@@ -14,6 +14,7 @@
 #include "markup/HtmlTokenizer.h"
 #include "platform/TextFile.h"
 #include "text/Encoding.h"
+#include "text/Unicode.h"
 
 using namespace pictorel;
 namespace fs = std::filesystem;
@@ -72,12 +73,8 @@ std::u16string strictUtf8(std::string_view bytes, bool& valid)
             }
             c = c << 6 | (next & 0x3F);
         }
-        if (c >= 0x10000) {
-            text += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-            text += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-        } else {
-            text += static_cast<char16_t>(c);
-        }
+        char16_t units[2];
+        text.append(units, encodeUtf16(c, units));
         i += length;
     }
     return text;

@@ -4,8 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include <emmintrin.h>
-
 #include "platform/Errors.h"
 #include "platform/OutputFile.h"
 #include "platform/ProgramPath.h"
@@ -13,6 +11,8 @@
 #include "text/CharacterReferences.h"
 #include "text/Encoding.h"
 #include "text/ItemSplitter.h"
+#include "text/Unicode.h"
+#include "text/Utf16Scan.h"
 
 namespace pictorel {
 
@@ -22,14 +22,6 @@ namespace {
 constexpr std::size_t dataUriPrefixLength = 22;
 constexpr std::string_view utf8ByteOrderMark = "\xEF\xBB\xBF";
 
-bool isHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool isLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-
-bool isPairAt(std::u16string_view text, std::size_t i)
-{
-    return isHighSurrogate(text[i]) && i + 1 < text.size() && isLowSurrogate(text[i + 1]);
-}
-
 // One or more hexadecimal digits, leading zeros free, at most FFFFFFFF.
 bool parseHexCodePoint(std::u16string_view item, std::uint32_t& value)
 {
@@ -38,17 +30,11 @@ bool parseHexCodePoint(std::u16string_view item, std::uint32_t& value)
     }
     std::uint64_t number = 0;
     for (const char16_t c : item) {
-        unsigned digit;
-        if (c >= u'0' && c <= u'9') {
-            digit = c - u'0';
-        } else if (c >= u'a' && c <= u'f') {
-            digit = c - u'a' + 10;
-        } else if (c >= u'A' && c <= u'F') {
-            digit = c - u'A' + 10;
-        } else {
+        const int digit = hexDigitValue(c);
+        if (digit < 0) {
             return false;
         }
-        number = number * 16 + digit;
+        number = number * 16 + static_cast<unsigned>(digit);
         if (number > 0xFFFFFFFFu) {
             return false;
         }
@@ -61,35 +47,14 @@ bool parseHexCodePoint(std::u16string_view item, std::uint32_t& value)
 bool appendFileNameUtf8(std::string& out, std::u16string_view text)
 {
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (isPairAt(text, i)) {
+        if (isSurrogatePairAt(text, i)) {
             ++i;
-        } else if (isHighSurrogate(text[i]) || isLowSurrogate(text[i])) {
+        } else if (isSurrogate(text[i])) {
             return false;
         }
     }
     appendUtf8(out, text);
     return true;
-}
-
-// Narrows units to bytes while all of them are ASCII, 16 at a time; returns
-// how many were narrowed.
-std::size_t narrowAscii(const char16_t* in, std::size_t size, std::uint8_t* out)
-{
-    const __m128i nonAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
-    std::size_t i = 0;
-    for (; i + 16 <= size; i += 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 8));
-        const __m128i high = _mm_and_si128(_mm_or_si128(a, b), nonAscii);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF) {
-            break;
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(a, b));
-    }
-    for (; i < size && in[i] < 0x80; ++i) {
-        out[i] = static_cast<std::uint8_t>(in[i]);
-    }
-    return i;
 }
 
 // The "src" value as ANSI byte text without its first 22 bytes, into the
@@ -101,7 +66,7 @@ void loadBase64Text(std::u16string_view src, ByteStream& base64)
     std::size_t start = 0;
     std::size_t dropped = 0;
     while (dropped < dataUriPrefixLength && start < src.size()) {
-        start += isPairAt(src, start) ? 2 : 1;
+        start += isSurrogatePairAt(src, start) ? 2 : 1;
         ++dropped;
     }
     if (dropped < dataUriPrefixLength) {
@@ -118,7 +83,7 @@ void loadBase64Text(std::u16string_view src, ByteStream& base64)
                 out[n++] = static_cast<std::uint8_t>(rest[i]);
             } else {
                 out[n++] = '?';
-                if (isPairAt(rest, i)) {
+                if (isSurrogatePairAt(rest, i)) {
                     ++i;
                 }
             }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "text/Encoding.h"
+#include "text/Unicode.h"
 #include "text/Utf16Scan.h"
 
 namespace pictorel {
@@ -15,20 +16,6 @@ constexpr std::size_t windowLength = 32;
 constexpr bool isAsciiLetter(char16_t unit)
 {
     return (unit >= u'A' && unit <= u'Z') || (unit >= u'a' && unit <= u'z');
-}
-
-constexpr int hexDigitValue(char16_t unit)
-{
-    if (unit >= u'0' && unit <= u'9') {
-        return unit - u'0';
-    }
-    if (unit >= u'A' && unit <= u'F') {
-        return unit - u'A' + 10;
-    }
-    if (unit >= u'a' && unit <= u'f') {
-        return unit - u'a' + 10;
-    }
-    return -1;
 }
 
 // The number text of "&#...;": leading spaces, one optional sign, then decimal
@@ -219,13 +206,8 @@ std::u16string decodeCharacterReferences(std::u16string_view text)
 
 void appendCodePoint(std::u16string& out, std::uint32_t codePoint)
 {
-    if (codePoint < 0x10000) {
-        out += static_cast<char16_t>(codePoint);
-        return;
-    }
-    const std::uint32_t offset = codePoint - 0x10000;
-    out += static_cast<char16_t>(0xD800 | ((offset >> 10) & 0x3FF));
-    out += static_cast<char16_t>(0xDC00 | (offset & 0x3FF));
+    char16_t units[2];
+    out.append(units, encodeUtf16(codePoint, units));
 }
 
 std::u16string codePointToString(std::uint32_t codePoint)

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "text/Unicode.h"
+
 namespace pictorel {
 
 namespace {
@@ -12,9 +14,6 @@ constexpr std::array<char16_t, 32> highControlBlock = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
-
-bool isHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool isLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 void appendCodePointUtf8(std::string& out, char32_t c)
 {
@@ -51,12 +50,10 @@ void appendUtf8(std::string& out, std::u16string_view text)
         const char16_t unit = text[i];
         if (unit < 0x80) {
             out += static_cast<char>(unit);
-        } else if (isHighSurrogate(unit) && i + 1 < text.size() && isLowSurrogate(text[i + 1])) {
-            const char32_t c =
-                0x10000 + ((char32_t(unit) - 0xD800) << 10) + (char32_t(text[i + 1]) - 0xDC00);
-            appendCodePointUtf8(out, c);
+        } else if (isSurrogatePairAt(text, i)) {
+            appendCodePointUtf8(out, surrogatePairValue(unit, text[i + 1]));
             ++i;
-        } else if (isHighSurrogate(unit) || isLowSurrogate(unit)) {
+        } else if (isSurrogate(unit)) {
             appendCodePointUtf8(out, 0xFFFD);
         } else {
             appendCodePointUtf8(out, unit);
@@ -102,13 +99,11 @@ std::u16string utf8ToUtf16(std::string_view text)
             ++taken;
         }
         i += 1 + taken;
-        if (taken < extra || c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+        if (taken < extra || c < minimum || c > 0x10FFFF || isSurrogate(c)) {
             out += char16_t(0xFFFD);
-        } else if (c >= 0x10000) {
-            out += char16_t(0xD800 + ((c - 0x10000) >> 10));
-            out += char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
         } else {
-            out += char16_t(c);
+            char16_t units[2];
+            out.append(units, encodeUtf16(c, units));
         }
     }
     return out;
@@ -131,7 +126,7 @@ std::string utf16ToAnsi(std::u16string_view text)
                 break;
             }
         }
-        if (isHighSurrogate(unit) && i + 1 < text.size() && isLowSurrogate(text[i + 1])) {
+        if (isSurrogatePairAt(text, i)) {
             ++i;
         }
         out += mapped;

@@ -1,8 +1,10 @@
-// Vectorised scans over UTF-16 text: finding units and collapsing whitespace.
+// Vectorised scans over UTF-16 text: finding units, collapsing whitespace and
+// narrowing ASCII to bytes.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include <emmintrin.h>
@@ -41,6 +43,10 @@ inline bool isWhitespaceUnit(char16_t unit)
 // gives the same result as collapsed whole. `out` may equal `in`.
 inline std::size_t collapseWhitespace(const char16_t* in, std::size_t size, char16_t* out,
                                       bool& lastOrdinary);
+
+// Narrows units to bytes while all of them are ASCII, 16 at a time; returns
+// how many were narrowed.
+inline std::size_t narrowAscii(const char16_t* in, std::size_t size, std::uint8_t* out);
 
 // --- implementation ---
 
@@ -195,6 +201,25 @@ inline std::size_t collapseWhitespace(const char16_t* in, std::size_t size, char
         }
     }
     return written;
+}
+
+inline std::size_t narrowAscii(const char16_t* in, std::size_t size, std::uint8_t* out)
+{
+    const __m128i nonAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
+    std::size_t i = 0;
+    for (; i + 16 <= size; i += 16) {
+        const __m128i a = unit_search_detail::load(in + i);
+        const __m128i b = unit_search_detail::load(in + i + 8);
+        const __m128i high = _mm_and_si128(_mm_or_si128(a, b), nonAscii);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF) {
+            break;
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(a, b));
+    }
+    for (; i < size && in[i] < 0x80; ++i) {
+        out[i] = static_cast<std::uint8_t>(in[i]);
+    }
+    return i;
 }
 
 }  // namespace pictorel

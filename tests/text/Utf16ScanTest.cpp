@@ -2,14 +2,17 @@
 // random texts of every length around the vector widths.
 #include "text/Utf16Scan.h"
 
+#include <cstdint>
 #include <random>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "markup/SearchMemo.h"
+#include "tests/support/ExactBuffer.h"
 
 using namespace pictorel;
+using pictorel::testing::ExactBuffer;
 
 namespace {
 
@@ -105,6 +108,30 @@ TEST(Utf16Scan, CollapseWhitespaceInPiecesEqualsWhole)
             collapseWhitespace(text.data() + cut, text.size() - cut, second.data(), lastOrdinary));
         EXPECT_EQ(buffer.substr(0, first) + second, expected) << round;
         EXPECT_EQ(lastOrdinary, ordinary);
+    }
+}
+
+TEST(Utf16Scan, NarrowAsciiStopsAtTheFirstOtherUnit)
+{
+    std::mt19937 random(13);
+    // 0x0100 and 0xFF80 have a byte that alone looks like ASCII.
+    const std::u16string_view others = u"\x80\xff\x100\xff80\xd83d";
+    for (int round = 0; round < 3000; ++round) {
+        std::u16string text =
+            randomText(random, random() % 100, u"abcdefghijklmnopqrstuvwxyz0123456789 <>\x7f");
+        if (!text.empty() && random() % 3 != 0) {
+            text[random() % text.size()] = others[random() % others.size()];
+        }
+        std::size_t expected = 0;
+        while (expected < text.size() && text[expected] < 0x80) {
+            ++expected;
+        }
+        const ExactBuffer<char16_t> in{std::u16string_view(text)};
+        ExactBuffer<std::uint8_t> out(text.size());
+        ASSERT_EQ(narrowAscii(in.data(), in.size(), out.data()), expected) << round;
+        for (std::size_t i = 0; i < expected; ++i) {
+            ASSERT_EQ(out.data()[i], text[i]) << round << " " << i;
+        }
     }
 }
 
