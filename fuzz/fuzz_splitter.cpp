@@ -1,4 +1,4 @@
-// ItemSplitter: nothing lost or invented, items trimmed, and without quotes
+// splitItems: nothing lost or invented, items trimmed, and without quotes
 // or parentheses a plain split at the separators.
 #include <cstdint>
 #include <string>
@@ -68,8 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool splitAtSpaces = option & 1;
     const std::u16string text = input.restAsText(option >> 1);
 
-    const ItemSplitter splitter(text, splitAtSpaces);
-    const std::vector<std::u16string>& items = splitter.values;
+    const std::vector<std::u16string> items = splitItems(text, splitAtSpaces);
 
     FUZZ_CHECK(items.size() <= text.size());
     std::u16string joined;

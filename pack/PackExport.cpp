@@ -134,9 +134,8 @@ private:
                 c = u' ';
             }
         }
-        const ItemSplitter splitter(spaced, true);
         m_emojiText.clear();
-        for (const std::u16string& item : splitter.values) {
+        for (const std::u16string& item : splitItems(spaced, true)) {
             std::uint32_t codePoint = 0;
             if ((item.size() > 4 && !m_settings.ucs4) || !parseHexCodePoint(item, codePoint)) {
                 m_valid = false;

@@ -23,22 +23,23 @@ void trim(std::u16string& item)
 
 }  // namespace
 
-ItemSplitter::ItemSplitter(std::u16string_view text, bool splitAtSpaces)
+std::vector<std::u16string> splitItems(std::u16string_view text, bool atSpaces)
 {
+    std::vector<std::u16string> items;
     Quoting quoting = Quoting::Outside;
     bool itemOpen = false;
     for (const char16_t c : text) {
-        const bool separator = c == u',' || (c == u' ' && splitAtSpaces);
+        const bool separator = c == u',' || (c == u' ' && atSpaces);
         if (separator && quoting == Quoting::Outside) {
             itemOpen = false;
             continue;
         }
         // Opened before the quote check, so a dropped quote still starts an item.
         if (!itemOpen) {
-            values.emplace_back();
+            items.emplace_back();
             itemOpen = true;
         }
-        std::u16string& item = values.back();
+        std::u16string& item = items.back();
         switch (c) {
             case u'"':
             case u'\'': {
@@ -63,7 +64,7 @@ ItemSplitter::ItemSplitter(std::u16string_view text, bool splitAtSpaces)
                     quoting = Quoting::Outside;
                 }
                 // With spaces as separators a ')' ends its item, even inside quotes.
-                if (splitAtSpaces) {
+                if (atSpaces) {
                     itemOpen = false;
                 }
                 item += c;
@@ -73,9 +74,10 @@ ItemSplitter::ItemSplitter(std::u16string_view text, bool splitAtSpaces)
                 break;
         }
     }
-    for (std::u16string& item : values) {
+    for (std::u16string& item : items) {
         trim(item);
     }
+    return items;
 }
 
 }  // namespace pictorel

@@ -9,12 +9,7 @@ namespace pictorel {
 
 // Splits at commas (and spaces when asked), keeping quoted runs and
 // parenthesised groups together; quote characters are dropped, every item
-// is trimmed of U+0000..U+0020. The split happens in the constructor.
-class ItemSplitter {
-public:
-    ItemSplitter(std::u16string_view text, bool splitAtSpaces);
-
-    std::vector<std::u16string> values;
-};
+// is trimmed of U+0000..U+0020.
+std::vector<std::u16string> splitItems(std::u16string_view text, bool atSpaces);
 
 }  // namespace pictorel

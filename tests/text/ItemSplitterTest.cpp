@@ -23,7 +23,7 @@ TEST(ItemSplitter, SplitsAsTheRulesSay)
 {
     const struct {
         std::u16string text;
-        bool splitAtSpaces;
+        bool atSpaces;
         Items expected;
     } cases[] = {
         {u"", true, {}},
@@ -70,8 +70,8 @@ TEST(ItemSplitter, SplitsAsTheRulesSay)
         {u"\U0001F600 \U0001F469", true, {u"\U0001F600", u"\U0001F469"}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ItemSplitter(c.text, c.splitAtSpaces).values, c.expected)
-            << "text: " << narrow(c.text) << ", split at spaces: " << c.splitAtSpaces;
+        EXPECT_EQ(splitItems(c.text, c.atSpaces), c.expected)
+            << "text: " << narrow(c.text) << ", at spaces: " << c.atSpaces;
     }
 }
 
