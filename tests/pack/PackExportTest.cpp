@@ -11,6 +11,7 @@
 #include "pack/VendorColumns.h"
 #include "platform/Errors.h"
 #include "tests/pack/ExportChart.h"
+#include "tests/support/ExpectThrow.h"
 
 namespace pictorel {
 namespace {
@@ -51,17 +52,6 @@ protected:
         settings.outputFolder = folder;
         settings.chartFile = chartFile;
         return exportEmojiPack(parser.get(), *rowsStart, settings);
-    }
-
-    // The export's message, or "" when it succeeded.
-    std::string exportError(std::int32_t column, bool ucs4, const fs::path& folder)
-    {
-        try {
-            exportColumn(column, ucs4, folder);
-        } catch (const PictorelError& error) {
-            return error.what();
-        }
-        return "";
     }
 
     static void expectPack(const fs::path& folder, const std::vector<Picture>& pictures)
@@ -206,7 +196,7 @@ TEST_F(PackExportTest, FailuresStopWithTheirMessage)
         std::string rows;
         std::int32_t column;
         std::set<std::string> left;  // in the folder afterwards, besides the old mapping file
-        std::string message;         // "" marks the create message for the folder
+        std::string message;
     };
     const fs::path folder = scratch.root / "out";
     const Case cases[] = {
@@ -228,7 +218,7 @@ TEST_F(PackExportTest, FailuresStopWithTheirMessage)
         open(chart({"Appl"}, c.rows));
         fs::create_directories(folder);
         writeText(folder / "emoticons.txt", "old");
-        EXPECT_EQ(exportError(c.column, false, folder), c.message);
+        EXPECT_THROW_MESSAGE(exportColumn(c.column, false, folder), PictorelError, c.message);
         std::set<std::string> left = c.left;
         left.insert("emoticons.txt");
         EXPECT_EQ(tree(folder), left);
@@ -238,14 +228,17 @@ TEST_F(PackExportTest, FailuresStopWithTheirMessage)
 
     // The missing folder is named with the first picture and stays missing.
     open(chart({"Appl"}, good + pictureRow("263b", 1)));
-    EXPECT_EQ(exportError(0, false, folder), createMessage(folder, "263a.png", ENOENT));
+    EXPECT_THROW_MESSAGE(exportColumn(0, false, folder), PictorelError,
+                         createMessage(folder, "263a.png", ENOENT));
     EXPECT_FALSE(fs::exists(folder));
     // Without any picture it is named with the mapping file.
-    EXPECT_EQ(exportError(3, false, folder), createMessage(folder, "emoticons.txt", ENOENT));
+    EXPECT_THROW_MESSAGE(exportColumn(3, false, folder), PictorelError,
+                         createMessage(folder, "emoticons.txt", ENOENT));
 
     // The mapping file comes last, after every picture.
     fs::create_directories(folder / "emoticons.txt");
-    EXPECT_EQ(exportError(0, false, folder), createMessage(folder, "emoticons.txt", EISDIR));
+    EXPECT_THROW_MESSAGE(exportColumn(0, false, folder), PictorelError,
+                         createMessage(folder, "emoticons.txt", EISDIR));
     EXPECT_EQ(tree(folder), (std::set<std::string>{"263a.png", "263b.png", "emoticons.txt"}));
 }
 
@@ -257,14 +250,9 @@ TEST_F(PackExportTest, WithoutAChartNothingIsWritten)
     settings.outputFolder = folder;
     settings.chartFile = scratch.root / "full-emoji-list.html";
     open(chart({"Appl"}, pictureRow("263a", 1)));
-    try {
-        exportEmojiPack(nullptr, *rowsStart, settings);
-        ADD_FAILURE() << "exported";
-    } catch (const PictorelError& error) {
-        EXPECT_EQ(std::string(error.what()), "Keine Emoji-Tabelle geladen: Datei " +
-                                                 fullPathText(settings.chartFile) +
-                                                 " konnte nicht gelesen werden.");
-    }
+    EXPECT_THROW_MESSAGE(exportEmojiPack(nullptr, *rowsStart, settings), PictorelError,
+                         "Keine Emoji-Tabelle geladen: Datei " + fullPathText(settings.chartFile) +
+                             " konnte nicht gelesen werden.");
     EXPECT_TRUE(tree(folder).empty());
 }
 
@@ -279,9 +267,10 @@ TEST_F(PackExportTest, EveryExportWalksTheSameRows)
                                         {"2601", "\xE2\x98\x81", pictureBytes("2601", 0)}};
 
     // A failure at the first picture, a complete export, one failing halfway.
-    EXPECT_NE(exportError(0, false, scratch.root / "missing"), "");
+    EXPECT_THROW(exportColumn(0, false, scratch.root / "missing"), PictorelError);
     EXPECT_EQ(exportColumn(0, false, scratchFolder("a")), 3u);
-    EXPECT_EQ(exportError(1, false, scratchFolder("b")), "Stream-Schreibfehler");
+    EXPECT_THROW_MESSAGE(exportColumn(1, false, scratchFolder("b")), PictorelError,
+                         "Stream-Schreibfehler");
     for (const char* again : {"c", "d"}) {
         EXPECT_EQ(exportColumn(0, false, scratchFolder(again)), 3u);
         expectPack(scratch.root / again, first);
@@ -296,14 +285,12 @@ TEST_F(PackExportTest, FailedWriteKeepsTheEarlierFiles)
     writeText(folder / "263b.png", "old picture");
     writeText(folder / "emoticons.txt", "old mapping");
 
-    std::string message;
     {
         const FileSizeLimit fullDisk(1000);
-        message = exportError(0, false, folder);
+        EXPECT_THROW_MESSAGE(exportColumn(0, false, folder), PictorelError,
+                             "Datei \"" + fullPathText(folder / "263b.png") +
+                                 "\" kann nicht geschrieben werden. " + systemErrorText(EFBIG));
     }
-
-    EXPECT_EQ(message, "Datei \"" + fullPathText(folder / "263b.png") +
-                           "\" kann nicht geschrieben werden. " + systemErrorText(EFBIG));
     EXPECT_EQ(readAll(folder / "263a.png"), pictureBytes("263a", 0));
     EXPECT_EQ(readAll(folder / "263b.png"), "old picture");
     EXPECT_EQ(readAll(folder / "emoticons.txt"), "old mapping");
@@ -338,13 +325,13 @@ TEST_F(PackExportTest, NoAnchorNameWritesOutsideTheFolder)
     // A NUL would cut the name short; the name is refused instead.
     const fs::path refused = scratchFolder("refused");
     open(chart({"Appl"}, pictureRow("263a", 1) + pictureRow("1f608&#0;", 1)));
-    EXPECT_EQ(exportError(0, true, refused),
-              createMessage(refused, "1f608\xEF\xBF\xBD.png", EINVAL));
+    EXPECT_THROW_MESSAGE(exportColumn(0, true, refused), PictorelError,
+                         createMessage(refused, "1f608\xEF\xBF\xBD.png", EINVAL));
     // A name the file system refuses is never shortened.
     const std::string longName = std::string(300, '0') + "1f609";
     open(chart({"Appl"}, pictureRow(longName, 1)));
-    EXPECT_EQ(exportError(0, true, refused),
-              createMessage(refused, longName + ".png", ENAMETOOLONG));
+    EXPECT_THROW_MESSAGE(exportColumn(0, true, refused), PictorelError,
+                         createMessage(refused, longName + ".png", ENAMETOOLONG));
     EXPECT_EQ(tree(refused), std::set<std::string>{"263a.png"});
 }
 

@@ -3,13 +3,13 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/Errors.h"
+#include "tests/support/ExpectThrow.h"
 #include "tests/support/Scratch.h"
 #include "text/Encoding.h"
 
@@ -21,16 +21,6 @@ namespace {
 using pictorel::testing::utf16Bytes;
 
 using Titles = std::vector<std::u16string>;
-
-std::string message(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const PictorelError& error) {
-        return error.what();
-    }
-    return "(no failure)";
-}
 
 TEST(VendorColumns, ReadsTheFirstHeaderRowOfAChart)
 {
@@ -91,8 +81,8 @@ TEST(VendorColumns, Failures)
     Titles titles;
 
     const std::filesystem::path missing = dir.root / "full-emoji-list.html";
-    EXPECT_EQ(
-        message([&] { discoverVendorColumns(missing, parser, titles); }),
+    EXPECT_THROW_MESSAGE(
+        discoverVendorColumns(missing, parser, titles), PictorelError,
         "Datei " + missing.string() + " kann nicht geöffnet werden. " + std::strerror(ENOENT));
     EXPECT_EQ(parser, nullptr);
     EXPECT_TRUE(titles.empty());
@@ -106,8 +96,8 @@ TEST(VendorColumns, Failures)
     for (const std::string& bytes : noTitles) {
         const std::filesystem::path file = dir.write("chart.html", bytes);
         parser.reset();
-        EXPECT_EQ(message([&] { discoverVendorColumns(file, parser, titles); }),
-                  "Keine Herstellerspalten in Datei " + file.string() + " gefunden.");
+        EXPECT_THROW_MESSAGE(discoverVendorColumns(file, parser, titles), PictorelError,
+                             "Keine Herstellerspalten in Datei " + file.string() + " gefunden.");
         EXPECT_NE(parser, nullptr);
         EXPECT_TRUE(titles.empty());
     }

@@ -8,13 +8,13 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <vector>
 
 #include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
 #include "platform/Errors.h"
+#include "tests/support/ExpectThrow.h"
 #include "tests/support/Scratch.h"
 
 namespace pictorel {
@@ -35,12 +35,6 @@ protected:
     }
     void TearDown() override { fs::remove_all(root); }
 
-    std::string createMessage(const std::string& name, int error) const
-    {
-        return "Datei \"" + fullPathText(out.string() + "/" + name) +
-               "\" kann nicht erstellt werden. " + systemErrorText(error);
-    }
-
     fs::path root;
     fs::path out;
 };
@@ -57,63 +51,54 @@ TEST_F(OutputFileTest, CreatesAndReplacesWholeFiles)
     EXPECT_EQ(tree(root), (std::set<std::string>{"out", "out/a.png", "out/empty.png"}));
 }
 
-TEST_F(OutputFileTest, RefusesNamesThatAreNotOneFileInTheFolder)
+// Every refused file is reported as not created, and nothing is left behind.
+TEST_F(OutputFileTest, FailedCreateIsReportedAndLeavesNothingBehind)
 {
-    const std::string names[] = {
-        "",
-        ".",
-        "..",
-        "/",
-        "a/b.png",
-        "../x.png",
-        "../../etc/passwd",
-        "/tmp/x.png",
-        "./a.png",
-        std::string("x\0y.png", 7),
-        std::string("\0", 1),
+    const struct {
+        std::string folder;
+        std::string name;
+        int error;
+        std::string inTheWay;  // a folder made before the write, in the output folder
+    } cases[] = {
+        // Names that are not one file in the folder.
+        {"out", "", EINVAL, ""},
+        {"out", ".", EINVAL, ""},
+        {"out", "..", EINVAL, ""},
+        {"out", "/", EINVAL, ""},
+        {"out", "a/b.png", EINVAL, ""},
+        {"out", "../x.png", EINVAL, ""},
+        {"out", "../../etc/passwd", EINVAL, ""},
+        {"out", "/tmp/x.png", EINVAL, ""},
+        {"out", "./a.png", EINVAL, ""},
+        {"out", std::string("x\0y.png", 7), EINVAL, ""},
+        {"out", std::string("\0", 1), EINVAL, ""},
+        // A name the file system refuses.
+        {"out", std::string(300, 'a') + ".png", ENAMETOOLONG, ""},
+        // The folder is not there; it is not created either.
+        {"missing", "1f600.png", ENOENT, ""},
+        // A folder in the way stays untouched.
+        {"out", "emoticons.txt", EISDIR, "emoticons.txt"},
     };
-    OutputFolder folder(out);
-    for (const std::string& name : names) {
-        SCOPED_TRACE(name);
-        try {
-            folder.writeFile(name, "data", 4);
-            ADD_FAILURE() << "written";
-        } catch (const PictorelError& error) {
-            std::string shown = name;
-            if (const auto nul = shown.find('\0'); nul != std::string::npos) {
-                shown.replace(nul, 1, "\xEF\xBF\xBD");
-            }
-            EXPECT_EQ(error.what(), createMessage(shown, EINVAL));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = root / c.folder;
+        std::set<std::string> expectedTree = {"out"};
+        if (!c.inTheWay.empty()) {
+            fs::create_directory(out / c.inTheWay);
+            expectedTree.insert("out/" + c.inTheWay);
+        }
+        std::string shown = c.name;
+        if (const auto nul = shown.find('\0'); nul != std::string::npos) {
+            shown.replace(nul, 1, "\xEF\xBF\xBD");
+        }
+        EXPECT_THROW_MESSAGE(OutputFolder(folder).writeFile(c.name, "data", 4), PictorelError,
+                             "Datei \"" + fullPathText(folder.string() + "/" + shown) +
+                                 "\" kann nicht erstellt werden. " + systemErrorText(c.error));
+        EXPECT_EQ(tree(root), expectedTree);
+        if (!c.inTheWay.empty()) {
+            fs::remove(out / c.inTheWay);
         }
     }
-    EXPECT_EQ(tree(root), std::set<std::string>{"out"});
-}
-
-TEST_F(OutputFileTest, NameTheFileSystemRefusesLeavesNothingBehind)
-{
-    const std::string name = std::string(300, 'a') + ".png";
-    OutputFolder folder(out);
-    try {
-        folder.writeFile(name, "data", 4);
-        ADD_FAILURE() << "written";
-    } catch (const PictorelError& error) {
-        EXPECT_EQ(error.what(), createMessage(name, ENAMETOOLONG));
-    }
-    EXPECT_EQ(tree(root), std::set<std::string>{"out"});
-}
-
-TEST_F(OutputFileTest, MissingFolderIsReportedForTheFileAndNotCreated)
-{
-    const fs::path missing = root / "missing";
-    OutputFolder folder(missing);
-    try {
-        folder.writeFile("1f600.png", "data", 4);
-        ADD_FAILURE() << "written";
-    } catch (const PictorelError& error) {
-        EXPECT_EQ(error.what(), "Datei \"" + fullPathText(missing / "1f600.png") +
-                                    "\" kann nicht erstellt werden. " + systemErrorText(ENOENT));
-    }
-    EXPECT_FALSE(fs::exists(missing));
 }
 
 TEST_F(OutputFileTest, PlantedLinkIsReplacedNotFollowed)
@@ -131,46 +116,25 @@ TEST_F(OutputFileTest, PlantedLinkIsReplacedNotFollowed)
     EXPECT_EQ(readAll(out / "b.png"), "new");
 }
 
-TEST_F(OutputFileTest, DirectoryInTheWayIsACreateFailureAndStaysUntouched)
-{
-    fs::create_directory(out / "emoticons.txt");
-    OutputFolder folder(out);
-    try {
-        folder.writeFile("emoticons.txt", "x", 1);
-        ADD_FAILURE() << "written";
-    } catch (const PictorelError& error) {
-        EXPECT_EQ(error.what(), createMessage("emoticons.txt", EISDIR));
-    }
-    EXPECT_EQ(tree(root), (std::set<std::string>{"out", "out/emoticons.txt"}));
-}
-
 TEST_F(OutputFileTest, FailedWriteLeavesNoTraceAndKeepsTheEarlierFile)
 {
     writeText(out / "old.png", "old");
     const std::string big(5000, 'x');
-    std::vector<std::string> messages;
-    std::optional<FileSizeLimit> fullDisk;
-    fullDisk.emplace(1000);
-    OutputFolder folder(out);
-    const auto write = [&](const char* name, const std::string& bytes) {
-        try {
-            folder.writeFile(name, bytes.data(), bytes.size());
-        } catch (const PictorelError& error) {
-            messages.push_back(error.what());
-        }
-    };
-    // A new file, then a replaced one (written the other way).
-    write("new.png", big);
-    write("old.png", "old");
-    write("old.png", big);
-    fullDisk.reset();
-
     const auto writeMessage = [&](const char* name) {
         return "Datei \"" + fullPathText(out / name) + "\" kann nicht geschrieben werden. " +
                systemErrorText(EFBIG);
     };
-    EXPECT_EQ(messages,
-              (std::vector<std::string>{writeMessage("new.png"), writeMessage("old.png")}));
+    std::optional<FileSizeLimit> fullDisk;
+    fullDisk.emplace(1000);
+    OutputFolder folder(out);
+    // A new file, then a replaced one (written the other way).
+    EXPECT_THROW_MESSAGE(folder.writeFile("new.png", big.data(), big.size()), PictorelError,
+                         writeMessage("new.png"));
+    folder.writeFile("old.png", "old", 3);
+    EXPECT_THROW_MESSAGE(folder.writeFile("old.png", big.data(), big.size()), PictorelError,
+                         writeMessage("old.png"));
+    fullDisk.reset();
+
     EXPECT_EQ(readAll(out / "old.png"), "old");
     EXPECT_EQ(tree(root), (std::set<std::string>{"out", "out/old.png"}));
 }

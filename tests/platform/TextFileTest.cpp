@@ -12,6 +12,7 @@
 
 #include "markup/HtmlTokenizer.h"
 #include "platform/Errors.h"
+#include "tests/support/ExpectThrow.h"
 #include "tests/support/Scratch.h"
 #include "text/Encoding.h"
 
@@ -238,21 +239,11 @@ TEST(TextFile, FailsWhenTheFileCannotBeOpened)
     const std::filesystem::path missing = dir.root / "missing.html";
     const std::string expected =
         "Datei " + missing.string() + " kann nicht geöffnet werden. " + std::strerror(ENOENT);
-    for (int reader = 0; reader < 2; ++reader) {
-        try {
-            reader == 0 ? readTextFile(missing) : readNormalizedTextFile(missing);
-            ADD_FAILURE() << "no failure";
-        } catch (const PictorelError& error) {
-            EXPECT_EQ(error.what(), expected);
-        }
-    }
-    try {
-        readNormalizedTextFile(dir.root);
-        ADD_FAILURE() << "no failure for a folder";
-    } catch (const PictorelError& error) {
-        EXPECT_EQ(error.what(), "Datei " + dir.root.string() + " kann nicht geöffnet werden. " +
-                                    std::strerror(EISDIR));
-    }
+    EXPECT_THROW_MESSAGE(readTextFile(missing), PictorelError, expected);
+    EXPECT_THROW_MESSAGE(readNormalizedTextFile(missing), PictorelError, expected);
+    EXPECT_THROW_MESSAGE(
+        readNormalizedTextFile(dir.root), PictorelError,
+        "Datei " + dir.root.string() + " kann nicht geöffnet werden. " + std::strerror(EISDIR));
 }
 
 TEST(TextFile, FailsWhenReadingFails)
@@ -260,12 +251,7 @@ TEST(TextFile, FailsWhenReadingFails)
     // Opens, but reading its first page (never mapped) fails.
     const std::string expected =
         "Datei /proc/self/mem kann nicht gelesen werden. " + std::string(std::strerror(EIO));
-    try {
-        readNormalizedTextFile("/proc/self/mem");
-        ADD_FAILURE() << "no failure";
-    } catch (const PictorelError& error) {
-        EXPECT_EQ(error.what(), expected);
-    }
+    EXPECT_THROW_MESSAGE(readNormalizedTextFile("/proc/self/mem"), PictorelError, expected);
 }
 
 TEST(TextFile, NamedPipeWithoutWriterIsAnEmptyDocument)

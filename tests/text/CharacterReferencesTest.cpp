@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <string>
 
+#include "tests/support/ExactBuffer.h"
+
 namespace pictorel {
 namespace {
 
@@ -122,10 +124,13 @@ struct DecodeCase {
     std::u16string expected;
 };
 
+// The input is read from an exact-size copy, so that AddressSanitizer sees a
+// read past its end.
 void expectDecodes(const std::vector<DecodeCase>& cases)
 {
     for (const DecodeCase& c : cases) {
-        EXPECT_EQ(decodeCharacterReferences(c.input), c.expected)
+        const testing::ExactBuffer<char16_t> input{std::u16string_view(c.input)};
+        EXPECT_EQ(decodeCharacterReferences(input.view()), c.expected)
             << "input: " << std::string(c.input.begin(), c.input.end());
     }
 }

@@ -1,5 +1,6 @@
 // The vectorised scans and the remembered searches against plain loops, on
-// random texts of every length around the vector widths.
+// random texts of every length around the vector widths. The scans read
+// exact-size copies, so that AddressSanitizer sees a read past the end.
 #include "text/Utf16Scan.h"
 
 #include <cstdint>
@@ -46,7 +47,8 @@ TEST(Utf16Scan, FindsLikeAPlainLoop)
         const std::u16string text = randomText(random, random() % 150, alphabet);
         const std::size_t size = text.size() == 0 ? 0 : random() % (text.size() + 1);
         const std::size_t from = random() % (size + 2);
-        const char16_t* data = text.data();
+        const ExactBuffer<char16_t> piece(std::u16string_view(text).substr(0, size));
+        const char16_t* data = piece.data();
         EXPECT_EQ(findUnit(data, from, size, u'>'),
                   naiveFind(text, from, size, [](char16_t u) { return u == u'>'; }));
         EXPECT_EQ(findEitherUnit(data, from, size, u'=', u' '),
@@ -74,7 +76,8 @@ TEST(Utf16Scan, FindCommentClose)
                 break;
             }
         }
-        EXPECT_EQ(findCommentClose(text.data(), text.size(), from, end), expected) << round;
+        const ExactBuffer<char16_t> copy{std::u16string_view(text)};
+        EXPECT_EQ(findCommentClose(copy.data(), copy.size(), from, end), expected) << round;
     }
 }
 
@@ -97,16 +100,21 @@ TEST(Utf16Scan, CollapseWhitespaceInPiecesEqualsWhole)
                 ordinary = true;
             }
         }
-        // In place, in two pieces cut at a random point.
-        std::u16string buffer = text;
+        // In two pieces cut at a random point: the first in place, the second
+        // into a buffer of its own.
         const std::size_t cut = random() % (text.size() + 1);
+        ExactBuffer<char16_t> first(std::u16string_view(text).substr(0, cut));
+        const ExactBuffer<char16_t> second(std::u16string_view(text).substr(cut));
+        ExactBuffer<char16_t> secondOut(second.size());
         bool lastOrdinary = false;
-        const std::size_t first =
-            collapseWhitespace(buffer.data(), cut, buffer.data(), lastOrdinary);
-        std::u16string second(text.size() - cut, u'\0');
-        second.resize(
-            collapseWhitespace(text.data() + cut, text.size() - cut, second.data(), lastOrdinary));
-        EXPECT_EQ(buffer.substr(0, first) + second, expected) << round;
+        const std::size_t firstSize =
+            collapseWhitespace(first.data(), first.size(), first.data(), lastOrdinary);
+        const std::size_t secondSize =
+            collapseWhitespace(second.data(), second.size(), secondOut.data(), lastOrdinary);
+        EXPECT_EQ(std::u16string(first.view().substr(0, firstSize)) +
+                      std::u16string(secondOut.view().substr(0, secondSize)),
+                  expected)
+            << round;
         EXPECT_EQ(lastOrdinary, ordinary);
     }
 }
