@@ -252,11 +252,14 @@ void WindowTest::buttonWritesThePackOfTheChosenColumnAndMode()
     form.setOutputFolder(out.toStdString());
     const QByteArray bom("\xEF\xBB\xBF");
 
-    // Nothing chosen yet: the export is asked for column -1, the row's third
-    // cell, which holds no picture.
+    // Nothing chosen yet: the export is asked for column -1, which it refuses
+    // with one dialog before writing anything.
     QTest::mouseClick(form.createButton, Qt::LeftButton);
-    QVERIFY(QDir(out).entryList({"*.png"}).isEmpty());
-    QVERIFY(m_dialogs.size() <= 1);
+    QCOMPARE(m_dialogs.size(), 1);
+    QCOMPARE(m_dialogs[0].title,
+             pictorel::applicationTitle(QCoreApplication::applicationFilePath()));
+    QCOMPARE(m_dialogs[0].text, QString("Bitte zuerst einen Satz auswählen."));
+    QVERIFY(QDir(out).isEmpty());
     m_dialogs.clear();
 
     form.vendorList->setCurrentIndex(1);
