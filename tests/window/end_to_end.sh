@@ -2,9 +2,9 @@
 # The real program in a real X server (Xvfb): picks the second "Satz" and
 # mode UCS-4 and presses "Erstellen" with real input events (xdotool), checks
 # the written pack and saves a screenshot as WORK/window.png.
-#   end_to_end.sh PROGRAM XWD2PNG SAMPLE_CHART WORK
+#   end_to_end.sh PROGRAM SAMPLE_CHART WORK
 set -eu
-program=$1 xwd2png=$2 chart=$3 work=$4
+program=$1 chart=$2 work=$3
 
 # The sample chart: "Twtr" is its second column, all of its 50 rows pass UCS-4.
 expected_pictures=50
@@ -57,9 +57,7 @@ while [ ! -s "$work/bin/emoticons/emoticons.txt" ]; do
     sleep 0.1
 done
 sleep 0.3
-xwd -root -silent >"$work/window.xwd"
-"$xwd2png" "$work/window.xwd" "$work/window.png"
-rm -f "$work/window.xwd"
+xwd -root -silent | convert xwd:- png:"$work/window.png"
 
 mapping="$work/bin/emoticons/emoticons.txt"
 [ "$(head -c 3 "$mapping" | od -An -tx1 | tr -d ' ')" = efbbbf ] || fail "emoticons.txt has no BOM"
