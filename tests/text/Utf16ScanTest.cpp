@@ -2,6 +2,8 @@
 // random texts of every length around the vector widths.
 #include "text/Utf16Scan.h"
 
+#include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -10,6 +12,7 @@
 #include "markup/SearchMemo.h"
 
 using namespace pictorel;
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -20,6 +23,16 @@ std::u16string randomText(std::mt19937& random, std::size_t length, std::u16stri
         unit = alphabet[random() % alphabet.size()];
     }
     return text;
+}
+
+// An exact-size heap copy: a scan that reads past the end reads past the
+// allocation, where AddressSanitizer sees it.
+template <class Unit>
+std::unique_ptr<Unit[]> exactCopy(std::basic_string_view<Unit> text)
+{
+    auto copy = std::make_unique<Unit[]>(text.size());
+    std::memcpy(copy.get(), text.data(), text.size() * sizeof(Unit));
+    return copy;
 }
 
 template <class Match>
@@ -43,7 +56,8 @@ TEST(Utf16Scan, FindsLikeAPlainLoop)
         const std::u16string text = randomText(random, random() % 150, alphabet);
         const std::size_t size = text.size() == 0 ? 0 : random() % (text.size() + 1);
         const std::size_t from = random() % (size + 2);
-        const char16_t* data = text.data();
+        const auto exact = exactCopy(std::u16string_view(text).substr(0, size));
+        const char16_t* data = exact.get();
         EXPECT_EQ(findUnit(data, from, size, u'>'),
                   naiveFind(text, from, size, [](char16_t u) { return u == u'>'; }));
         EXPECT_EQ(findEitherUnit(data, from, size, u'=', u' '),
@@ -71,7 +85,8 @@ TEST(Utf16Scan, FindCommentClose)
                 break;
             }
         }
-        EXPECT_EQ(findCommentClose(text.data(), text.size(), from, end), expected) << round;
+        const auto exact = exactCopy(std::u16string_view(text));
+        EXPECT_EQ(findCommentClose(exact.get(), text.size(), from, end), expected) << round;
     }
 }
 
@@ -94,17 +109,68 @@ TEST(Utf16Scan, CollapseWhitespaceInPiecesEqualsWhole)
                 ordinary = true;
             }
         }
-        // In place, in two pieces cut at a random point.
-        std::u16string buffer = text;
+        // In two pieces cut at a random point, the first in place.
         const std::size_t cut = random() % (text.size() + 1);
+        const auto firstPiece = exactCopy(std::u16string_view(text).substr(0, cut));
+        const auto secondPiece = exactCopy(std::u16string_view(text).substr(cut));
         bool lastOrdinary = false;
         const std::size_t first =
-            collapseWhitespace(buffer.data(), cut, buffer.data(), lastOrdinary);
+            collapseWhitespace(firstPiece.get(), cut, firstPiece.get(), lastOrdinary);
         std::u16string second(text.size() - cut, u'\0');
         second.resize(
-            collapseWhitespace(text.data() + cut, text.size() - cut, second.data(), lastOrdinary));
-        EXPECT_EQ(buffer.substr(0, first) + second, expected) << round;
+            collapseWhitespace(secondPiece.get(), text.size() - cut, second.data(), lastOrdinary));
+        EXPECT_EQ(std::u16string(firstPiece.get(), first) + second, expected) << round;
         EXPECT_EQ(lastOrdinary, ordinary);
+    }
+}
+
+TEST(Utf16Scan, DecodingRunsLikeAPlainLoop)
+{
+    std::mt19937 random(13);
+    const std::string_view alphabet =
+        "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA\x20\x21\x7F\x80\xFF\x00\x09"sv;
+    for (int round = 0; round < 3000; ++round) {
+        std::string bytes(random() % 160, 'A');
+        for (char& byte : bytes) {
+            byte = alphabet[random() % alphabet.size()];
+        }
+        const auto exact = exactCopy(std::string_view(bytes));
+        const auto* in = reinterpret_cast<const unsigned char*>(exact.get());
+        const std::size_t count = bytes.size();
+
+        std::size_t printable = 0;
+        while (printable < count && in[printable] >= 0x21 && in[printable] < 0x80) {
+            ++printable;
+        }
+        auto out = std::make_unique<char16_t[]>(count);
+        ASSERT_EQ(widenPrintableAscii(in, count, out.get()), printable) << round;
+        for (std::size_t i = 0; i < printable; ++i) {
+            ASSERT_EQ(out[i], in[i]) << round;
+        }
+
+        std::size_t ascii = 0;
+        while (ascii < count && in[ascii] < 0x80) {
+            ++ascii;
+        }
+        EXPECT_EQ(countAsciiBytes(in, count), ascii) << round;
+
+        // The same bytes as UTF-16 pairs, both ways round.
+        for (const bool bigEndian : {false, true}) {
+            const std::size_t units = count / 2;
+            std::size_t above = 0;
+            const auto unitAt = [&](std::size_t i) {
+                return bigEndian ? char16_t(in[2 * i] << 8 | in[2 * i + 1])
+                                 : char16_t(in[2 * i + 1] << 8 | in[2 * i]);
+            };
+            while (above < units && unitAt(above) > 0x20) {
+                ++above;
+            }
+            auto wide = std::make_unique<char16_t[]>(units);
+            ASSERT_EQ(copyUtf16AboveSpace(in, units, bigEndian, wide.get()), above) << round;
+            for (std::size_t i = 0; i < above; ++i) {
+                ASSERT_EQ(wide[i], unitAt(i)) << round;
+            }
+        }
     }
 }
 
