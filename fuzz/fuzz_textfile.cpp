@@ -13,6 +13,7 @@
 #include "fuzz/FuzzSupport.h"
 #include "markup/HtmlTokenizer.h"
 #include "platform/TextFile.h"
+#include "text/DocumentDecoder.h"
 #include "text/Encoding.h"
 #include "text/Unicode.h"
 

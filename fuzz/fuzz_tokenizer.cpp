@@ -81,6 +81,13 @@ std::u16string expectedTagName(const std::u16string& text, std::size_t position)
     return lower(std::u16string_view(text).substr(position, end - position));
 }
 
+// Orders positions along a walk: npos (before the first tag, or at the end)
+// counts as before every tag.
+std::size_t progress(std::size_t position)
+{
+    return position == HtmlTokenizer::npos ? 0 : position + 1;
+}
+
 struct TokenizerState {
     std::u16string tag;
     std::size_t position;
@@ -98,10 +105,10 @@ void checkOnTag(const HtmlTokenizer& parser)
 {
     const std::u16string& text = parser.text();
     const std::size_t position = parser.position();
-    FUZZ_CHECK(position >= 1 && position <= text.size());
-    FUZZ_CHECK(text[position - 1] == u'<');
-    FUZZ_CHECK(text.compare(position, 3, u"!--") != 0);
-    FUZZ_CHECK(parser.currentTag() == expectedTagName(text, position));
+    FUZZ_CHECK(position < text.size());
+    FUZZ_CHECK(text[position] == u'<');
+    FUZZ_CHECK(text.compare(position + 1, 3, u"!--") != 0);
+    FUZZ_CHECK(parser.currentTag() == expectedTagName(text, position + 1));
 }
 
 class Driver {
@@ -121,16 +128,17 @@ public:
                 if (before.done) {
                     FUZZ_CHECK(!found && after == before);
                 } else if (found) {
-                    FUZZ_CHECK(!after.done && after.position > before.position);
+                    FUZZ_CHECK(!after.done && progress(after.position) > progress(before.position));
                     checkOnTag(m_parser);
                 } else if (after.done) {
-                    FUZZ_CHECK(after.position == 0 && after.tag == before.tag &&
+                    FUZZ_CHECK(after.position == HtmlTokenizer::npos && after.tag == before.tag &&
                                after.selfClosing == before.selfClosing);
                 } else {
                     // Halted at a comment that "-->" never closes.
-                    FUZZ_CHECK(after.position > before.position && after.tag == before.tag);
-                    FUZZ_CHECK(m_parser.text().compare(after.position - 1, 4, u"<!--") == 0);
-                    FUZZ_CHECK(m_parser.text().find(u"-->", after.position - 1) ==
+                    FUZZ_CHECK(progress(after.position) > progress(before.position) &&
+                               after.tag == before.tag);
+                    FUZZ_CHECK(m_parser.text().compare(after.position, 4, u"<!--") == 0);
+                    FUZZ_CHECK(m_parser.text().find(u"-->", after.position) ==
                                std::u16string::npos);
                 }
                 return (found ? u"+" : u"-") + after.tag;
@@ -159,7 +167,7 @@ public:
                 } else if (before.selfClosing) {
                     FUZZ_CHECK(inner.empty() && after == before);
                 } else if (!after.done && after.position != before.position) {
-                    FUZZ_CHECK(after.position > before.position);
+                    FUZZ_CHECK(progress(after.position) > progress(before.position));
                     if (after.tag == u"/" + before.tag)
                         checkOnTag(m_parser);
                 }
@@ -186,8 +194,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::u16string document = input.restAsText(option);
 
     HtmlTokenizer parser(document);
-    FUZZ_CHECK(parser.position() == 0 && !parser.done() && parser.currentTag().empty() &&
-               !parser.selfClosing());
+    FUZZ_CHECK(parser.position() == HtmlTokenizer::npos && !parser.done() &&
+               parser.currentTag().empty() && !parser.selfClosing());
     checkText(parser, document);
     if (option & 0x80) {
         const HtmlTokenizer prebuilt = HtmlTokenizer::fromNormalizedText(parser.text());
@@ -231,6 +239,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         driver.run(0);
         FUZZ_CHECK(++steps <= parser.textLength() + 1);
     }
-    FUZZ_CHECK(!parser.goToNextTag() && parser.done() && parser.position() == 0);
+    FUZZ_CHECK(!parser.goToNextTag() && parser.done() && parser.position() == HtmlTokenizer::npos);
     return 0;
 }

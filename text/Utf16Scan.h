@@ -47,6 +47,19 @@ inline std::size_t collapseWhitespace(const char16_t* in, std::size_t size, char
 // Narrows units to bytes while all of them are ASCII, 16 at a time; returns
 // how many were narrowed.
 inline std::size_t narrowAscii(const char16_t* in, std::size_t size, std::uint8_t* out);
+// Widens the leading bytes 21..7F of in[0, count) (printable ASCII, which
+// every single-byte decoding keeps as it is) into `out` and returns how many
+// there are; may write up to `count` units.
+inline std::size_t widenPrintableAscii(const unsigned char* in, std::size_t count, char16_t* out);
+
+// Copies the leading UTF-16 units above U+0020 of the `count` units at `in`
+// (byte pairs, big-endian or not) into `out` and returns how many there are;
+// may write up to `count` units.
+inline std::size_t copyUtf16AboveSpace(const unsigned char* in, std::size_t count, bool bigEndian,
+                                       char16_t* out);
+
+// The number of leading bytes below 80 in in[0, count).
+inline std::size_t countAsciiBytes(const unsigned char* in, std::size_t count);
 
 // --- implementation ---
 
@@ -218,6 +231,98 @@ inline std::size_t narrowAscii(const char16_t* in, std::size_t size, std::uint8_
     }
     for (; i < size && in[i] < 0x80; ++i) {
         out[i] = static_cast<std::uint8_t>(in[i]);
+    }
+    return i;
+}
+
+inline std::size_t widenPrintableAscii(const unsigned char* in, std::size_t count, char16_t* out)
+{
+    // Signed, so that bytes 80..FF count as below 21 too.
+    const __m128i above = _mm_set1_epi8(0x21);
+    const __m128i zero = _mm_setzero_si128();
+    const auto store = [zero](char16_t* to, __m128i bytes) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to) + 1, _mm_unpackhi_epi8(bytes, zero));
+    };
+    std::size_t i = 0;
+    // Long runs (Base64 above all) 64 bytes at a time.
+    while (i + 64 <= count) {
+        const auto* block = reinterpret_cast<const __m128i*>(in + i);
+        const __m128i b0 = _mm_loadu_si128(block);
+        const __m128i b1 = _mm_loadu_si128(block + 1);
+        const __m128i b2 = _mm_loadu_si128(block + 2);
+        const __m128i b3 = _mm_loadu_si128(block + 3);
+        const __m128i special =
+            _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(b0, above), _mm_cmplt_epi8(b1, above)),
+                         _mm_or_si128(_mm_cmplt_epi8(b2, above), _mm_cmplt_epi8(b3, above)));
+        if (_mm_movemask_epi8(special) != 0) {
+            break;
+        }
+        store(out + i, b0);
+        store(out + i + 16, b1);
+        store(out + i + 32, b2);
+        store(out + i + 48, b3);
+        i += 64;
+    }
+    while (i + 16 <= count) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        const unsigned special =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(block, above)));
+        store(out + i, block);
+        if (special != 0) {
+            return i + static_cast<std::size_t>(__builtin_ctz(special));
+        }
+        i += 16;
+    }
+    for (; i < count && in[i] >= 0x21 && in[i] < 0x80; ++i) {
+        out[i] = in[i];
+    }
+    return i;
+}
+
+inline std::size_t copyUtf16AboveSpace(const unsigned char* in, std::size_t count, bool bigEndian,
+                                       char16_t* out)
+{
+    // A saturating subtraction leaves zero exactly for the units <= U+0020.
+    const __m128i space = _mm_set1_epi16(0x20);
+    const __m128i zero = _mm_setzero_si128();
+    std::size_t i = 0;
+    while (i + 8 <= count) {
+        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * i));
+        if (bigEndian) {
+            block = _mm_or_si128(_mm_slli_epi16(block, 8), _mm_srli_epi16(block, 8));
+        }
+        const unsigned special = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(block, space), zero)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), block);
+        if (special != 0) {
+            return i + static_cast<std::size_t>(__builtin_ctz(special)) / 2;
+        }
+        i += 8;
+    }
+    for (; i < count; ++i) {
+        const unsigned char first = in[2 * i];
+        const unsigned char second = in[2 * i + 1];
+        const auto unit = bigEndian ? char16_t(first << 8 | second) : char16_t(second << 8 | first);
+        if (unit <= 0x20) {
+            break;
+        }
+        out[i] = unit;
+    }
+    return i;
+}
+
+inline std::size_t countAsciiBytes(const unsigned char* in, std::size_t count)
+{
+    std::size_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const int high =
+            _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)));
+        if (high != 0) {
+            return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(high)));
+        }
+    }
+    for (; i < count && in[i] < 0x80; ++i) {
     }
     return i;
 }

@@ -94,7 +94,14 @@ public:
         return normalize(result);
     }
 
+    // The tokenizer's 0-based index of the current "<", npos for none.
+    std::size_t tokenizerPosition() const
+    {
+        return position == 0 ? HtmlTokenizer::npos : position - 1;
+    }
+
     std::u16string normalizedText;
+    // 1-based, 0 for none.
     std::size_t position = 0;
     bool done = false;
     std::u16string currentTag;
@@ -263,7 +270,7 @@ TEST(HtmlTokenizer, AgreesWithAPlainReadingOnRandomMarkup)
             } else {
                 ASSERT_EQ(parser.goToNextTag(), plain.goToNextTag()) << context;
             }
-            ASSERT_EQ(parser.position(), plain.position) << context;
+            ASSERT_EQ(parser.position(), plain.tokenizerPosition()) << context;
             ASSERT_EQ(parser.done(), plain.done) << context;
             ASSERT_EQ(parser.currentTag(), plain.currentTag) << context;
             // Look at the tag only now and then, so that unlooked tags are skipped.

@@ -220,17 +220,17 @@ TEST(HtmlTokenizer, SelfClosingTagKeepsItsPlaceForInnerText)
 TEST(HtmlTokenizer, PositionAndTheEnd)
 {
     HtmlTokenizer parser(u"ab<p x=1>c<!-- <i> --><q>");
-    EXPECT_EQ(parser.position(), 0u);
+    EXPECT_EQ(parser.position(), HtmlTokenizer::npos);
     EXPECT_EQ(parser.currentTag(), u"");
     ASSERT_TRUE(parser.goToNextTag());
-    EXPECT_EQ(parser.position(), 3u);
+    EXPECT_EQ(parser.position(), 2u);
     ASSERT_TRUE(parser.goToNextTag());
     EXPECT_EQ(parser.currentTag(), u"q");
-    EXPECT_EQ(parser.position(), 23u);
+    EXPECT_EQ(parser.position(), 22u);
     for (int call = 0; call < 3; ++call) {
         EXPECT_FALSE(parser.goToNextTag());
         EXPECT_TRUE(parser.done());
-        EXPECT_EQ(parser.position(), 0u);
+        EXPECT_EQ(parser.position(), HtmlTokenizer::npos);
         EXPECT_EQ(parser.currentTag(), u"q");
         EXPECT_EQ(parser.getInnerText(), u"");
     }

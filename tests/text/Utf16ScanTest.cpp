@@ -4,6 +4,8 @@
 #include "text/Utf16Scan.h"
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -14,6 +16,7 @@
 
 using namespace pictorel;
 using pictorel::testing::ExactBuffer;
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -24,6 +27,16 @@ std::u16string randomText(std::mt19937& random, std::size_t length, std::u16stri
         unit = alphabet[random() % alphabet.size()];
     }
     return text;
+}
+
+// An exact-size heap copy: a scan that reads past the end reads past the
+// allocation, where AddressSanitizer sees it.
+template <class Unit>
+std::unique_ptr<Unit[]> exactCopy(std::basic_string_view<Unit> text)
+{
+    auto copy = std::make_unique<Unit[]>(text.size());
+    std::memcpy(copy.get(), text.data(), text.size() * sizeof(Unit));
+    return copy;
 }
 
 template <class Match>
@@ -139,6 +152,56 @@ TEST(Utf16Scan, NarrowAsciiStopsAtTheFirstOtherUnit)
         ASSERT_EQ(narrowAscii(in.data(), in.size(), out.data()), expected) << round;
         for (std::size_t i = 0; i < expected; ++i) {
             ASSERT_EQ(out.data()[i], text[i]) << round << " " << i;
+        }
+    }
+}
+
+TEST(Utf16Scan, DecodingRunsLikeAPlainLoop)
+{
+    std::mt19937 random(13);
+    const std::string_view alphabet =
+        "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA\x20\x21\x7F\x80\xFF\x00\x09"sv;
+    for (int round = 0; round < 3000; ++round) {
+        std::string bytes(random() % 160, 'A');
+        for (char& byte : bytes) {
+            byte = alphabet[random() % alphabet.size()];
+        }
+        const auto exact = exactCopy(std::string_view(bytes));
+        const auto* in = reinterpret_cast<const unsigned char*>(exact.get());
+        const std::size_t count = bytes.size();
+
+        std::size_t printable = 0;
+        while (printable < count && in[printable] >= 0x21 && in[printable] < 0x80) {
+            ++printable;
+        }
+        auto out = std::make_unique<char16_t[]>(count);
+        ASSERT_EQ(widenPrintableAscii(in, count, out.get()), printable) << round;
+        for (std::size_t i = 0; i < printable; ++i) {
+            ASSERT_EQ(out[i], in[i]) << round;
+        }
+
+        std::size_t ascii = 0;
+        while (ascii < count && in[ascii] < 0x80) {
+            ++ascii;
+        }
+        EXPECT_EQ(countAsciiBytes(in, count), ascii) << round;
+
+        // The same bytes as UTF-16 pairs, both ways round.
+        for (const bool bigEndian : {false, true}) {
+            const std::size_t units = count / 2;
+            std::size_t above = 0;
+            const auto unitAt = [&](std::size_t i) {
+                return bigEndian ? char16_t(in[2 * i] << 8 | in[2 * i + 1])
+                                 : char16_t(in[2 * i + 1] << 8 | in[2 * i]);
+            };
+            while (above < units && unitAt(above) > 0x20) {
+                ++above;
+            }
+            auto wide = std::make_unique<char16_t[]>(units);
+            ASSERT_EQ(copyUtf16AboveSpace(in, units, bigEndian, wide.get()), above) << round;
+            for (std::size_t i = 0; i < above; ++i) {
+                ASSERT_EQ(wide[i], unitAt(i)) << round;
+            }
         }
     }
 }

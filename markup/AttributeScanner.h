@@ -1,0 +1,93 @@
+// Reading a tag's attributes in time linear in the text however broken it is;
+// not for callers.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "markup/TokenizerText.h"
+
+namespace pictorel {
+
+// A value as it stands in the text: [begin, end), decoded when looked up.
+struct RawValue {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+
+// Reads a tag's attributes: from after its name, a SPACE starts a name that
+// runs to the next "=" or ">", an "=" a value (quoted up to the same quote,
+// else up to the next SPACE or ">"), a "/" marks the tag self-closing, and
+// the first ">" ends the scan; the first value under a name wins.
+//
+// A scan can run far past its tag when no ">" follows. Long scans are kept as
+// trails: a later scan that meets one at a SPACE where it takes a new name
+// would run the same way from there, so it stops and takes the rest from the
+// trail.
+class AttributeScanner {
+public:
+    using AttributeMap = std::unordered_map<std::u16string, RawValue>;
+    struct ScanTrail;
+
+    // What the scan found; copied whole into a bookmark.
+    struct Result {
+        AttributeMap attributes;
+        // The trail the scan joined and the step where it did.
+        std::shared_ptr<const ScanTrail> trail;
+        std::size_t trailStart = 0;
+        // Whether the scan stepped onto a "/".
+        bool slashStepped = false;
+    };
+
+    explicit AttributeScanner(const TokenizerText& text) : m_text(&text) {}
+
+    // Scans the tag whose "<" stands at `tag` and whose name has `nameLength`
+    // units; npos for no tag, which has no attributes.
+    void scan(std::size_t tag, std::size_t nameLength);
+
+    // The value stored under the lower-cased name, or null.
+    const RawValue* lookup(const std::u16string& lowerName) const;
+    // The stored names, in no particular order.
+    std::vector<std::u16string> names() const;
+
+    const Result& result() const { return m_result; }
+    void restore(const Result& result) { m_result = result; }
+
+private:
+    // A SPACE where the scan takes a new name, and the first value tried under
+    // it; from such a SPACE on every scan runs the same way.
+    struct TrailStep {
+        std::size_t space = 0;
+        std::size_t nameBegin = 0;
+        std::size_t nameEnd = 0;
+        RawValue value;
+        bool hasValue = false;
+        bool slash = false;
+    };
+
+    // One handler per unit the scan can stand on; each gives the index to go
+    // on from, or npos to end the scan.
+    std::size_t onGreater(std::size_t i);
+    std::size_t onEquals(std::size_t i);
+    std::size_t onSpace(std::size_t i);
+    std::size_t onSlash(std::size_t i);
+    std::size_t onOther(std::size_t i);
+
+    void noteValue(RawValue value);
+    bool joinTrail(std::size_t space);
+    void keepTrail();
+
+    const TokenizerText* m_text;
+    Result m_result;
+    // The name whose value comes next.
+    std::u16string m_pending;
+    bool m_joined = false;
+    // The latest long scans, and the steps of the scan in progress.
+    std::vector<std::shared_ptr<const ScanTrail>> m_trails;
+    std::vector<TrailStep> m_steps;
+};
+
+}  // namespace pictorel

@@ -1,0 +1,275 @@
+#include "text/DocumentDecoder.h"
+
+#include <algorithm>
+
+#include <sys/mman.h>
+
+#include "text/Encoding.h"
+#include "text/Utf16Scan.h"
+
+namespace pictorel {
+
+namespace {
+
+// Asks for huge pages under a large buffer: first touching a chart's worth of
+// small pages costs more than decoding into them.
+void adviseHugePages(void* data, std::size_t bytes)
+{
+    constexpr std::uintptr_t hugePage = std::uintptr_t(2) << 20;
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const std::size_t lead = (hugePage - start % hugePage) % hugePage;
+    if (bytes <= lead) {
+        return;
+    }
+    const std::size_t length = (bytes - lead) & ~(hugePage - 1);
+    if (length > 0) {
+        ::madvise(static_cast<char*>(data) + lead, length, MADV_HUGEPAGE);
+    }
+}
+
+}  // namespace
+
+DocumentDecoder::DocumentDecoder(bool normalized, std::uint64_t expectedBytes)
+    : m_normalized(normalized), m_expectedBytes(expectedBytes)
+{
+}
+
+bool DocumentDecoder::wantsMore() const
+{
+    return !m_invalid && !(m_afterNul && m_encoding != Encoding::Utf8);
+}
+
+void DocumentDecoder::feed(std::string_view bytes)
+{
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    std::size_t count = bytes.size();
+    if (m_encoding == Encoding::Undecided) {
+        while (count > 0 && m_headSize < 3) {
+            m_head[m_headSize++] = *data++;
+            --count;
+        }
+        if (m_headSize < 3) {
+            return;
+        }
+        decide();
+    }
+    decode(data, count);
+}
+
+void DocumentDecoder::decide()
+{
+    std::size_t mark = 0;
+    if (m_headSize >= 2 && m_head[0] == 0xFF && m_head[1] == 0xFE) {
+        m_encoding = Encoding::Utf16LE, mark = 2;
+    } else if (m_headSize >= 2 && m_head[0] == 0xFE && m_head[1] == 0xFF) {
+        m_encoding = Encoding::Utf16BE, mark = 2;
+    } else if (m_headSize == 3 && m_head[0] == 0xEF && m_head[1] == 0xBB && m_head[2] == 0xBF) {
+        m_encoding = Encoding::Utf8, mark = 3;
+    } else {
+        m_encoding = Encoding::Ansi;
+    }
+    if (m_normalized && m_expectedBytes > mark) {
+        // At most one unit per byte (per two for UTF-16), plus the two closing spaces.
+        const std::uint64_t bytes = m_expectedBytes - mark;
+        const bool wide = m_encoding == Encoding::Utf16LE || m_encoding == Encoding::Utf16BE;
+        m_text.reserve(static_cast<std::size_t>((wide ? bytes / 2 : bytes) + 2));
+        adviseHugePages(m_text.data(), m_text.capacity() * sizeof(char16_t));
+    }
+    decode(m_head + mark, m_headSize - mark);
+}
+
+void DocumentDecoder::decode(const std::uint8_t* bytes, std::size_t count)
+{
+    if (m_encoding == Encoding::Utf16LE || m_encoding == Encoding::Utf16BE) {
+        decodeUtf16(bytes, count);
+    } else {
+        decodeSingleBytes(bytes, count);
+    }
+}
+
+void DocumentDecoder::flush()
+{
+    if (m_normalized) {
+        const std::size_t old = m_text.size();
+        m_text.resize(old + m_staged);
+        m_text.resize(old +
+                      collapseWhitespace(m_staging, m_staged, m_text.data() + old, m_lastOrdinary));
+    } else {
+        m_text.append(m_staging, m_staged);
+    }
+    m_staged = 0;
+}
+
+void DocumentDecoder::put(char16_t unit)
+{
+    if (m_afterNul) {
+        return;
+    }
+    if (unit == 0) {
+        m_afterNul = true;
+    } else {
+        m_staging[m_staged++] = unit;
+    }
+}
+
+void DocumentDecoder::putCodePoint(char32_t codePoint)
+{
+    if (codePoint < 0x10000) {
+        put(static_cast<char16_t>(codePoint));
+    } else {
+        put(static_cast<char16_t>(0xD800 + ((codePoint - 0x10000) >> 10)));
+        put(static_cast<char16_t>(0xDC00 + ((codePoint - 0x10000) & 0x3FF)));
+    }
+}
+
+void DocumentDecoder::decodeUtf8Byte(std::uint8_t byte)
+{
+    if (m_utf8Due > 0) {
+        if (byte < m_utf8Low || byte > m_utf8High) {
+            m_invalid = true;
+            return;
+        }
+        m_utf8CodePoint = (m_utf8CodePoint << 6) | (byte & 0x3F);
+        m_utf8Low = 0x80;
+        m_utf8High = 0xBF;
+        if (--m_utf8Due == 0) {
+            putCodePoint(m_utf8CodePoint);
+        }
+        return;
+    }
+    // The second byte's bounds exclude overlong forms, surrogates and code
+    // points above U+10FFFF.
+    if (byte < 0x80) {
+        put(byte);
+    } else if (byte >= 0xC2 && byte <= 0xDF) {
+        m_utf8Due = 1, m_utf8CodePoint = byte & 0x1F;
+    } else if (byte >= 0xE0 && byte <= 0xEF) {
+        m_utf8Due = 2, m_utf8CodePoint = byte & 0x0F;
+        m_utf8Low = byte == 0xE0 ? 0xA0 : 0x80;
+        m_utf8High = byte == 0xED ? 0x9F : 0xBF;
+    } else if (byte >= 0xF0 && byte <= 0xF4) {
+        m_utf8Due = 3, m_utf8CodePoint = byte & 0x07;
+        m_utf8Low = byte == 0xF0 ? 0x90 : 0x80;
+        m_utf8High = byte == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        m_invalid = true;
+    }
+}
+
+void DocumentDecoder::decodeSingleBytes(const std::uint8_t* bytes, std::size_t count)
+{
+    const bool utf8 = m_encoding == Encoding::Utf8;
+    std::size_t i = 0;
+    while (i < count && wantsMore()) {
+        if (m_staged >= stagingSize) {
+            flush();
+        }
+        if (m_utf8Due == 0) {
+            if (!m_afterNul) {
+                // Printable ASCII stands for itself in every single-byte decoding.
+                const std::size_t room = std::min(count - i, stagingSize - m_staged);
+                const std::size_t plain =
+                    widenPrintableAscii(bytes + i, room, m_staging + m_staged);
+                m_staged += plain;
+                i += plain;
+                if (plain == room) {
+                    continue;
+                }
+            } else {
+                // Only checking the rest of a UTF-8 text; ASCII needs no look.
+                i += countAsciiBytes(bytes + i, count - i);
+                if (i == count) {
+                    break;
+                }
+            }
+        }
+        const std::uint8_t byte = bytes[i++];
+        if (utf8) {
+            decodeUtf8Byte(byte);
+        } else {
+            put(byte < 0x80 ? char16_t(byte) : windows1252ToUnit(byte));
+        }
+    }
+}
+
+void DocumentDecoder::decodeUtf16(const std::uint8_t* bytes, std::size_t count)
+{
+    const bool bigEndian = m_encoding == Encoding::Utf16BE;
+    const auto unitAt = [bigEndian](std::uint8_t first, std::uint8_t second) {
+        return bigEndian ? char16_t(first << 8 | second) : char16_t(second << 8 | first);
+    };
+    std::size_t i = 0;
+    if (m_hasOddByte && count > 0) {
+        m_hasOddByte = false;
+        put(unitAt(m_oddByte, bytes[0]));
+        i = 1;
+    }
+    while (i + 1 < count && wantsMore()) {
+        if (m_staged >= stagingSize) {
+            flush();
+        }
+        // Units above U+0020 are neither whitespace nor U+0000.
+        const std::size_t room = std::min((count - i) / 2, stagingSize - m_staged);
+        const std::size_t plain =
+            copyUtf16AboveSpace(bytes + i, room, bigEndian, m_staging + m_staged);
+        m_staged += plain;
+        i += 2 * plain;
+        if (plain == room) {
+            continue;
+        }
+        put(unitAt(bytes[i], bytes[i + 1]));
+        i += 2;
+    }
+    if (i + 1 == count && wantsMore()) {
+        m_hasOddByte = true;
+        m_oddByte = bytes[i];
+    }
+}
+
+std::u16string DocumentDecoder::finish()
+{
+    if (m_encoding == Encoding::Undecided) {
+        decide();
+    }
+    flush();
+    if (m_utf8Due > 0) {
+        m_invalid = true;  // a sequence cut off by the end of the file
+    }
+    if (m_invalid) {
+        m_text.clear();
+        m_lastOrdinary = false;
+    }
+    if (!m_normalized) {
+        return withLineBreaks();
+    }
+    // The line break that ends the last line collapses with any whitespace
+    // before it; then the tokenizer's closing space.
+    if (m_lastOrdinary) {
+        m_text += u' ';
+    }
+    m_text += u' ';
+    return std::move(m_text);
+}
+
+std::u16string DocumentDecoder::withLineBreaks() const
+{
+    std::u16string lines;
+    lines.reserve(m_text.size() + m_text.size() / 16 + 2);
+    for (std::size_t i = 0; i < m_text.size(); ++i) {
+        const char16_t unit = m_text[i];
+        if (unit == u'\r' || unit == u'\n') {
+            if (unit == u'\r' && i + 1 < m_text.size() && m_text[i + 1] == u'\n') {
+                ++i;
+            }
+            lines += u"\r\n";
+        } else {
+            lines += unit;
+        }
+    }
+    if (!m_text.empty() && m_text.back() != u'\r' && m_text.back() != u'\n') {
+        lines += u"\r\n";
+    }
+    return lines;
+}
+
+}  // namespace pictorel
