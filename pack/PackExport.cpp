@@ -1,6 +1,7 @@
 #include "pack/PackExport.h"
 
 #include <cerrno>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -96,12 +97,32 @@ void loadBase64Text(std::u16string_view src, ByteStream& base64)
 class PackExport {
 public:
     PackExport(HtmlTokenizer& parser, const ExportSettings& settings)
-        : m_parser(parser), m_settings(settings), m_folder(settings.outputFolder)
+        : m_parser(parser),
+          m_settings(settings),
+          m_folder(settings.outputFolder,
+                   settings.refuseFolderLink ? FolderLink::Refuse : FolderLink::Follow)
     {
         m_mapping = utf8ByteOrderMark;
     }
 
+    // Out of memory names the picture being made, or else the chart.
     std::size_t run()
+    {
+        try {
+            return walk();
+        } catch (const std::bad_alloc&) {
+            release();
+            if (!m_inPicture) {
+                throw fileReadMemoryError(m_settings.chartFile);
+            }
+            std::string name;
+            appendUtf8(name, m_anchorName);
+            throw fileCreateMemoryError(m_folder.pathOf(name + ".png"));
+        }
+    }
+
+private:
+    std::size_t walk()
     {
         while (m_parser.goToNextTag()) {
             const std::u16string& tag = m_parser.currentTag();
@@ -124,7 +145,14 @@ public:
         return m_written;
     }
 
-private:
+    void release()
+    {
+        m_src = std::u16string();
+        m_base64 = ByteStream();
+        m_picture = ByteStream();
+        m_mapping = std::string();
+    }
+
     void anchorStep()
     {
         m_anchorName = m_parser.getAttribute(u"name");
@@ -148,6 +176,7 @@ private:
 
     void pictureStep()
     {
+        m_inPicture = true;
         m_src.clear();
         m_parser.tryGetAttribute(u"src", m_src);
         loadBase64Text(m_src, m_base64);
@@ -169,6 +198,7 @@ private:
         m_mapping += " = \"";
         appendUtf8(m_mapping, m_emojiText);
         m_mapping += "\"\r\n";
+        m_inPicture = false;
     }
 
     HtmlTokenizer& m_parser;
@@ -189,6 +219,7 @@ private:
 
     std::string m_mapping;
     std::size_t m_written = 0;
+    bool m_inPicture = false;
 };
 
 }  // namespace

@@ -21,6 +21,9 @@ struct ExportSettings {
     std::filesystem::path outputFolder;
     // The chart the tokenizer was meant to read; named when there is none.
     std::filesystem::path chartFile;
+    // Refuse an output folder that is itself a symbolic link: set for the
+    // folders the program makes inside the one the user chose.
+    bool refuseFolderLink = false;
 };
 
 // Walks the emoji rows from `rowsStart` (where discovery left the tokenizer)

@@ -1,5 +1,6 @@
 #include "pack/VendorColumns.h"
 
+#include <new>
 #include <utility>
 
 #include "platform/Errors.h"
@@ -38,10 +39,14 @@ void discoverVendorColumns(const std::filesystem::path& chartFile,
                            std::unique_ptr<HtmlTokenizer>& parser,
                            std::vector<std::u16string>& titles)
 {
-    parser = std::make_unique<HtmlTokenizer>(
-        HtmlTokenizer::fromNormalizedText(readNormalizedTextFile(chartFile)));
     const std::size_t before = titles.size();
-    scanHeaderRow(*parser, titles);
+    try {
+        parser = std::make_unique<HtmlTokenizer>(
+            HtmlTokenizer::fromNormalizedText(readNormalizedTextFile(chartFile)));
+        scanHeaderRow(*parser, titles);
+    } catch (const std::bad_alloc&) {
+        throw fileReadMemoryError(chartFile);
+    }
     if (titles.size() == before) {
         throw PictorelError("Keine Herstellerspalten in Datei " + fullPathText(chartFile) +
                             " gefunden.");

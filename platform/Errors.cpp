@@ -58,4 +58,31 @@ PictorelError fileWriteError(const std::filesystem::path& file, int errorNumber)
 
 PictorelError streamWriteError() { return PictorelError("Stream-Schreibfehler"); }
 
+PictorelError fileTooLargeError(const std::filesystem::path& file, std::uint64_t limitBytes)
+{
+    static constexpr const char* units[] = {"GiB", "MiB", "KiB"};
+    std::string limit = std::to_string(limitBytes) + " Byte";
+    for (int k = 0; k < 3; ++k) {
+        const std::uint64_t unit = std::uint64_t(1) << (10 * (3 - k));
+        if (limitBytes != 0 && limitBytes % unit == 0) {
+            limit = std::to_string(limitBytes / unit) + " " + units[k];
+            break;
+        }
+    }
+    return PictorelError("Datei " + fullPathText(file) + " ist größer als " + limit +
+                         " und wird nicht gelesen.");
+}
+
+PictorelError fileReadMemoryError(const std::filesystem::path& file)
+{
+    return PictorelError("Nicht genug Arbeitsspeicher, um Datei " + fullPathText(file) +
+                         " zu lesen.");
+}
+
+PictorelError fileCreateMemoryError(const std::filesystem::path& file)
+{
+    return PictorelError("Nicht genug Arbeitsspeicher, um Datei \"" + fullPathText(file) +
+                         "\" zu erstellen.");
+}
+
 }  // namespace pictorel

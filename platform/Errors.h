@@ -1,6 +1,7 @@
 // The program's failures and their German messages.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -29,5 +30,13 @@ PictorelError fileCreateError(const std::filesystem::path& file, int errorNumber
 PictorelError fileWriteError(const std::filesystem::path& file, int errorNumber);
 // "Stream-Schreibfehler"
 PictorelError streamWriteError();
+
+// "Datei %s ist größer als %s und wird nicht gelesen." with the limit in the
+// largest of GiB, MiB, KiB that divides it, else in bytes.
+PictorelError fileTooLargeError(const std::filesystem::path& file, std::uint64_t limitBytes);
+// "Nicht genug Arbeitsspeicher, um Datei %s zu lesen."
+PictorelError fileReadMemoryError(const std::filesystem::path& file);
+// "Nicht genug Arbeitsspeicher, um Datei "%s" zu erstellen."
+PictorelError fileCreateMemoryError(const std::filesystem::path& file);
 
 }  // namespace pictorel

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +18,25 @@ namespace pictorel {
 namespace {
 
 constexpr int temporaryAttempts = 100;
+constexpr std::string_view temporaryPrefix = ".pictorel-";
+constexpr std::string_view temporarySuffix = ".tmp";
+constexpr std::size_t temporarySerialDigits = 8;
+
+// A name createTemporary gives: the prefix, eight lower-case hex digits, the suffix.
+bool isTemporaryName(std::string_view name)
+{
+    if (name.size() != temporaryPrefix.size() + temporarySerialDigits + temporarySuffix.size() ||
+        !name.starts_with(temporaryPrefix) || !name.ends_with(temporarySuffix)) {
+        return false;
+    }
+    const std::string_view serial = name.substr(temporaryPrefix.size(), temporarySerialDigits);
+    return serial.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 bool isSingleFileName(std::string_view name)
 {
@@ -46,11 +67,15 @@ int writeAll(int fd, const void* data, std::size_t size)
 
 }  // namespace
 
-OutputFolder::OutputFolder(std::filesystem::path folder) : m_path(std::move(folder))
+OutputFolder::OutputFolder(std::filesystem::path folder, FolderLink link)
+    : m_path(std::move(folder))
 {
-    m_dirFd = ::open(m_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int noFollow = link == FolderLink::Refuse ? O_NOFOLLOW : 0;
+    m_dirFd = ::open(m_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | noFollow);
     if (m_dirFd < 0) {
         m_openError = errno;
+    } else {
+        removeStaleTemporaries();
     }
     m_tempSerial = static_cast<unsigned>(
         std::chrono::steady_clock::now().time_since_epoch().count() ^ (::getpid() << 16));
@@ -77,6 +102,41 @@ std::filesystem::path OutputFolder::pathOf(std::string_view name) const
     return text;
 }
 
+// Removes the temporaries that a killed export left: those that no running
+// export holds locked. Only regular files are opened, so that no device or
+// pipe of that name is touched.
+void OutputFolder::removeStaleTemporaries()
+{
+    const int listFd = ::openat(m_dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0) {
+        return;
+    }
+    DIR* listing = ::fdopendir(listFd);
+    if (listing == nullptr) {
+        ::close(listFd);
+        return;
+    }
+    while (const dirent* entry = ::readdir(listing)) {
+        const char* name = entry->d_name;
+        struct stat named {};
+        if (!isTemporaryName(name) || ::fstatat(m_dirFd, name, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(named.st_mode)) {
+            continue;
+        }
+        const int fd = ::openat(m_dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            continue;
+        }
+        struct stat opened {};
+        if (::fstat(fd, &opened) == 0 && sameFile(opened, named) &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            ::unlinkat(m_dirFd, name, 0);
+        }
+        ::close(fd);
+    }
+    ::closedir(listing);
+}
+
 int OutputFolder::createTemporary(std::string& tempName)
 {
     // The ".tmp" ending keeps it apart from every name the program writes.
@@ -85,10 +145,24 @@ int OutputFolder::createTemporary(std::string& tempName)
         std::snprintf(buffer, sizeof buffer, ".pictorel-%08x.tmp", m_tempSerial++);
         const int fd =
             ::openat(m_dirFd, buffer, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) {
+        if (fd < 0 && errno != EEXIST) {
+            return fd;
+        }
+        if (fd < 0) {
+            continue;
+        }
+        // Locked from here until it is renamed, so that another export's
+        // cleanup leaves it alone. Another export may have removed it just
+        // before the lock, taking it for a stale one: then take a new name.
+        struct stat opened {};
+        struct stat named {};
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 &&
+            ::fstatat(m_dirFd, buffer, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            sameFile(opened, named)) {
             tempName = buffer;
             return fd;
         }
+        ::close(fd);
     }
     errno = EEXIST;
     return -1;
@@ -155,18 +229,26 @@ void OutputFolder::writeNamed(const std::string& target, const void* data, std::
     if (fd < 0) {
         throw fileCreateError(pathOf(target), errno);
     }
-    int error = writeAll(fd, data, size);
+    // A second descriptor keeps the lock after the checked close, up to the rename.
+    const int lockFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    int error = lockFd < 0 ? errno : writeAll(fd, data, size);
     if (::close(fd) != 0 && error == 0 && errno != EINTR) {
         error = errno;
     }
-    if (error != 0) {
-        ::unlinkat(m_dirFd, tempName.c_str(), 0);
-        throw fileWriteError(pathOf(target), error);
-    }
-    if (::renameat(m_dirFd, tempName.c_str(), m_dirFd, target.c_str()) != 0) {
+    if (error == 0 && ::renameat(m_dirFd, tempName.c_str(), m_dirFd, target.c_str()) != 0) {
         error = errno;
         ::unlinkat(m_dirFd, tempName.c_str(), 0);
+        ::close(lockFd);
         throw fileCreateError(pathOf(target), error);
+    }
+    if (error != 0) {
+        ::unlinkat(m_dirFd, tempName.c_str(), 0);
+    }
+    if (lockFd >= 0) {
+        ::close(lockFd);
+    }
+    if (error != 0) {
+        throw fileWriteError(pathOf(target), error);
     }
 }
 

@@ -8,16 +8,23 @@
 
 namespace pictorel {
 
+// Whether the folder's own path may end in a symbolic link.
+enum class FolderLink { Follow, Refuse };
+
 // A folder that receives whole files by name. A file appears under its name
 // only once it is completely written: a new one is written unnamed and then
 // linked in; one that replaces a file goes to a hidden temporary in the
 // folder (".pictorel-….tmp") that is renamed over it. A failure leaves an
 // earlier file of that name as it was. Names are single file names: nothing
 // is ever created outside the folder, and the folder itself is never created.
+// A temporary is locked (flock) while it is written; temporaries that no one
+// holds are left over from a killed export and are removed on opening.
 class OutputFolder {
 public:
-    // Opens the folder; when that fails, every writeFile reports it.
-    explicit OutputFolder(std::filesystem::path folder);
+    // Opens the folder and removes stale temporaries; when opening fails,
+    // every writeFile reports it. With FolderLink::Refuse a folder that is a
+    // symbolic link is not opened (ENOTDIR).
+    explicit OutputFolder(std::filesystem::path folder, FolderLink link = FolderLink::Follow);
     ~OutputFolder();
     OutputFolder(const OutputFolder&) = delete;
     OutputFolder& operator=(const OutputFolder&) = delete;
@@ -40,6 +47,7 @@ private:
     bool writeUnnamed(const std::string& target, const void* data, std::size_t size);
     void writeNamed(const std::string& target, const void* data, std::size_t size);
     int createTemporary(std::string& tempName);
+    void removeStaleTemporaries();
 
     std::filesystem::path m_path;
     int m_dirFd = -1;

@@ -8,19 +8,25 @@
 
 namespace pictorel {
 
+// No document is read beyond this many bytes, far above any real chart: a
+// pipe or device that never ends would otherwise fill the memory.
+inline constexpr std::uint64_t documentSizeLimit = std::uint64_t(2) << 30;
+
 // The document text of a file: its bytes decoded by their byte order mark
 // (FF FE UTF-16 LE, FE FF UTF-16 BE, EF BB BF UTF-8, none: Windows-1252), cut
 // at the first U+0000, every line (ended by CR LF, CR or LF) followed by CR LF.
 // Under the UTF-8 mark one invalid sequence makes the text empty; a lone last
 // byte of UTF-16 is dropped. Throws PictorelError when the file cannot be
-// opened or read.
-std::u16string readTextFile(const std::filesystem::path& file);
+// opened or read, or when more than `sizeLimit` bytes would be read.
+std::u16string readTextFile(const std::filesystem::path& file,
+                            std::uint64_t sizeLimit = documentSizeLimit);
 
 // The tokenizer's text of the file: readTextFile(file) with its whitespace
 // collapsed, followed by one space, ready for HtmlTokenizer::fromNormalizedText. Built in one pass
 // over the file, read in pieces of `chunkSize` bytes, without holding the file's bytes or a second
 // copy of the text.
 std::u16string readNormalizedTextFile(const std::filesystem::path& file,
-                                      std::size_t chunkSize = 1 << 20);
+                                      std::size_t chunkSize = 1 << 20,
+                                      std::uint64_t sizeLimit = documentSizeLimit);
 
 }  // namespace pictorel

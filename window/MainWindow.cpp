@@ -12,6 +12,7 @@
 #include <QScreen>
 
 #include <exception>
+#include <new>
 #include <utility>
 
 #include "pack/PackExport.h"
@@ -159,6 +160,9 @@ void runHandler(const std::function<void()>& handler)
 {
     try {
         handler();
+    } catch (const std::bad_alloc&) {
+        // The core names the file; this is for what it could not catch.
+        showErrorMessage(QStringLiteral("Nicht genug Arbeitsspeicher."));
     } catch (const std::exception& e) {
         showErrorMessage(QString::fromUtf8(e.what()));
     } catch (...) {

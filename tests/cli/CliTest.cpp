@@ -30,12 +30,13 @@ std::string quote(const std::string& text)
 
 class CliTest : public ::testing::Test {
 protected:
-    // Runs the program in the scratch folder, messages in the C locale.
-    CliRun runCli(const std::vector<std::string>& args,
-                  const std::string& program = PICTOREL_CLI) const
+    // Runs the program in the scratch folder, messages in the C locale,
+    // after the shell command `setup` (a ulimit, say).
+    CliRun runCli(const std::vector<std::string>& args, const std::string& program = PICTOREL_CLI,
+                  const std::string& setup = "true") const
     {
-        std::string command =
-            "cd " + quote(scratch.root.string()) + " && LC_ALL=C " + quote(program);
+        std::string command = "cd " + quote(scratch.root.string()) + " && " + setup +
+                              " && LC_ALL=C " + quote(program);
         for (const std::string& arg : args) {
             command += " " + quote(arg);
         }
@@ -83,21 +84,33 @@ TEST_F(CliTest, HelpAndWrongUsage)
     EXPECT_EQ(help.err, "");
     EXPECT_EQ(runCli({"export", "--vendor", "0", "--help"}).out, help.out);
 
-    const std::vector<std::vector<std::string>> wrong = {
-        {},
-        {"convert"},
-        {"export"},
-        {"export", "--vendor", "0", "--all"},
-        {"export", "--vendor"},
-        {"export", "--vendor", "0", "--mode", "utf8"},
-        {"export", "--vendor", "0", "--bogus"},
-        {"export", "--all=yes"},
-        {"vendors", "--vendor", "0"},
+    // One line naming what is wrong, then the pointer to --help.
+    const std::vector<std::pair<std::vector<std::string>, std::string>> wrong = {
+        {{}, "Befehl fehlt (vendors oder export)."},
+        {{"convert"}, "Unbekannter Befehl \"convert\" (erlaubt: vendors, export)."},
+        {{"export"}, "export braucht --vendor oder --all."},
+        {{"export", "--vendor", "0", "--all"}, "--vendor und --all schließen einander aus."},
+        {{"export", "--vendor=", "--all"}, "--vendor und --all schließen einander aus."},
+        {{"export", "--vendor"}, "Option --vendor braucht einen Wert."},
+        {{"export", "--vendor", "0", "--mode", "utf8"},
+         "Ungültiger Wert \"utf8\" für --mode (erlaubt: ucs2, ucs4)."},
+        {{"export", "--vendor", "0", "--bogus"}, "Unbekannte Option --bogus."},
+        {{"export", "--vendor", "0", "-x=1"}, "Unbekannte Option -x."},
+        {{"export", "--all=yes"}, "Option --all nimmt keinen Wert (--all=yes)."},
+        {{"vendors", "--vendor", "0"}, "Option --vendor gibt es für vendors nicht."},
+        {{"--chart", "a", "vendors"}, "Option --chart muss nach dem Befehl stehen."},
+        {{"export", "--all", "extra"}, "Unerwartetes Argument \"extra\"."},
+        {{"export", "--all", "vendors"}, "Unerwartetes Argument \"vendors\"."},
+        {{"export", "--vendor", "0", "--mode", "ucs2", "--mode", "ucs4"},
+         "Option --mode ist mehrfach angegeben."},
+        {{"vendors", "--chart", "a", "--chart=b"}, "Option --chart ist mehrfach angegeben."},
+        {{"export", "--all", "--out", "a", "--out", "a"}, "Option --out ist mehrfach angegeben."},
+        {{"export", "--vendor", "0", "--vendor", "1"}, "Option --vendor ist mehrfach angegeben."},
     };
-    for (const auto& args : wrong) {
+    for (const auto& [args, message] : wrong) {
         const CliRun run = runCli(args);
         EXPECT_EQ(run.status, 2) << ::testing::PrintToString(args);
-        EXPECT_EQ(run.err, help.out);
+        EXPECT_EQ(run.err, message + "\nMehr dazu: pictorel-cli --help\n");
         EXPECT_EQ(run.out, "");
     }
 }
@@ -132,6 +145,7 @@ TEST_F(CliTest, ExportOneColumn)
         {{"--vendor", "1"}, 1, {"263a"}},
         {{"--vendor", "Goog", "--mode", "ucs4"}, 1, {"263a", "1f600"}},
         {{"--vendor=0", "--mode=ucs4"}, 0, {"263a", "1f600"}},
+        {{"--vendor", "00000000001"}, 1, {"263a"}},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -158,6 +172,11 @@ TEST_F(CliTest, ExportFailures)
         {{"--vendor", "99999999999999999999"},
          "Herstellerspalte 99999999999999999999 gibt es nicht; die Tabelle hat 2 Spalten (0 bis "
          "1).\n"},
+        {{"--vendor", "0002"},
+         "Herstellerspalte 0002 gibt es nicht; die Tabelle hat 2 Spalten (0 bis 1).\n"},
+        {{"--vendor", "18446744073709551616"},
+         "Herstellerspalte 18446744073709551616 gibt es nicht; die Tabelle hat 2 Spalten (0 "
+         "bis 1).\n"},
         {{"--vendor", "Twtr"}, "Herstellerspalte \"Twtr\" gibt es nicht.\n"},
         {{"--vendor", "0"}, "Stream-Schreibfehler\n"},
     };
@@ -172,18 +191,85 @@ TEST_F(CliTest, ExportFailures)
 
 TEST_F(CliTest, ExportAllColumnsIntoSafeFolders)
 {
-    writeChart(chart({"Appl", "A/B", "", "..", "Appl"}, pictureRow("263a", 5)));
-    const CliRun run = runCli({"export", "--all", "--out", "pack"});
+    struct Case {
+        std::vector<std::string> titles;
+        std::vector<std::string> folders;
+    };
+    const Case cases[] = {
+        {{"Appl", "A/B", "", "..", "Appl"}, {"Appl", "A_B", "Spalte 2", "Spalte 3", "Appl (4)"}},
+        // A name made for a taken one is never one taken already.
+        {{"A", "A (2)", "A", "", ".", "..", "/", "_", "Spalte 3"},
+         {"A", "A (2)", "A (3)", "Spalte 3", "Spalte 4", "Spalte 5", "_", "_ (7)", "Spalte 3 (8)"}},
+    };
+    for (const Case& c : cases) {
+        const int columns = static_cast<int>(c.titles.size());
+        writeChart(chart(c.titles, pictureRow("263a", columns)));
+        fs::remove_all(scratch.root / "pack");
+        const CliRun run = runCli({"export", "--all", "--out", "pack"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        for (int k = 0; k < columns; ++k) {
+            expectPack(scratch.root / "pack" / c.folders[k], k, {"263a"});
+        }
+        std::set<std::string> top;
+        for (const auto& entry : fs::directory_iterator(scratch.root / "pack")) {
+            top.insert(entry.path().filename().string());
+        }
+        EXPECT_EQ(top, std::set<std::string>(c.folders.begin(), c.folders.end()));
+    }
+}
+
+TEST_F(CliTest, ExportAllRefusesColumnFoldersThatAreNoFolders)
+{
+    writeChart(chart({"Appl", "Goog"}, pictureRow("263a", 2)));
+    fs::create_directory(scratch.root / "elsewhere");
+    const fs::path out = scratch.root / "out";
+    for (const bool link : {true, false}) {
+        fs::remove_all(out);
+        fs::create_directory(out);
+        if (link) {
+            fs::create_directory_symlink(scratch.root / "elsewhere", out / "Goog");
+        } else {
+            writeText(out / "Goog", "mine");
+        }
+        const CliRun run = runCli({"export", "--all", "--out", "out"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "Ordner \"" + (out / "Goog").string() +
+                               "\" kann nicht angelegt werden. File exists\n");
+        expectPack(out / "Appl", 0, {"263a"});
+        EXPECT_TRUE(fs::is_empty(scratch.root / "elsewhere"));
+    }
+    EXPECT_EQ(readAll(out / "Goog"), "mine");
+
+    // The output folder itself is the user's choice and may be a link.
+    fs::remove_all(out);
+    fs::create_directory_symlink(scratch.root / "elsewhere", out);
+    const CliRun run = runCli({"export", "--all", "--out", "out"});
     EXPECT_EQ(run.status, 0) << run.err;
-    const std::string folders[] = {"Appl", "A_B", "Spalte 2", "Spalte 3", "Appl (4)"};
-    for (int k = 0; k < 5; ++k) {
-        expectPack(scratch.root / "pack" / folders[k], k, {"263a"});
-    }
-    std::set<std::string> top;
-    for (const auto& entry : fs::directory_iterator(scratch.root / "pack")) {
-        top.insert(entry.path().filename().string());
-    }
-    EXPECT_EQ(top, std::set<std::string>(std::begin(folders), std::end(folders)));
+    expectPack(scratch.root / "elsewhere" / "Goog", 1, {"263a"});
+}
+
+TEST_F(CliTest, OutOfMemoryNamesTheFile)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#else
+    // Reading: a sparse file of 1 GiB needs 2 GiB of text.
+    const fs::path big = scratch.root / "big.html";
+    writeText(big, "");
+    fs::resize_file(big, std::uintmax_t(1) << 30);
+    const std::string limit = "ulimit -v 180000";
+    const CliRun read = runCli({"vendors", "--chart", "big.html"}, PICTOREL_CLI, limit);
+    EXPECT_EQ(read.status, 1);
+    EXPECT_EQ(read.err, "Nicht genug Arbeitsspeicher, um Datei " + big.string() + " zu lesen.\n");
+
+    // Exporting: a chart that fits, with a picture whose copies do not.
+    writeChart(chart({"Appl"}, row("263a", {img(std::string(32 << 20, 'x'))})));
+    const CliRun run = runCli({"export", "--vendor", "0", "--out", "out"}, PICTOREL_CLI, limit);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Nicht genug Arbeitsspeicher, um Datei \"" +
+                           (scratch.root / "out" / "263a.png").string() + "\" zu erstellen.\n");
+    EXPECT_EQ(tree(scratch.root / "out"), std::set<std::string>{});
+#endif
 }
 
 TEST_F(CliTest, DefaultsToTheChartHereAndTheFolderBesideTheProgram)

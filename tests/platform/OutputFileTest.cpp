@@ -9,7 +9,10 @@
 #include <set>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -137,6 +140,58 @@ TEST_F(OutputFileTest, FailedWriteLeavesNoTraceAndKeepsTheEarlierFile)
 
     EXPECT_EQ(readAll(out / "old.png"), "old");
     EXPECT_EQ(tree(root), (std::set<std::string>{"out", "out/old.png"}));
+}
+
+TEST_F(OutputFileTest, RemovesStaleTemporariesThatNoExportHolds)
+{
+    // Left by a killed export: removed. Held by a running one: kept.
+    const std::string stale = ".pictorel-0000abcd.tmp";
+    const std::string held = ".pictorel-0000beef.tmp";
+    const std::set<std::string> others = {"a.png", ".pictorel-0000abcd.tmp.png",
+                                          ".pictorel-ABCDEF01.tmp", ".pictorel-1.tmp",
+                                          "pictorel-0000abcd.tmp"};
+    for (const std::string& name : others) {
+        writeText(out / name, "x");
+    }
+    writeText(out / stale, "x");
+    writeText(out / held, "x");
+    writeText(root / "victim", "keep");
+    fs::create_symlink(root / "victim", out / ".pictorel-00000001.tmp");
+    fs::create_directory(out / ".pictorel-00000002.tmp");
+    const int lock = ::open((out / held).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+
+    OutputFolder folder(out);
+    ::close(lock);
+
+    std::set<std::string> expected = others;
+    expected.insert({held, ".pictorel-00000001.tmp", ".pictorel-00000002.tmp"});
+    std::set<std::string> left;
+    for (const auto& entry : fs::directory_iterator(out)) {
+        left.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(left, expected);
+    EXPECT_EQ(readAll(root / "victim"), "keep");
+}
+
+TEST_F(OutputFileTest, FolderThatIsALinkIsRefusedWhenAsked)
+{
+    fs::create_directory(root / "elsewhere");
+    fs::create_directory_symlink(root / "elsewhere", root / "link");
+    OutputFolder refused(root / "link", FolderLink::Refuse);
+    try {
+        refused.writeFile("a.png", "x", 1);
+        ADD_FAILURE() << "written";
+    } catch (const PictorelError& error) {
+        EXPECT_EQ(error.what(), "Datei \"" + fullPathText(root / "link" / "a.png") +
+                                    "\" kann nicht erstellt werden. " + systemErrorText(ENOTDIR));
+    }
+    EXPECT_TRUE(fs::is_empty(root / "elsewhere"));
+
+    OutputFolder followed(root / "link");
+    followed.writeFile("a.png", "x", 1);
+    EXPECT_EQ(readAll(root / "elsewhere" / "a.png"), "x");
 }
 
 }  // namespace

@@ -1,12 +1,16 @@
 #include "platform/TextFile.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/Errors.h"
 #include "tests/support/DocumentCases.h"
@@ -63,6 +67,59 @@ TEST(TextFile, NamedPipeWithoutWriterIsAnEmptyDocument)
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     EXPECT_EQ(readTextFile(pipe), u"");
     EXPECT_EQ(readNormalizedTextFile(pipe), u" ");
+}
+
+TEST(TextFile, StopsAtTheSizeLimit)
+{
+    const pictorel::testing::Scratch dir;
+    const auto tooLarge = [](const std::filesystem::path& file) {
+        return "Datei " + file.string() + " ist größer als 1 KiB und wird nicht gelesen.";
+    };
+    const auto fits = dir.write("fits.html", std::string(1024, 'a'));
+    EXPECT_EQ(readTextFile(fits, 1024).size(), 1026u);
+    EXPECT_EQ(readNormalizedTextFile(fits, 100, 1024).size(), 1026u);
+    const auto over = dir.write("over.html", std::string(1025, 'a'));
+    for (const std::size_t chunk : {100, 1 << 20}) {
+        try {
+            readNormalizedTextFile(over, chunk, 1024);
+            ADD_FAILURE() << "read";
+        } catch (const PictorelError& error) {
+            EXPECT_EQ(error.what(), tooLarge(over));
+        }
+    }
+
+    // Pipes that never end: growing text, and a UTF-8 mark followed by
+    // U+0000 only, which grows nothing but would be read for ever.
+    std::signal(SIGPIPE, SIG_IGN);
+    for (const std::string& start : {"<p>abc"s, "\xEF\xBB\xBF"s + '\0'}) {
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        std::thread writer([&start, in = ends[1]] {
+            const std::string more = start.substr(0, 3) == "\xEF\xBB\xBF"
+                                         ? std::string(4096, '\0')
+                                         : std::string(4096 / 6 * 6, 'x');
+            bool ok = ::write(in, start.data(), start.size()) > 0;
+            while (ok) {
+                ok = ::write(in, more.data(), more.size()) > 0;
+            }
+            ::close(in);
+        });
+        const std::filesystem::path pipe = "/proc/self/fd/" + std::to_string(ends[0]);
+        try {
+            readTextFile(pipe, 1 << 20);
+            ADD_FAILURE() << "read";
+        } catch (const PictorelError& error) {
+            EXPECT_EQ(error.what(),
+                      "Datei " + pipe.string() + " ist größer als 1 MiB und wird nicht gelesen.");
+        }
+        ::close(ends[0]);
+        writer.join();
+    }
+
+    EXPECT_EQ(fileTooLargeError("/x.html", documentSizeLimit).what(),
+              "Datei /x.html ist größer als 2 GiB und wird nicht gelesen."s);
+    EXPECT_EQ(fileTooLargeError("/x.html", 1000).what(),
+              "Datei /x.html ist größer als 1000 Byte und wird nicht gelesen."s);
 }
 
 }  // namespace

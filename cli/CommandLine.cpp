@@ -1,0 +1,385 @@
+#include "cli/CommandLine.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <new>
+#include <set>
+#include <string_view>
+#include <system_error>
+
+#include <sys/stat.h>
+
+#include <CLI/CLI.hpp>
+
+#include "pack/PackExport.h"
+#include "platform/Errors.h"
+#include "text/Encoding.h"
+
+namespace pictorel {
+
+const char commandLineUsage[] =
+    "Aufruf:\n"
+    "  pictorel-cli vendors [--chart DATEI]\n"
+    "  pictorel-cli export (--vendor INDEX|TITEL | --all) [--mode ucs2|ucs4]\n"
+    "                      [--chart DATEI] [--out ORDNER]\n"
+    "  pictorel-cli --help\n"
+    "\n"
+    "vendors   listet die Herstellerspalten der Emoji-Tabelle: Index, Tabulator, Titel.\n"
+    "export    schreibt ein PNG je Emoji der Spalte und die Datei emoticons.txt.\n"
+    "  --vendor  die Spalte, als Index (ab 0) oder als Titel\n"
+    "  --all     jede Spalte, jede in einen eigenen Unterordner des Ausgabeordners\n"
+    "  --mode    ucs2 (Standard: nur Emoji ohne Ersatzzeichenpaare) oder ucs4 (alle)\n"
+    "  --chart   die Emoji-Tabelle (Standard: full-emoji-list.html im aktuellen Ordner)\n"
+    "  --out     der Ausgabeordner (Standard: emoticons neben dem Programm);\n"
+    "            ein fehlender Ordner wird angelegt\n";
+
+namespace {
+
+constexpr char helpHint[] = "Mehr dazu: pictorel-cli --help\n";
+constexpr char outOfMemoryText[] = "Nicht genug Arbeitsspeicher.";
+
+// How often an option may stand and whether it takes a value.
+enum class Arity { Flag, Single, Repeatable };
+
+// One option of the command line. Adding an option takes a row here and a
+// field in CommandLineOptions; counting, unknown names and missing values
+// are checked for every row alike.
+struct OptionRule {
+    std::string_view name;
+    Arity arity;
+    bool forVendors;
+    bool forExport;
+    // Stores one value (a flag's is empty); throws UsageError for a wrong one.
+    void (*apply)(CommandLineOptions& options, const std::string& value);
+};
+
+const OptionRule optionRules[] = {
+    {"--vendor", Arity::Single, false, true,
+     [](CommandLineOptions& options, const std::string& value) { options.vendor = value; }},
+    {"--all", Arity::Flag, false, true,
+     [](CommandLineOptions& options, const std::string&) { options.all = true; }},
+    {"--mode", Arity::Single, false, true,
+     [](CommandLineOptions& options, const std::string& value) {
+         if (value != "ucs2" && value != "ucs4") {
+             throw UsageError("Ungültiger Wert \"" + value +
+                              "\" für --mode (erlaubt: ucs2, ucs4).");
+         }
+         options.ucs4 = value == "ucs4";
+     }},
+    {"--chart", Arity::Single, true, true,
+     [](CommandLineOptions& options, const std::string& value) { options.chart = value; }},
+    {"--out", Arity::Single, false, true,
+     [](CommandLineOptions& options, const std::string& value) { options.out = value; }},
+};
+
+struct CommandRule {
+    std::string_view name;
+    Command command;
+};
+
+const CommandRule commandRules[] = {{"vendors", Command::Vendors}, {"export", Command::Export}};
+
+bool offeredBy(const OptionRule& rule, Command command)
+{
+    return command == Command::Vendors ? rule.forVendors : rule.forExport;
+}
+
+// "--name=value" names "--name".
+std::string optionName(const std::string& arg) { return arg.substr(0, arg.find('=')); }
+
+// The first argument that no option or command took, as a usage error;
+// `commandName` is the command it came after, empty for none.
+[[noreturn]] void refuseLeftOver(const std::string& arg, const std::string& commandName,
+                                 bool beforeCommand)
+{
+    if (arg.size() > 1 && arg[0] == '-') {
+        const std::string name = optionName(arg);
+        for (const OptionRule& rule : optionRules) {
+            if (rule.name == name && beforeCommand) {
+                throw UsageError("Option " + name + " muss nach dem Befehl stehen.");
+            }
+            if (rule.name == name) {
+                throw UsageError("Option " + name + " gibt es für " + commandName + " nicht.");
+            }
+        }
+        throw UsageError("Unbekannte Option " + name + ".");
+    }
+    if (commandName.empty()) {
+        throw UsageError("Unbekannter Befehl \"" + arg + "\" (erlaubt: vendors, export).");
+    }
+    throw UsageError("Unerwartetes Argument \"" + arg + "\".");
+}
+
+struct Registered {
+    const OptionRule* rule;
+    CLI::Option* option;
+};
+
+}  // namespace
+
+bool asksForHelp(const std::vector<std::string>& args)
+{
+    return std::find(args.begin(), args.end(), "--help") != args.end();
+}
+
+CommandLineOptions parseCommandLine(const std::vector<std::string>& args)
+{
+    // CLI11 splits the arguments into commands, options and their values;
+    // its own checks and English messages stay unused: every option collects
+    // all it is given and the rules below judge that.
+    CLI::App app;
+    app.set_help_flag();
+    app.allow_extras();
+    std::vector<std::pair<CLI::App*, std::vector<Registered>>> commands;
+    for (const CommandRule& command : commandRules) {
+        CLI::App* sub = app.add_subcommand(std::string(command.name));
+        sub->allow_extras();
+        std::vector<Registered> registered;
+        for (const OptionRule& rule : optionRules) {
+            if (!offeredBy(rule, command.command)) {
+                continue;
+            }
+            CLI::Option* option = rule.arity == Arity::Flag
+                                      ? sub->add_flag(std::string(rule.name))
+                                      : sub->add_option(std::string(rule.name))->expected(1);
+            option->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+            registered.push_back({&rule, option});
+        }
+        commands.emplace_back(sub, std::move(registered));
+    }
+
+    // CLI11 wants the arguments last first. It reads "--name=" like "--name"
+    // alone and would take the next argument as the value: split it, so that
+    // the value is the empty one given.
+    std::vector<std::string> reversed;
+    for (auto arg = args.rbegin(); arg != args.rend(); ++arg) {
+        if (arg->starts_with("--") && arg->find('=') == arg->size() - 1) {
+            reversed.emplace_back();
+            reversed.push_back(arg->substr(0, arg->size() - 1));
+        } else {
+            reversed.push_back(*arg);
+        }
+    }
+    try {
+        app.parse(reversed);
+    } catch (const CLI::ArgumentMismatch&) {
+        // An option's value is missing only when the arguments end after it.
+        throw UsageError("Option " + optionName(args.back()) + " braucht einen Wert.");
+    } catch (const CLI::Error&) {
+        throw UsageError("Die Argumente können nicht gelesen werden.");
+    }
+
+    const std::vector<CLI::App*> chosen = app.get_subcommands();
+    const std::vector<std::string> topLeft = app.remaining();
+    if (!topLeft.empty()) {
+        refuseLeftOver(topLeft.front(), chosen.empty() ? "" : chosen.front()->get_name(), true);
+    }
+    if (chosen.empty()) {
+        throw UsageError("Befehl fehlt (vendors oder export).");
+    }
+    if (chosen.size() > 1) {
+        throw UsageError("Unerwartetes Argument \"" + chosen[1]->get_name() + "\".");
+    }
+
+    CommandLineOptions options;
+    for (std::size_t k = 0; k < commands.size(); ++k) {
+        const auto& [sub, registered] = commands[k];
+        if (sub != chosen.front()) {
+            continue;
+        }
+        options.command = commandRules[k].command;
+        const std::vector<std::string> left = sub->remaining();
+        if (!left.empty()) {
+            refuseLeftOver(left.front(), sub->get_name(), false);
+        }
+        for (const Registered& entry : registered) {
+            const std::string name(entry.rule->name);
+            const std::vector<std::string>& values = entry.option->results();
+            if (values.size() > 1 && entry.rule->arity != Arity::Repeatable) {
+                throw UsageError("Option " + name + " ist mehrfach angegeben.");
+            }
+            for (const std::string& value : values) {
+                // A flag given alone yields "true"; "--all=yes" hands over "yes".
+                if (entry.rule->arity == Arity::Flag && value != "true") {
+                    throw UsageError("Option " + name + " nimmt keinen Wert (" + name + "=" +
+                                     value + ").");
+                }
+                entry.rule->apply(options, value);
+            }
+        }
+    }
+    if (options.command == Command::Export && options.vendor.has_value() == options.all) {
+        throw UsageError(options.all ? "--vendor und --all schließen einander aus."
+                                     : "export braucht --vendor oder --all.");
+    }
+    return options;
+}
+
+namespace {
+
+struct Chart {
+    std::unique_ptr<HtmlTokenizer> parser;
+    std::vector<std::u16string> titles;
+};
+
+// An index within the list (leading zeros allowed), or else a title given exactly.
+std::size_t resolveVendor(const std::string& vendor, const std::vector<std::u16string>& titles)
+{
+    const bool digits = !vendor.empty() && vendor.find_first_not_of("0123456789") == vendor.npos;
+    if (digits) {
+        const std::size_t first = std::min(vendor.find_first_not_of('0'), vendor.size() - 1);
+        std::uint64_t index = 0;
+        const char* end = vendor.data() + vendor.size();
+        // A number beyond 64 bits is beyond every column count too.
+        const bool fits = std::from_chars(vendor.data() + first, end, index).ec == std::errc();
+        if (fits && index < titles.size()) {
+            return static_cast<std::size_t>(index);
+        }
+        const std::string count = std::to_string(titles.size());
+        throw PictorelError("Herstellerspalte " + vendor + " gibt es nicht; die Tabelle hat " +
+                            (titles.size() == 1 ? "1 Spalte (0)."
+                                                : count + " Spalten (0 bis " +
+                                                      std::to_string(titles.size() - 1) + ")."));
+    }
+    for (std::size_t k = 0; k < titles.size(); ++k) {
+        if (utf16ToUtf8(titles[k]) == vendor) {
+            return k;
+        }
+    }
+    throw PictorelError("Herstellerspalte \"" + vendor + "\" gibt es nicht.");
+}
+
+// A title as one folder name: '/' and NUL become '_'; an empty title, "."
+// and ".." become "Spalte N"; a name already taken gets " (N)" appended, N
+// counting up from the column's index until the name is free.
+std::string folderNameFor(const std::u16string& title, std::size_t index,
+                          std::set<std::string>& taken)
+{
+    std::string name = utf16ToUtf8(title);
+    for (char& c : name) {
+        if (c == '/' || c == '\0') {
+            c = '_';
+        }
+    }
+    if (name.empty() || name == "." || name == "..") {
+        name = "Spalte " + std::to_string(index);
+    }
+    std::string unique = name;
+    for (std::size_t n = index; !taken.insert(unique).second; ++n) {
+        unique = name + " (" + std::to_string(n) + ")";
+    }
+    return unique;
+}
+
+PictorelError folderCreateError(const std::filesystem::path& folder, int errorNumber)
+{
+    return PictorelError("Ordner \"" + fullPathText(folder) + "\" kann nicht angelegt werden. " +
+                         systemErrorText(errorNumber));
+}
+
+void makeFolder(const std::filesystem::path& folder, std::FILE* out)
+{
+    std::error_code error;
+    if (std::filesystem::create_directories(folder, error)) {
+        std::fprintf(out, "Ordner %s angelegt.\n", fullPathText(folder).c_str());
+    } else if (error) {
+        throw folderCreateError(folder, error.value());
+    }
+}
+
+// A column's folder inside the output folder. The output folder is the
+// user's choice and may be reached through links; the column's folder is
+// the program's own: one that exists as anything but a plain folder, a link
+// above all, is refused, so that no file lands outside the output folder.
+void makeColumnFolder(const std::filesystem::path& out, const std::filesystem::path& folder,
+                      std::FILE* print)
+{
+    std::error_code error;
+    std::filesystem::create_directories(out, error);
+    if (error) {
+        throw folderCreateError(folder, error.value());
+    }
+    if (::mkdir(folder.c_str(), 0777) == 0) {
+        std::fprintf(print, "Ordner %s angelegt.\n", fullPathText(folder).c_str());
+        return;
+    }
+    const int mkdirError = errno;
+    struct stat status {};
+    if (mkdirError == EEXIST && ::lstat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+        return;
+    }
+    throw folderCreateError(folder, mkdirError);
+}
+
+void exportInto(Chart& chart, const HtmlTokenizer::Bookmark& rowsStart, std::size_t index,
+                const CommandLineOptions& options, const std::filesystem::path& folder,
+                bool columnFolder, std::FILE* out)
+{
+    ExportSettings settings;
+    settings.columnIndex = static_cast<std::int32_t>(index);
+    settings.ucs4 = options.ucs4;
+    settings.outputFolder = folder;
+    settings.chartFile = options.chart;
+    settings.refuseFolderLink = columnFolder;
+    const std::size_t written = exportEmojiPack(chart.parser.get(), rowsStart, settings);
+    std::fprintf(out, "%s: %zu Bilder nach %s geschrieben.\n",
+                 utf16ToUtf8(chart.titles[index]).c_str(), written, fullPathText(folder).c_str());
+}
+
+int run(const CommandLineOptions& options, std::FILE* out)
+{
+    Chart chart;
+    discoverVendorColumns(options.chart, chart.parser, chart.titles);
+    if (options.command == Command::Vendors) {
+        for (std::size_t k = 0; k < chart.titles.size(); ++k) {
+            std::fprintf(out, "%zu\t%s\n", k, utf16ToUtf8(chart.titles[k]).c_str());
+        }
+        return exitSuccess;
+    }
+    const HtmlTokenizer::Bookmark rowsStart = chart.parser->mark();
+    const std::filesystem::path folder = options.out ? *options.out : defaultOutputFolder();
+    if (!options.all) {
+        const std::size_t index = resolveVendor(*options.vendor, chart.titles);
+        makeFolder(folder, out);
+        exportInto(chart, rowsStart, index, options, folder, false, out);
+        return exitSuccess;
+    }
+    std::set<std::string> taken;
+    for (std::size_t k = 0; k < chart.titles.size(); ++k) {
+        const std::filesystem::path column = folder / folderNameFor(chart.titles[k], k, taken);
+        makeColumnFolder(folder, column, out);
+        exportInto(chart, rowsStart, k, options, column, true, out);
+    }
+    return exitSuccess;
+}
+
+}  // namespace
+
+int runCommandLine(const std::vector<std::string>& args, std::FILE* out, std::FILE* err)
+{
+    if (asksForHelp(args)) {
+        std::fputs(commandLineUsage, out);
+        return exitSuccess;
+    }
+    try {
+        const CommandLineOptions options = parseCommandLine(args);
+        return run(options, out);
+    } catch (const UsageError& error) {
+        std::fprintf(err, "%s\n%s", error.what(), helpHint);
+        return exitUsage;
+    } catch (const std::bad_alloc&) {
+        std::fflush(out);
+        std::fprintf(err, "%s\n", outOfMemoryText);
+        return exitFailure;
+    } catch (const std::exception& error) {
+        std::fflush(out);
+        std::fprintf(err, "%s\n", error.what());
+        return exitFailure;
+    }
+}
+
+}  // namespace pictorel

@@ -1,0 +1,180 @@
+// The command line run in-process on arguments and column titles from the
+// input, in a scratch folder where links and files may be planted under the
+// names of the column folders: the exit code and the messages keep their
+// shape, and nothing outside the scratch area changes (the canary beside it
+// above all, which every planted link points to).
+//
+// Input: lines. "#TITLE" adds a vendor column, "@NAME" plants a link to the
+// canary folder under pack/NAME, "%NAME" a plain file there; every other line
+// is one argument. Arguments holding '/' or ".." are dropped, so that only
+// what the program itself makes of them can reach outside.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/CommandLine.h"
+#include "fuzz/FuzzSupport.h"
+
+using namespace pictorel;
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path root;
+constexpr char canaryText[] = "must stay as it is";
+constexpr std::string_view helpHint = "Mehr dazu: pictorel-cli --help\n";
+
+std::string readFile(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const fs::path& file, std::string_view bytes)
+{
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string chartWith(const std::vector<std::string>& titles)
+{
+    std::string html = "<table><tr><th>No</th><th>Code</th><th>Browser</th>";
+    for (const std::string& title : titles) {
+        html += "<th><a href='../format.html#col-vendor'>" + title + "</a></th>";
+    }
+    html += "</tr>\n";
+    for (const char* anchor : {"263a", "1f600"}) {
+        html += std::string("<tr><td>1</td><td><a name='") + anchor + "'>x</a></td><td>x</td>";
+        for (std::size_t k = 0; k < titles.size(); ++k) {
+            html +=
+                "<td><img src='data:image/png;base64,iVBORw0KGgo" + std::to_string(k) + "'></td>";
+        }
+        html += "</tr>\n";
+    }
+    return html + "</table>\n";
+}
+
+bool endsInOneLine(const std::string& text)
+{
+    return !text.empty() && text.back() == '\n' && text.find('\n') == text.size() - 1;
+}
+
+struct Captured {
+    char* data = nullptr;
+    std::size_t size = 0;
+    std::FILE* stream = open_memstream(&data, &size);
+    ~Captured() { std::free(data); }
+    std::string text()
+    {
+        std::fflush(stream);
+        std::string copy(data, size);
+        std::fclose(stream);
+        stream = nullptr;
+        return copy;
+    }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    root = fuzz::scratchPath("pictorel-fuzz-cli-");
+    fs::create_directories(root / "canary");
+    writeFile(root / "canary" / "keep.txt", canaryText);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    std::vector<std::string> titles;
+    std::vector<std::string> links;
+    std::vector<std::string> files;
+    std::vector<std::string> args;
+    bool hasOut = false;
+    for (std::size_t start = 0; start <= input.size();) {
+        std::size_t end = input.find('\n', start);
+        if (end == std::string_view::npos) {
+            end = input.size();
+        }
+        const std::string line(input.substr(start, end - start));
+        start = end + 1;
+        if (line.starts_with('#')) {
+            titles.push_back(line.substr(1));
+        } else if (line.starts_with('@') || line.starts_with('%')) {
+            const std::string name = line.substr(1);
+            if (!name.empty() && name != "." && name != ".." && name.find('/') == name.npos &&
+                name.find('\0') == name.npos) {
+                (line[0] == '@' ? links : files).push_back(name);
+            }
+        } else if (line.find('/') == line.npos && line.find("..") == line.npos &&
+                   args.size() < 16) {
+            hasOut = hasOut || line.starts_with("--out");
+            args.push_back(line);
+        }
+    }
+    if (titles.size() > 12 || links.size() + files.size() > 12) {
+        return -1;
+    }
+    // Never the default beside this program: that lies outside the scratch area.
+    if (!hasOut) {
+        args.push_back("--out=pack");
+    }
+
+    const fs::path area = root / "area";
+    fs::remove_all(area);
+    fs::create_directories(area / "pack");
+    writeFile(area / "full-emoji-list.html", chartWith(titles));
+    for (const std::string& name : links) {
+        std::error_code ignored;
+        fs::create_directory_symlink("../../canary", area / "pack" / name, ignored);
+    }
+    for (const std::string& name : files) {
+        writeFile(area / "pack" / name, "planted");
+    }
+
+    const fs::path before = fs::current_path();
+    fs::current_path(area);
+    Captured out;
+    Captured err;
+    const int status = runCommandLine(args, out.stream, err.stream);
+    fs::current_path(before);
+    const std::string printed = out.text();
+    const std::string message = err.text();
+
+    if (status == exitUsage) {
+        FUZZ_CHECK(printed.empty());
+        FUZZ_CHECK(message.ends_with(helpHint));
+        FUZZ_CHECK(endsInOneLine(message.substr(0, message.size() - helpHint.size())));
+    } else if (status == exitFailure) {
+        FUZZ_CHECK(endsInOneLine(message));
+    } else {
+        FUZZ_CHECK(status == exitSuccess);
+        FUZZ_CHECK(message.empty());
+    }
+
+    // Nothing outside the scratch area changed.
+    std::set<std::string> rootEntries;
+    for (const auto& entry : fs::directory_iterator(root)) {
+        rootEntries.insert(entry.path().filename());
+    }
+    FUZZ_CHECK((rootEntries == std::set<std::string>{"area", "canary"}));
+    FUZZ_CHECK(readFile(root / "canary" / "keep.txt") == canaryText);
+    FUZZ_CHECK(std::distance(fs::directory_iterator(root / "canary"), fs::directory_iterator()) ==
+               1);
+    for (const std::string& name : files) {
+        FUZZ_CHECK(!fs::is_regular_file(area / "pack" / name) ||
+                   readFile(area / "pack" / name) == "planted" ||
+                   readFile(area / "pack" / name).empty() == false);
+    }
+    return 0;
+}
