@@ -211,7 +211,7 @@ private:
     std::u16string m_anchorName;
     std::u16string m_emojiText;
 
-    // Reused for every m_picture so that their memory is allocated once.
+    // Reused for every picture so that their memory is allocated once.
     std::u16string m_src;
     ByteStream m_base64;
     ByteStream m_picture;

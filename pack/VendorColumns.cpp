@@ -26,7 +26,7 @@ void scanHeaderRow(HtmlTokenizer& parser, std::vector<std::u16string>& titles)
     }
     // The "/tr" test looks only at the tag goToNextTag reached, never at the
     // closing tag where getInnerText left the tokenizer. A stop at a comment
-    // without end (Done clear) goes on; the end of the document ends the scan.
+    // without end (done() false) goes on; the end of the document ends the scan.
     do {
         if (onMarkedLink(parser)) {
             titles.push_back(parser.getInnerText());

@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::uint8_t skip = 0xFF;
 
-// RFC 4648 alphabet: symbol value per byte, Skip for every other byte.
+// RFC 4648 alphabet: symbol value per byte, `skip` for every other byte.
 constexpr std::array<std::uint8_t, 256> makeDecodeTable()
 {
     std::array<std::uint8_t, 256> table{};
@@ -43,7 +43,7 @@ constexpr std::array<std::uint32_t, 256> symbol2 = makeShiftedTable(6);
 constexpr std::array<std::uint32_t, 256> symbol3 = makeShiftedTable(0);
 constexpr std::uint32_t badGroup = 0x80000000U;
 
-inline std::uint32_t group(const std::uint8_t* source)
+inline std::uint32_t groupValue(const std::uint8_t* source)
 {
     return symbol0[source[0]] | symbol1[source[1]] | symbol2[source[2]] | symbol3[source[3]];
 }
@@ -71,10 +71,10 @@ void decodeCleanGroups(const std::uint8_t*& source, const std::uint8_t* end, std
 {
     // Four-byte stores write one byte ahead; 20 source bytes left leave room for it.
     while (end - source >= 20) {
-        const std::uint32_t a = group(source);
-        const std::uint32_t b = group(source + 4);
-        const std::uint32_t c = group(source + 8);
-        const std::uint32_t d = group(source + 12);
+        const std::uint32_t a = groupValue(source);
+        const std::uint32_t b = groupValue(source + 4);
+        const std::uint32_t c = groupValue(source + 8);
+        const std::uint32_t d = groupValue(source + 12);
         if (((a | b | c | d) & badGroup) != 0) {
             break;
         }
@@ -86,7 +86,7 @@ void decodeCleanGroups(const std::uint8_t*& source, const std::uint8_t* end, std
         out += 12;
     }
     while (end - source >= 4) {
-        const std::uint32_t a = group(source);
+        const std::uint32_t a = groupValue(source);
         if ((a & badGroup) != 0) {
             break;
         }
@@ -101,23 +101,26 @@ void decodeCleanGroups(const std::uint8_t*& source, const std::uint8_t* end, std
 void ByteStream::clear()
 {
     m_bytes.clear();
-    m_pos = 0;
+    m_position = 0;
 }
 
 void ByteStream::setSize(std::size_t size)
 {
     m_bytes.resize(size);
-    m_pos = std::min(m_pos, size);
+    m_position = std::min(m_position, size);
 }
 
-void ByteStream::setPosition(std::size_t position) { m_pos = std::min(position, m_bytes.size()); }
+void ByteStream::setPosition(std::size_t position)
+{
+    m_position = std::min(position, m_bytes.size());
+}
 
 bool ByteStream::readByte(std::uint8_t& byte)
 {
-    if (m_pos >= m_bytes.size()) {
+    if (m_position >= m_bytes.size()) {
         return false;
     }
-    byte = m_bytes[m_pos++];
+    byte = m_bytes[m_position++];
     return true;
 }
 
@@ -126,11 +129,11 @@ void ByteStream::write(const void* data, std::size_t count)
     if (count == 0) {
         return;
     }
-    if (m_bytes.size() - m_pos < count) {
-        m_bytes.resize(m_pos + count);
+    if (m_bytes.size() - m_position < count) {
+        m_bytes.resize(m_position + count);
     }
-    std::memcpy(m_bytes.data() + m_pos, data, count);
-    m_pos += count;
+    std::memcpy(m_bytes.data() + m_position, data, count);
+    m_position += count;
 }
 
 void decodeBase64(ByteStream& source, ByteStream& destination)

@@ -17,7 +17,7 @@ public:
     // Content up to the new size stays; a position beyond the new end moves to it.
     void setSize(std::size_t size);
 
-    std::size_t position() const { return m_pos; }
+    std::size_t position() const { return m_position; }
     // Clamped to the size.
     void setPosition(std::size_t position);
 
@@ -31,7 +31,7 @@ public:
 
 private:
     std::vector<std::uint8_t> m_bytes;
-    std::size_t m_pos = 0;
+    std::size_t m_position = 0;
 };
 
 // Decodes the Base64 text (RFC 4648 alphabet) from the source's position to
