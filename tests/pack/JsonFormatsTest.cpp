@@ -1,4 +1,3 @@
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -93,7 +92,8 @@ TEST(EmojiJsonTest, HostileTextsSurvive)
     EXPECT_EQ(byFile.at("markup.png").at("aliases"), json::parse(R"([":a_b_c:"])"));
 }
 
-// Reads the import line by line: the version first, then emoji only.
+// Reads the import line by line: the version first, then emoji only, each
+// with a name Mattermost takes.
 std::vector<json> readMattermost(const std::string& bytes)
 {
     std::vector<json> emoji;
@@ -103,7 +103,6 @@ std::vector<json> readMattermost(const std::string& bytes)
     EXPECT_EQ(json::parse(line), json::parse(R"({"type":"version","version":1})"));
     std::set<std::string> names;
     std::set<std::string> images;
-    const std::regex validName("[a-z0-9_-]{1,64}");
     while (std::getline(in, line)) {
         const json item = json::parse(line);
         EXPECT_EQ(item.at("type"), "emoji");
@@ -111,7 +110,10 @@ std::vector<json> readMattermost(const std::string& bytes)
         const json& body = item.at("emoji");
         EXPECT_EQ(body.size(), 2u);
         const std::string name = body.at("name");
-        EXPECT_TRUE(std::regex_match(name, validName)) << name;
+        EXPECT_TRUE(!name.empty() && name.size() <= 64 &&
+                    name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_-") ==
+                        std::string::npos)
+            << name;
         EXPECT_TRUE(names.insert(name).second) << name << " twice";
         EXPECT_TRUE(images.insert(body.at("image").get<std::string>()).second) << body.at("image");
         emoji.push_back(body);

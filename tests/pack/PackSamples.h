@@ -88,6 +88,7 @@ inline std::vector<PackEntry> hostilePack()
         entry("bad-utf8.png", "\xFF\xC0\xAF", {}, "", ""),
         entry("delete.png", "\x7F\u0085", {}, "", ""),
         entry("a&b<c>'d\".png", "\U0001F600", {0x1F600}, "grinning face", "grinning_face"),
+        entry("control\x02.png", "\U0001F642", {0x1F642}, "", ""),
     };
 }
 
