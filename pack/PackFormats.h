@@ -71,18 +71,19 @@ std::string renderEmoticonsAliasLines(const std::vector<PackEntry>& entries);
 
 // Each renderer returns the whole index file for the pictures in pack order.
 // The entries are expected to name distinct files; a file name that repeats
-// is indexed once, with its first entry. A text is bound to one picture
-// only: the first whose own text it is, else the first that has it as an
-// alias. Texts the format cannot hold are left out (each renderer says
-// which), and a picture left without any text is left out of the formats
-// that bind texts. With `withAliases`, aliasesFor() adds texts.
+// is indexed once, with its first entry. Pidgin, Psi and Adium bind texts to
+// pictures, each text to one picture only: the first whose own text it is,
+// else the first that has it as an alias. Texts such a format cannot hold
+// are left out (each renderer says which), and so is a picture left without
+// any text. With `withAliases`, aliasesFor() adds texts.
 
 // Pidgin's "theme": a header, then "[default]" with one line per picture:
 // the file name, TAB, the texts separated by TABs. Pidgin splits such a line
 // at any white space and reads '\' as an escape, so a text or file name
 // holding either, or a control character, is left out; so is a file name
-// that starts with '#', '!' or '['. Header values have their line breaks and other control
-// characters turned into spaces, and the author's '<' and '>' become '(' and ')'.
+// that starts with '#', '!' or '['. Header values have their line breaks and
+// other control characters turned into spaces, and the author's '<' and '>'
+// become '(' and ')'.
 std::string renderPidginTheme(const std::vector<PackEntry>& entries, const PackMeta& meta,
                               bool withAliases);
 
@@ -102,13 +103,15 @@ std::string renderAdiumPlist(const std::vector<PackEntry>& entries, const PackMe
 // picture, named "<column>_<shortcode>" (the file name's stem without a
 // shortcode) in a-z, 0-9, '_' and '-', at most 64 characters, unique in the
 // file. Mattermost has a single name per emoji, so there are no aliases.
-// Throws std::invalid_argument when meta.folder is not absolute.
+// A picture whose file name is not UTF-8 is left out. Throws
+// std::invalid_argument when meta.folder is not absolute or not UTF-8.
 std::string renderMattermostImport(const std::vector<PackEntry>& entries, const PackMeta& meta);
 
 // "emoji.json": an array with one object per picture (file, text, codePoints
 // as hexadecimal strings, shortName and shortcode or null without a name,
-// aliases as aliasesFor() gives them, group, subgroup, column). A picture whose file name or text
-// is not UTF-8 is left out; other values have such bytes replaced by U+FFFD.
+// aliases as aliasesFor() gives them, group, subgroup, column). A picture
+// whose file name or text is not UTF-8 is left out; other values have such
+// bytes replaced by U+FFFD.
 std::string renderEmojiJson(const std::vector<PackEntry>& entries, const PackMeta& meta,
                             bool withAliases);
 
