@@ -125,6 +125,21 @@ TEST(PictureConversionTest, FlatColourKeepsItsValue)
     }
 }
 
+TEST(PictureConversionTest, ShrinkingAveragesInLinearLight)
+{
+    // A fine black and white checkerboard averages to half the light, which
+    // sRGB writes as 188, not as the 128 of averaging the stored values.
+    const RgbaImage checkerboard = makeImage(48, 48, [](int x, int y) {
+        return (x + y) % 2 ? Rgba{255, 255, 255, 255} : Rgba{0, 0, 0, 255};
+    });
+    const ConvertedPicture result = convert(pngOf(checkerboard), 24);
+    ASSERT_TRUE(result.ok());
+    const RgbaImage scaled = readBackPng(result.bytes);
+    for (std::size_t i = 0; i < scaled.pixels.size(); i += 4) {
+        ASSERT_NEAR(scaled.pixels[i], 188, 3) << "pixel " << i / 4;
+    }
+}
+
 TEST(PictureConversionTest, LongerSideGetsTheSizeAndTheAspectIsKept)
 {
     struct Case {
