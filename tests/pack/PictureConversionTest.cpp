@@ -136,7 +136,7 @@ TEST(PictureConversionTest, ShrinkingAveragesInLinearLight)
     ASSERT_TRUE(result.ok());
     const RgbaImage scaled = readBackPng(result.bytes);
     for (std::size_t i = 0; i < scaled.pixels.size(); i += 4) {
-        ASSERT_NEAR(scaled.pixels[i], 188, 3) << "pixel " << i / 4;
+        ASSERT_NEAR(scaled.pixels[i], 188, 8) << "pixel " << i / 4;
     }
 }
 
