@@ -4,6 +4,7 @@
 #include <functional>
 #include <utility>
 
+#include "pack/PreviewPage.h"
 #include "pack/Shortcodes.h"
 #include "pack/Utf8Reader.h"
 
@@ -24,6 +25,7 @@ constexpr FormatInfo Formats[] = {
     {PackFormat::Adium, "adium", "Emoticons.plist"},
     {PackFormat::Mattermost, "mattermost", "mattermost.jsonl"},
     {PackFormat::Json, "json", "emoji.json"},
+    {PackFormat::Html, "html", PreviewFileName},
 };
 
 const FormatInfo& infoOf(PackFormat format)
@@ -304,7 +306,7 @@ std::string_view fileStem(std::string_view fileName)
 UnknownFormatError::UnknownFormatError(std::string name)
     : std::invalid_argument("Unbekanntes Format \u201E" + name +
                             "\u201C. M\u00F6glich sind: emoticons, pidgin, psi, adium, "
-                            "mattermost, json."),
+                            "mattermost, json, html."),
       m_name(std::move(name))
 {
 }
@@ -365,25 +367,63 @@ std::vector<std::string> aliasesFor(const PackEntry& entry)
     return aliases;
 }
 
-std::string renderEmoticonsAliasLines(const std::vector<PackEntry>& entries)
+namespace {
+
+// The alias lines of one picture; `taken` holds every picture's own text
+// and the aliases bound so far.
+void appendEmoticonsAliasLines(std::string& lines, const PackEntry& entry,
+                               std::set<std::string, std::less<>>& taken)
+{
+    for (const std::string& alias : aliasesFor(entry)) {
+        if (alias.find_first_of("\"\r\n") != alias.npos || !taken.insert(alias).second) {
+            continue;
+        }
+        lines += entry.fileName;
+        lines += " = \"";
+        lines += alias;
+        lines += "\"\r\n";
+    }
+}
+
+std::set<std::string, std::less<>> ownTexts(const std::vector<PackEntry>& entries)
 {
     std::set<std::string, std::less<>> taken;
     for (const PackEntry& entry : entries) {
         taken.insert(entry.text);
     }
+    return taken;
+}
+
+}  // namespace
+
+std::string renderEmoticonsAliasLines(const std::vector<PackEntry>& entries)
+{
+    std::set<std::string, std::less<>> taken = ownTexts(entries);
     std::string lines;
     for (const PackEntry* entry : distinctFiles(entries)) {
-        for (const std::string& alias : aliasesFor(*entry)) {
-            if (alias.find_first_of("\"\r\n") != alias.npos || !taken.insert(alias).second) {
-                continue;
-            }
-            lines += entry->fileName;
-            lines += " = \"";
-            lines += alias;
-            lines += "\"\r\n";
-        }
+        appendEmoticonsAliasLines(lines, *entry, taken);
     }
     return lines;
+}
+
+std::string renderEmoticonsFile(const std::vector<PackEntry>& entries, bool withAliases)
+{
+    std::string file = "\xEF\xBB\xBF";
+    std::set<std::string, std::less<>> taken;
+    std::set<std::string_view> aliased;
+    if (withAliases) {
+        taken = ownTexts(entries);
+    }
+    for (const PackEntry& entry : entries) {
+        file += entry.fileName;
+        file += " = \"";
+        file += entry.text;
+        file += "\"\r\n";
+        if (withAliases && aliased.insert(entry.fileName).second) {
+            appendEmoticonsAliasLines(file, entry, taken);
+        }
+    }
+    return file;
 }
 
 std::string renderPidginTheme(const std::vector<PackEntry>& entries, const PackMeta& meta,
@@ -576,6 +616,8 @@ std::string renderIndexFile(PackFormat format, const std::vector<PackEntry>& ent
             return renderMattermostImport(entries, meta);
         case PackFormat::Json:
             return renderEmojiJson(entries, meta, withAliases);
+        case PackFormat::Html:
+            return previewPageHtml(entries, meta.name);
         case PackFormat::Emoticons:
             break;
     }

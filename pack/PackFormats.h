@@ -18,6 +18,7 @@ enum class PackFormat {
     Adium,       // Emoticons.plist
     Mattermost,  // mattermost.jsonl
     Json,        // emoji.json
+    Html,        // index.html, the preview page
 };
 
 using PackFormatSet = std::set<PackFormat>;
@@ -37,11 +38,11 @@ private:
 // for the first name (possibly empty) that is none of formatName()'s.
 PackFormatSet parsePackFormats(std::string_view list);
 
-// "emoticons", "pidgin", "psi", "adium", "mattermost", "json".
+// "emoticons", "pidgin", "psi", "adium", "mattermost", "json", "html".
 std::string_view formatName(PackFormat format);
 
 // The index file's name in the column folder: "emoticons.txt", "theme",
-// "icondef.xml", "Emoticons.plist", "mattermost.jsonl", "emoji.json".
+// "icondef.xml", "Emoticons.plist", "mattermost.jsonl", "emoji.json", "index.html".
 std::string_view indexFileName(PackFormat format);
 
 // What the index files say about the pack as a whole (all UTF-8).
@@ -68,6 +69,12 @@ std::vector<std::string> aliasesFor(const PackEntry& entry);
 // alias holding '"', CR or LF, or one that is another picture's text or an
 // earlier alias, is left out.
 std::string renderEmoticonsAliasLines(const std::vector<PackEntry>& entries);
+
+// The whole emoticons.txt: a UTF-8 byte order mark, then `FILE = "TEXT"`
+// (CRLF-ended) for every entry in order, repeated file names included. With
+// `withAliases`, the alias lines renderEmoticonsAliasLines() gives for a
+// picture follow its own line.
+std::string renderEmoticonsFile(const std::vector<PackEntry>& entries, bool withAliases);
 
 // Each renderer returns the whole index file for the pictures in pack order.
 // The entries are expected to name distinct files; a file name that repeats
@@ -115,8 +122,8 @@ std::string renderMattermostImport(const std::vector<PackEntry>& entries, const 
 std::string renderEmojiJson(const std::vector<PackEntry>& entries, const PackMeta& meta,
                             bool withAliases);
 
-// The renderer of `format`; throws std::invalid_argument for Emoticons,
-// whose file the export writes.
+// The renderer of `format` (Html: previewPageHtml() titled with meta.name);
+// throws std::invalid_argument for Emoticons, whose file the export writes.
 std::string renderIndexFile(PackFormat format, const std::vector<PackEntry>& entries,
                             const PackMeta& meta, bool withAliases);
 

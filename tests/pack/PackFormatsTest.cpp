@@ -53,6 +53,7 @@ TEST(PackFormatsTest, NamesEveryFormatAndItsFile)
         {PackFormat::Adium, "adium", "Emoticons.plist"},
         {PackFormat::Mattermost, "mattermost", "mattermost.jsonl"},
         {PackFormat::Json, "json", "emoji.json"},
+        {PackFormat::Html, "html", "index.html"},
     };
     for (const auto& f : formats) {
         EXPECT_EQ(formatName(f.format), f.name);
