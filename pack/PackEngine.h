@@ -18,6 +18,7 @@ namespace pictorel {
 struct Chart {
     std::filesystem::path file;
     std::unique_ptr<HtmlTokenizer> parser;
+    HtmlTokenizer::Bookmark documentStart;
     // Where the emoji rows begin (after the header row).
     HtmlTokenizer::Bookmark rowsStart;
     std::vector<std::u16string> titles;

@@ -18,10 +18,12 @@
 #include "pack/PackEngine.h"
 #include "pack/PictureConversion.h"
 #include "pack/Shortcodes.h"
+#include "pack/Utf8Reader.h"
 #include "pack/VendorColumns.h"
 #include "platform/Errors.h"
 #include "platform/OutputFile.h"
 #include "platform/ProgramPath.h"
+#include "platform/TextFile.h"
 #include "text/Base64.h"
 #include "text/CharacterReferences.h"
 #include "text/Encoding.h"
@@ -163,11 +165,24 @@ constexpr std::string_view newRecentMarker = "\u229B";
 
 bool isSkinToneModifier(char32_t c) { return c >= 0x1F3FB && c <= 0x1F3FF; }
 
-// A short name cell's text without the mark of recently added emoji and the
-// blanks around it.
-std::string cleanShortName(const std::u16string& cell)
+// A cell's text as UTF-8. A chart without a byte order mark is read as
+// Windows-1252, while the real charts are UTF-8: text whose every character
+// is such a byte and whose bytes make UTF-8 is taken as that UTF-8.
+std::string chartTextUtf8(std::u16string_view text)
 {
-    std::string name = utf16ToUtf8(cell);
+    const std::string bytes = utf16ToAnsi(text);
+    bool sameUnits = bytes.size() == text.size();
+    for (std::size_t i = 0; sameUnits && i < bytes.size(); ++i) {
+        sameUnits = windows1252ToUnit(static_cast<std::uint8_t>(bytes[i])) == text[i];
+    }
+    return sameUnits && isValidUtf8(bytes) ? bytes : utf16ToUtf8(text);
+}
+
+// A short name or section cell's text without the mark of recently added
+// emoji and the blanks around it.
+std::string cleanShortName(std::u16string_view cell)
+{
+    std::string name = chartTextUtf8(cell);
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
     std::size_t begin = 0;
     while (true) {
@@ -358,6 +373,19 @@ public:
         if (m_options.convert) {
             m_pipeline = std::make_unique<ConversionPipeline>(
                 m_options, [this](ConversionJob& job) { finishConversion(job); });
+        }
+    }
+
+    // The section rows above the header row, from the document's start.
+    void readSections(HtmlTokenizer& parser, std::size_t end)
+    {
+        m_parser = &parser;
+        m_group.clear();
+        m_subgroup.clear();
+        while (parser.position() < end && parser.goToNextTag()) {
+            if (parser.currentTag() == u"th") {
+                sectionStep();
+            }
         }
     }
 
@@ -749,7 +777,14 @@ Chart openChart(const std::filesystem::path& file)
 {
     Chart chart;
     chart.file = file;
-    discoverVendorColumns(file, chart.parser, chart.titles);
+    chart.parser = std::make_unique<HtmlTokenizer>(
+        HtmlTokenizer::fromNormalizedText(readNormalizedTextFile(file)));
+    chart.documentStart = chart.parser->mark();
+    scanHeaderRow(*chart.parser, chart.titles);
+    if (chart.titles.empty()) {
+        throw PictorelError("Keine Herstellerspalten in Datei " + fullPathText(file) +
+                            " gefunden.");
+    }
     chart.rowsStart = chart.parser->mark();
     return chart;
 }
@@ -799,6 +834,10 @@ PackReport writePack(std::vector<Chart>& charts, const PackRequest& request)
 
     PackWalk walk(columns, options);
     for (Chart& chart : charts) {
+        if (options.readNames) {
+            chart.parser->restore(chart.documentStart);
+            walk.readSections(*chart.parser, chart.rowsStart.position);
+        }
         chart.parser->restore(chart.rowsStart);
         walk.walk(*chart.parser);
     }
