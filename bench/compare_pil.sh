@@ -13,6 +13,8 @@
 #                 pictures), OUT (an empty folder) and SIZE set; default: the
 #                 bench_pictures driver over IN. For the export end to end e.g.
 #                 '"$CLI" export --vendor 0 --mode ucs4 --chart "$CHART" --out "$OUT" --size "$SIZE"'
+#                 or, through the pack engine with its conversion threads (column 0 only),
+#                 '"$BENCH_PACK" --export "$CHART" "$OUT" "$SIZE"'
 #   CLI (default build/default/cli/pictorel-cli), VENDOR (default 0), SIZE (default 32),
 #   RUNS (default 3), PIL_LEVEL (Pillow's zlib level, default 6 as Pillow's own default)
 set -euo pipefail
@@ -20,6 +22,7 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export CLI="${CLI:-$here/build/default/cli/pictorel-cli}"
 export BENCH_PICTURES="${BENCH_PICTURES:-$here/build/default/bench/bench_pictures}"
+export BENCH_PACK="${BENCH_PACK:-$here/build/default/bench/bench_pack}"
 export SIZE="${SIZE:-32}"
 vendor="${VENDOR:-0}"
 runs="${RUNS:-3}"
