@@ -37,12 +37,16 @@ void scanHeaderRow(HtmlTokenizer& parser, std::vector<std::u16string>& titles)
 
 void discoverVendorColumns(const std::filesystem::path& chartFile,
                            std::unique_ptr<HtmlTokenizer>& parser,
-                           std::vector<std::u16string>& titles)
+                           std::vector<std::u16string>& titles,
+                           HtmlTokenizer::Bookmark* documentStart)
 {
     const std::size_t before = titles.size();
     try {
         parser = std::make_unique<HtmlTokenizer>(
             HtmlTokenizer::fromNormalizedText(readNormalizedTextFile(chartFile)));
+        if (documentStart != nullptr) {
+            *documentStart = parser->mark();
+        }
         scanHeaderRow(*parser, titles);
     } catch (const std::bad_alloc&) {
         throw fileReadMemoryError(chartFile);

@@ -24,8 +24,10 @@ void scanHeaderRow(HtmlTokenizer& parser, std::vector<std::u16string>& titles);
 // Reads the chart, stores the tokenizer over it in `parser`, scans the header
 // row and appends the titles. Throws PictorelError when the file cannot be
 // read (parser stays empty) or when no title was found (parser is kept).
+// `documentStart`, when given, receives a bookmark from before the first tag.
 void discoverVendorColumns(const std::filesystem::path& chartFile,
                            std::unique_ptr<HtmlTokenizer>& parser,
-                           std::vector<std::u16string>& titles);
+                           std::vector<std::u16string>& titles,
+                           HtmlTokenizer::Bookmark* documentStart = nullptr);
 
 }  // namespace pictorel

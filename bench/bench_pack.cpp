@@ -1,0 +1,162 @@
+// The pack engine's walk: every column with every format in one walk against
+// column 0 alone, per column written, and a generated chart with N against 2N
+// columns (the time should double, not quadruple). With --export it is the
+// driver bench/compare_pil.sh times: column 0 of CHART at SIZE into OUT.
+//
+// usage: bench_pack [CHART]               the figures (generated charts only without CHART)
+//        bench_pack --export CHART OUT SIZE
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "pack/PackEngine.h"
+#include "platform/Errors.h"
+
+using namespace pictorel;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Scratch {
+    fs::path root = fs::temp_directory_path() / ("bench-pack-" + std::to_string(::getpid()));
+    Scratch() { fs::create_directories(root); }
+    ~Scratch() { fs::remove_all(root); }
+};
+
+PackRequest requestFor(const std::vector<std::size_t>& columns, const fs::path& out,
+                       const PackFormatSet& formats)
+{
+    PackRequest request;
+    request.ucs4 = true;
+    request.formats = formats;
+    for (const std::size_t k : columns) {
+        const fs::path folder = out / std::to_string(k);
+        fs::create_directories(folder);
+        request.columns.push_back({k, folder});
+    }
+    return request;
+}
+
+// Median seconds of `runs` runs of writePack into fresh folders.
+double timeRuns(std::vector<Chart>& charts, const std::vector<std::size_t>& columns,
+                const PackFormatSet& formats, const fs::path& root, int runs)
+{
+    std::vector<double> seconds;
+    for (int i = 0; i < runs; ++i) {
+        fs::remove_all(root / "out");
+        const PackRequest request = requestFor(columns, root / "out", formats);
+        const auto start = std::chrono::steady_clock::now();
+        writePack(charts, request);
+        seconds.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(seconds.begin(), seconds.end());
+    return seconds[seconds.size() / 2];
+}
+
+std::vector<std::size_t> firstColumns(std::size_t n)
+{
+    std::vector<std::size_t> columns(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        columns[k] = k;
+    }
+    return columns;
+}
+
+const PackFormatSet everyFormat = {PackFormat::Emoticons, PackFormat::Pidgin,     PackFormat::Psi,
+                                   PackFormat::Adium,     PackFormat::Mattermost, PackFormat::Json,
+                                   PackFormat::Html};
+
+// A chart of `rows` rows with a small picture in each of `columns` columns.
+void writeGeneratedChart(const fs::path& file, std::size_t columns, std::size_t rows)
+{
+    // A 1x1 PNG, as small pictures keep the measurement on the walk.
+    const std::string picture =
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGNgYGD4DwABBAEAwS2OUAAAAABJRU5Erk"
+        "Jggg==";
+    std::ofstream out(file, std::ios::binary);
+    out << "<html><body><table>\n<tr><th>No</th><th>Code</th><th>Browser</th>";
+    for (std::size_t k = 0; k < columns; ++k) {
+        out << "<th><a href='../format.html#col-vendor'>V" << k << "</a></th>";
+    }
+    out << "<th>Name</th></tr>\n";
+    for (std::size_t r = 0; r < rows; ++r) {
+        char anchor[16];
+        std::snprintf(anchor, sizeof anchor, "%x", static_cast<unsigned>(0x1000 + r));
+        out << "<tr><td>" << r << "</td><td><a name='" << anchor << "'>U+" << anchor
+            << "</a></td><td>x</td>";
+        for (std::size_t k = 0; k < columns; ++k) {
+            out << "<td><img class='imga' src='data:image/png;base64," << picture << "'></td>";
+        }
+        out << "<td class='name'>emoji " << r << "</td></tr>\n";
+    }
+    out << "</table></body></html>\n";
+}
+
+int exportDriver(const fs::path& chart, const fs::path& out, int size)
+{
+    std::vector<Chart> charts;
+    charts.push_back(openChart(chart));
+    PackRequest request;
+    request.ucs4 = true;
+    request.columns = {{0, out}};
+    request.sizes = {size};
+    const PackReport report = writePack(charts, request);
+    std::fputs(reportText(report).c_str(), stdout);
+    return report.ok() ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        if (argc == 5 && std::string(argv[1]) == "--export") {
+            return exportDriver(argv[2], argv[3], std::atoi(argv[4]));
+        }
+        Scratch scratch;
+        const int runs = 3;
+        if (argc > 1) {
+            std::vector<Chart> charts;
+            charts.push_back(openChart(argv[1]));
+            const std::size_t n = charts.front().titles.size();
+            const double alone = timeRuns(charts, {0}, {PackFormat::Emoticons}, scratch.root, runs);
+            const double aloneAll = timeRuns(charts, {0}, everyFormat, scratch.root, runs);
+            const double all = timeRuns(charts, firstColumns(n), everyFormat, scratch.root, runs);
+            std::printf("%s, %zu columns, median of %d runs\n", argv[1], n, runs);
+            std::printf("  column 0, emoticons.txt only      %8.3f s\n", alone);
+            std::printf("  column 0, every format            %8.3f s\n", aloneAll);
+            std::printf("  all %zu columns, every format      %8.3f s  (%.3f s per column)\n", n,
+                        all, all / static_cast<double>(n));
+        }
+        const std::size_t rows = 4000;
+        std::printf("generated chart, %zu rows, every column, emoticons.txt, median of %d runs\n",
+                    rows, runs);
+        double previous = 0;
+        for (const std::size_t columns : {4, 8, 16}) {
+            const fs::path file = scratch.root / ("generated-" + std::to_string(columns) + ".html");
+            writeGeneratedChart(file, columns, rows);
+            std::vector<Chart> charts;
+            charts.push_back(openChart(file));
+            const double seconds = timeRuns(charts, firstColumns(columns), {PackFormat::Emoticons},
+                                            scratch.root, runs);
+            std::printf("  %2zu columns %8.3f s", columns, seconds);
+            if (previous > 0) {
+                std::printf("  (x%.2f for twice the columns)", seconds / previous);
+            }
+            std::printf("\n");
+            previous = seconds;
+        }
+        return 0;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+}

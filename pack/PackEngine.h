@@ -1,0 +1,126 @@
+// Building packs from one or more charts: several vendor columns in one walk
+// of the rows, the chat formats' index files, chat-sized pictures, and a
+// report of what was written and what was left out.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "markup/HtmlTokenizer.h"
+#include "pack/PackFormats.h"
+
+namespace pictorel {
+
+// A chart read and its header row scanned, its rows not walked yet.
+struct Chart {
+    std::filesystem::path file;
+    std::unique_ptr<HtmlTokenizer> parser;
+    HtmlTokenizer::Bookmark documentStart;
+    // Where the emoji rows begin (after the header row).
+    HtmlTokenizer::Bookmark rowsStart;
+    // position() there: the "/tr" that ends the header row.
+    std::size_t rowsStartPosition = 0;
+    std::vector<std::u16string> titles;
+};
+
+// Reads a chart as discoverVendorColumns() does; throws its PictorelError.
+Chart openChart(const std::filesystem::path& file);
+
+// One vendor column to write and the folder it goes to. The folder must
+// exist; the engine creates only the size subfolders inside it.
+struct ColumnRequest {
+    std::size_t index = 0;
+    std::filesystem::path folder;
+};
+
+enum class SkinTones {
+    All,
+    // Leaves out every emoji with a modifier U+1F3FB … U+1F3FF.
+    None,
+};
+
+struct PackRequest {
+    std::vector<ColumnRequest> columns;
+    // Keep emoji whose code points need surrogate pairs too (mode UCS-4).
+    bool ucs4 = false;
+    // The index files beside the pictures; an empty set writes pictures only.
+    PackFormatSet formats = {PackFormat::Emoticons};
+    // Shortcodes and texts without U+FE0F as further texts, where a format can hold them.
+    bool aliases = false;
+    SkinTones skinTones = SkinTones::All;
+    // Longer sides, each MinPictureSize … MaxPictureSize. One size: the pack
+    // in the column folder; several: one subfolder per size ("16", "32", …),
+    // each with the whole pack. Empty: the pictures' own size.
+    std::vector<int> sizes;
+    // Pictures that are not PNG become PNG (implied by a size).
+    bool png = false;
+    // Name, description, author, version and created for the index files;
+    // columnTitle and folder are filled in per column (name too, when empty).
+    PackMeta meta;
+    // Threads converting pictures when sizes or png are asked for; 0 for
+    // the machine's hardware concurrency.
+    unsigned workers = 0;
+};
+
+struct FailedPicture {
+    std::string fileName;
+    // German, from failureText().
+    std::string reason;
+};
+
+struct ColumnReport {
+    std::size_t index = 0;
+    std::string title;
+    std::filesystem::path folder;
+    // Distinct pictures in the pack (per size folder).
+    std::size_t written = 0;
+    // Pictures of this column in rows the mode left out (UCS-2: code points
+    // beyond U+FFFF).
+    std::size_t leftOutByMode = 0;
+    // Pictures of this column in rows the skin-tone choice left out.
+    std::size_t leftOutBySkinTone = 0;
+    // Emoji rows whose cell in this column holds no picture (a dash, text).
+    std::size_t withoutPicture = 0;
+    // Pictures whose name an earlier row had written; the later one stays.
+    std::size_t writtenTwice = 0;
+    // Pictures that could not be converted, left out of the pack.
+    std::vector<FailedPicture> failed;
+    // Hints for the user in German, e.g. a folder Adium will not take.
+    std::vector<std::string> notes;
+};
+
+struct PackReport {
+    std::vector<ColumnReport> columns;
+
+    std::size_t failedCount() const;
+    bool ok() const { return failedCount() == 0; }
+};
+
+// Walks the rows of every chart once, in order, writing every requested
+// column's pictures, then each column's index files. The first chart's
+// titles choose the columns; a later chart with other titles is refused
+// before anything is written. A picture name that two rows share ends up
+// once in a pack, with the later row's picture and entry. A picture that
+// cannot be converted is reported and left out; the export goes on.
+// Throws PictorelError (German) when a request is invalid or a file cannot
+// be written; files written until then stay.
+PackReport writePack(std::vector<Chart>& charts, const PackRequest& request);
+
+// The report as a JSON object (UTF-8):
+// {"ok":bool,"failed":N,"columns":[{"index":N,"title":S,"folder":S,"written":N,
+//  "leftOutByMode":N,"leftOutBySkinTone":N,"withoutPicture":N,"writtenTwice":N,
+//  "failed":[{"file":S,"reason":S}],"notes":[S]}]}
+std::string reportJson(const PackReport& report);
+
+// The report for the console in German: per column a line
+// "TITLE: N Bilder nach FOLDER geschrieben." followed by the counts, then a
+// line per failed picture and per note.
+std::string reportText(const PackReport& report);
+
+// "N Bilder konnten nicht umgewandelt werden." or empty when none failed.
+std::string failureSummary(const PackReport& report);
+
+}  // namespace pictorel

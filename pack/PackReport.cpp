@@ -1,0 +1,124 @@
+// The report of writePack() for the console and as JSON.
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "pack/PackEngine.h"
+#include "platform/Errors.h"
+
+namespace pictorel {
+
+namespace {
+
+// A JSON string of UTF-8 text; its bytes are kept as they are, only quotes,
+// backslashes and control characters are escaped.
+void appendJsonString(std::string& out, std::string_view text)
+{
+    out += '"';
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(c));
+            out += escape;
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+void appendJsonNumber(std::string& out, std::string_view key, std::size_t value)
+{
+    out += ",\"";
+    out += key;
+    out += "\":";
+    out += std::to_string(value);
+}
+
+}  // namespace
+
+std::size_t PackReport::failedCount() const
+{
+    std::size_t count = 0;
+    for (const ColumnReport& column : columns) {
+        count += column.failed.size();
+    }
+    return count;
+}
+
+std::string reportJson(const PackReport& report)
+{
+    std::string json = "{\"ok\":";
+    json += report.ok() ? "true" : "false";
+    json += ",\"failed\":" + std::to_string(report.failedCount());
+    json += ",\"columns\":[";
+    for (std::size_t c = 0; c < report.columns.size(); ++c) {
+        const ColumnReport& column = report.columns[c];
+        json += c == 0 ? "\n  {" : ",\n  {";
+        json += "\"index\":" + std::to_string(column.index);
+        json += ",\"title\":";
+        appendJsonString(json, column.title);
+        json += ",\"folder\":";
+        appendJsonString(json, fullPathText(column.folder));
+        appendJsonNumber(json, "written", column.written);
+        appendJsonNumber(json, "leftOutByMode", column.leftOutByMode);
+        appendJsonNumber(json, "leftOutBySkinTone", column.leftOutBySkinTone);
+        appendJsonNumber(json, "withoutPicture", column.withoutPicture);
+        appendJsonNumber(json, "writtenTwice", column.writtenTwice);
+        json += ",\"failed\":[";
+        for (std::size_t i = 0; i < column.failed.size(); ++i) {
+            json += i == 0 ? "{\"file\":" : ",{\"file\":";
+            appendJsonString(json, column.failed[i].fileName);
+            json += ",\"reason\":";
+            appendJsonString(json, column.failed[i].reason);
+            json += '}';
+        }
+        json += "],\"notes\":[";
+        for (std::size_t i = 0; i < column.notes.size(); ++i) {
+            if (i != 0) {
+                json += ',';
+            }
+            appendJsonString(json, column.notes[i]);
+        }
+        json += "]}";
+    }
+    json += report.columns.empty() ? "]}\n" : "\n]}\n";
+    return json;
+}
+
+std::string reportText(const PackReport& report)
+{
+    std::string text;
+    for (const ColumnReport& column : report.columns) {
+        text += column.title + ": " + std::to_string(column.written) + " Bilder nach " +
+                fullPathText(column.folder) + " geschrieben.";
+        text += " Ausgelassen: " + std::to_string(column.leftOutByMode) + " durch den Modus, " +
+                std::to_string(column.leftOutBySkinTone) + " durch die Hautfarbe, " +
+                std::to_string(column.withoutPicture) + " ohne Bild; " +
+                std::to_string(column.writtenTwice) + " Namen doppelt, " +
+                std::to_string(column.failed.size()) + " nicht umwandelbar.\n";
+        for (const FailedPicture& failed : column.failed) {
+            text += "  " + column.title + ": Bild " + failed.fileName + " nicht umgewandelt. " +
+                    failed.reason + "\n";
+        }
+        for (const std::string& note : column.notes) {
+            text += "  " + column.title + ": " + note + "\n";
+        }
+    }
+    return text;
+}
+
+std::string failureSummary(const PackReport& report)
+{
+    const std::size_t failed = report.failedCount();
+    if (failed == 0) {
+        return "";
+    }
+    return failed == 1 ? "1 Bild konnte nicht umgewandelt werden."
+                       : std::to_string(failed) + " Bilder konnten nicht umgewandelt werden.";
+}
+
+}  // namespace pictorel

@@ -1,0 +1,220 @@
+#include "pack/PreviewPage.h"
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+namespace pictorel {
+
+namespace {
+
+constexpr std::string_view ReplacementCharacter = "\xEF\xBF\xBD";
+constexpr std::string_view NoSectionHeading = "Ohne Abschnitt";
+
+// Length of the well-formed UTF-8 sequence at `i`, or 0; the code point in `codePoint`.
+std::size_t utf8SequenceAt(std::string_view text, std::size_t i, char32_t& codePoint)
+{
+    const auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(text[k]); };
+    const std::uint8_t lead = byte(i);
+    std::size_t length;
+    char32_t minimum;
+    if (lead < 0x80) {
+        codePoint = lead;
+        return 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        minimum = 0x80;
+        codePoint = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        minimum = 0x800;
+        codePoint = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        minimum = 0x10000;
+        codePoint = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (i + length > text.size()) {
+        return 0;
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) {
+            return 0;
+        }
+        codePoint = (codePoint << 6) | (byte(i + k) & 0x3F);
+    }
+    if (codePoint < minimum || codePoint > 0x10FFFF ||
+        (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
+        return 0;
+    }
+    return length;
+}
+
+// Control characters are parse errors in HTML text, even written as references.
+bool isDisallowedControl(char32_t c)
+{
+    return (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || (c >= 0x7F && c <= 0x9F);
+}
+
+struct Subsection {
+    std::string name;
+    std::vector<const PackEntry*> entries;
+};
+
+struct Section {
+    std::string name;
+    std::vector<Subsection> subsections;
+    std::map<std::string, std::size_t> subsectionIndex;
+};
+
+std::vector<Section> sectionsOf(std::span<const PackEntry> entries)
+{
+    std::vector<Section> sections;
+    std::map<std::string, std::size_t> sectionIndex;
+    for (const PackEntry& entry : entries) {
+        const auto [s, newSection] = sectionIndex.try_emplace(entry.group, sections.size());
+        if (newSection) {
+            sections.push_back({entry.group, {}, {}});
+        }
+        Section& section = sections[s->second];
+        const auto [u, newSubsection] =
+            section.subsectionIndex.try_emplace(entry.subgroup, section.subsections.size());
+        if (newSubsection) {
+            section.subsections.push_back({entry.subgroup, {}});
+        }
+        section.subsections[u->second].entries.push_back(&entry);
+    }
+    return sections;
+}
+
+void appendPicture(std::string& page, const PackEntry& entry)
+{
+    std::string hover = entry.text;
+    if (!entry.shortcode.empty()) {
+        hover += "\n:" + entry.shortcode + ":";
+    }
+    hover += "\n" + entry.fileName;
+    page += "<img src=\"";
+    page += escapeUrlPath(entry.fileName);
+    page += "\" alt=\"";
+    page += escapeHtml(entry.text);
+    page += "\" title=\"";
+    page += escapeHtml(hover);
+    page += "\">\n";
+}
+
+}  // namespace
+
+std::string escapeHtml(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t codePoint = 0;
+        const std::size_t length = utf8SequenceAt(text, i, codePoint);
+        if (length == 0 || isDisallowedControl(codePoint)) {
+            out += ReplacementCharacter;
+            i += length == 0 ? 1 : length;
+            continue;
+        }
+        switch (codePoint) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            case '\n':
+                // Kept inside attribute values as a line break of the hover text.
+                out += "&#10;";
+                break;
+            case '\r':
+                out += "&#13;";
+                break;
+            default:
+                out.append(text, i, length);
+        }
+        i += length;
+    }
+    return out;
+}
+
+std::string escapeUrlPath(std::string_view fileName)
+{
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(fileName.size());
+    for (const char c : fileName) {
+        const auto byte = static_cast<std::uint8_t>(c);
+        if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+            (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' ||
+            byte == '~') {
+            out += c;
+        } else {
+            out += '%';
+            out += Hex[byte >> 4];
+            out += Hex[byte & 0x0F];
+        }
+    }
+    // "." and ".." would name folders rather than a file.
+    if (out == "." || out == "..") {
+        out.replace(0, 1, "%2E");
+    }
+    return out;
+}
+
+std::string previewPageHtml(std::span<const PackEntry> entries, std::string_view title)
+{
+    const std::string escapedTitle = escapeHtml(title);
+    std::string page =
+        "<!DOCTYPE html>\n"
+        "<html lang=\"de\">\n"
+        "<head>\n"
+        "<meta charset=\"utf-8\">\n"
+        "<title>" +
+        escapedTitle +
+        "</title>\n"
+        "<style>\n"
+        "body { font-family: sans-serif; margin: 1em 2em; }\n"
+        "h2 { margin: 1.5em 0 0.3em; }\n"
+        "h3 { margin: 0.8em 0 0.3em; font-size: 1em; font-weight: normal; color: #555; }\n"
+        ".pictures { display: flex; flex-wrap: wrap; align-items: flex-end; gap: 6px; }\n"
+        ".pictures img { display: block; }\n"
+        "</style>\n"
+        "</head>\n"
+        "<body>\n"
+        "<h1>" +
+        escapedTitle + "</h1>\n<p>" + std::to_string(entries.size()) +
+        (entries.size() == 1 ? " Bild" : " Bilder") + "</p>\n";
+    for (const Section& section : sectionsOf(entries)) {
+        page += "<section>\n<h2>";
+        page += section.name.empty() ? std::string(NoSectionHeading) : escapeHtml(section.name);
+        page += "</h2>\n";
+        for (const Subsection& subsection : section.subsections) {
+            if (!subsection.name.empty()) {
+                page += "<h3>" + escapeHtml(subsection.name) + "</h3>\n";
+            }
+            page += "<div class=\"pictures\">\n";
+            for (const PackEntry* entry : subsection.entries) {
+                appendPicture(page, *entry);
+            }
+            page += "</div>\n";
+        }
+        page += "</section>\n";
+    }
+    page += "</body>\n</html>\n";
+    return page;
+}
+
+}  // namespace pictorel

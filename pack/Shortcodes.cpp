@@ -1,0 +1,299 @@
+#include "pack/Shortcodes.h"
+
+#include <cstddef>
+
+#include "pack/Utf8Reader.h"
+
+namespace pictorel {
+
+namespace {
+
+// Plain spellings of U+00C0 … U+017F; nullptr for the two signs among them.
+constexpr const char* LatinLetters[] = {
+    // U+00C0: À Á Â Ã Ä Å Æ Ç È É Ê Ë Ì Í Î Ï
+    "a",
+    "a",
+    "a",
+    "a",
+    "a",
+    "a",
+    "ae",
+    "c",
+    "e",
+    "e",
+    "e",
+    "e",
+    "i",
+    "i",
+    "i",
+    "i",
+    // U+00D0: Ð Ñ Ò Ó Ô Õ Ö × Ø Ù Ú Û Ü Ý Þ ß
+    "d",
+    "n",
+    "o",
+    "o",
+    "o",
+    "o",
+    "o",
+    nullptr,
+    "o",
+    "u",
+    "u",
+    "u",
+    "u",
+    "y",
+    "th",
+    "ss",
+    // U+00E0: à á â ã ä å æ ç è é ê ë ì í î ï
+    "a",
+    "a",
+    "a",
+    "a",
+    "a",
+    "a",
+    "ae",
+    "c",
+    "e",
+    "e",
+    "e",
+    "e",
+    "i",
+    "i",
+    "i",
+    "i",
+    // U+00F0: ð ñ ò ó ô õ ö ÷ ø ù ú û ü ý þ ÿ
+    "d",
+    "n",
+    "o",
+    "o",
+    "o",
+    "o",
+    "o",
+    nullptr,
+    "o",
+    "u",
+    "u",
+    "u",
+    "u",
+    "y",
+    "th",
+    "y",
+    // U+0100: Ā ā Ă ă Ą ą Ć ć Ĉ ĉ Ċ ċ Č č Ď ď
+    "a",
+    "a",
+    "a",
+    "a",
+    "a",
+    "a",
+    "c",
+    "c",
+    "c",
+    "c",
+    "c",
+    "c",
+    "c",
+    "c",
+    "d",
+    "d",
+    // U+0110: Đ đ Ē ē Ĕ ĕ Ė ė Ę ę Ě ě Ĝ ĝ Ğ ğ
+    "d",
+    "d",
+    "e",
+    "e",
+    "e",
+    "e",
+    "e",
+    "e",
+    "e",
+    "e",
+    "e",
+    "e",
+    "g",
+    "g",
+    "g",
+    "g",
+    // U+0120: Ġ ġ Ģ ģ Ĥ ĥ Ħ ħ Ĩ ĩ Ī ī Ĭ ĭ Į į
+    "g",
+    "g",
+    "g",
+    "g",
+    "h",
+    "h",
+    "h",
+    "h",
+    "i",
+    "i",
+    "i",
+    "i",
+    "i",
+    "i",
+    "i",
+    "i",
+    // U+0130: İ ı Ĳ ĳ Ĵ ĵ Ķ ķ ĸ Ĺ ĺ Ļ ļ Ľ ľ Ŀ
+    "i",
+    "i",
+    "ij",
+    "ij",
+    "j",
+    "j",
+    "k",
+    "k",
+    "k",
+    "l",
+    "l",
+    "l",
+    "l",
+    "l",
+    "l",
+    "l",
+    // U+0140: ŀ Ł ł Ń ń Ņ ņ Ň ň ŉ Ŋ ŋ Ō ō Ŏ ŏ
+    "l",
+    "l",
+    "l",
+    "n",
+    "n",
+    "n",
+    "n",
+    "n",
+    "n",
+    "n",
+    "ng",
+    "ng",
+    "o",
+    "o",
+    "o",
+    "o",
+    // U+0150: Ő ő Œ œ Ŕ ŕ Ŗ ŗ Ř ř Ś ś Ŝ ŝ Ş ş
+    "o",
+    "o",
+    "oe",
+    "oe",
+    "r",
+    "r",
+    "r",
+    "r",
+    "r",
+    "r",
+    "s",
+    "s",
+    "s",
+    "s",
+    "s",
+    "s",
+    // U+0160: Š š Ţ ţ Ť ť Ŧ ŧ Ũ ũ Ū ū Ŭ ŭ Ů ů
+    "s",
+    "s",
+    "t",
+    "t",
+    "t",
+    "t",
+    "t",
+    "t",
+    "u",
+    "u",
+    "u",
+    "u",
+    "u",
+    "u",
+    "u",
+    "u",
+    // U+0170: Ű ű Ų ų Ŵ ŵ Ŷ ŷ Ÿ Ź ź Ż ż Ž ž ſ
+    "u",
+    "u",
+    "u",
+    "u",
+    "w",
+    "w",
+    "y",
+    "y",
+    "y",
+    "z",
+    "z",
+    "z",
+    "z",
+    "z",
+    "z",
+    "s",
+};
+static_assert(std::size(LatinLetters) == 0x180 - 0xC0);
+
+// The plain spelling of a letter or digit, "" for a mark that belongs to
+// the letter before it, nullptr for anything else.
+const char* plainSpelling(char32_t c, char (&ascii)[2])
+{
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+        ascii[0] = static_cast<char>(c);
+        return ascii;
+    }
+    if (c >= 'A' && c <= 'Z') {
+        ascii[0] = static_cast<char>(c - 'A' + 'a');
+        return ascii;
+    }
+    if (c == 0xAA) {  // ª
+        return "a";
+    }
+    if (c == 0xBA) {  // º
+        return "o";
+    }
+    if (c >= 0xC0 && c < 0x180) {
+        return LatinLetters[c - 0xC0];
+    }
+    // Combining diacritical marks, as in a decomposed "n" + U+0303.
+    if (c >= 0x300 && c <= 0x36F) {
+        return "";
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::string shortcodeFromName(std::string_view shortName)
+{
+    std::string code;
+    bool pendingSeparator = false;
+    for (std::size_t pos = 0; pos < shortName.size();) {
+        char ascii[2] = {0, 0};
+        const char* spelling = plainSpelling(nextCodePoint(shortName, pos), ascii);
+        if (spelling == nullptr) {
+            pendingSeparator = true;
+        } else if (*spelling != '\0') {
+            if (pendingSeparator && !code.empty()) {
+                code += '_';
+            }
+            pendingSeparator = false;
+            code += spelling;
+        }
+    }
+    return code;
+}
+
+std::string ShortcodeRegistry::claim(std::string_view shortName, std::string_view anchorName)
+{
+    if (shortName.empty()) {
+        return {};
+    }
+    std::string code = shortcodeFromName(shortName);
+    if (code.empty() || m_used.contains(code)) {
+        const std::string anchor = shortcodeFromName(anchorName);
+        if (!code.empty() && !anchor.empty()) {
+            code += '_';
+        }
+        code += anchor;
+        const std::string base = code.empty() ? std::string("emoji") : code;
+        if (code.empty()) {
+            code = base;
+        }
+        for (unsigned serial = 2; m_used.contains(code); ++serial) {
+            code = base + '_' + std::to_string(serial);
+        }
+    }
+    m_used.insert(code);
+    return code;
+}
+
+bool ShortcodeRegistry::contains(std::string_view shortcode) const
+{
+    return m_used.contains(shortcode);
+}
+
+}  // namespace pictorel

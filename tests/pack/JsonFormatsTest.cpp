@@ -1,0 +1,178 @@
+#include <set>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "pack/PackFormats.h"
+#include "tests/pack/PackSamples.h"
+
+namespace pictorel {
+namespace {
+
+using namespace pictorel::testing;
+using nlohmann::json;
+using namespace std::string_literals;
+
+// Checks each entry's keys and that no file is listed twice.
+json readEmojiJson(const std::string& bytes)
+{
+    const json list = json::parse(bytes);
+    EXPECT_TRUE(list.is_array());
+    std::set<std::string> files;
+    const std::set<std::string> keys = {"file",    "text",  "codePoints", "shortName", "shortcode",
+                                        "aliases", "group", "subgroup",   "column"};
+    for (const json& item : list) {
+        std::set<std::string> itemKeys;
+        for (const auto& [key, value] : item.items()) {
+            itemKeys.insert(key);
+        }
+        EXPECT_EQ(itemKeys, keys);
+        EXPECT_TRUE(files.insert(item.at("file").get<std::string>()).second) << item.at("file");
+    }
+    return list;
+}
+
+TEST(EmojiJsonTest, DescribesEveryPicture)
+{
+    const json list = readEmojiJson(renderEmojiJson(samplePack(), sampleMeta(), true));
+    const TextsByFile texts = sampleTexts(true);
+    ASSERT_EQ(list.size(), texts.size());
+    for (const json& item : list) {
+        const std::vector<std::string>& expected = texts.at(item.at("file").get<std::string>());
+        EXPECT_EQ(item.at("text"), expected.front());
+        EXPECT_EQ(item.at("aliases").get<std::vector<std::string>>(),
+                  std::vector(expected.begin() + 1, expected.end()));
+        EXPECT_EQ(item.at("column"), "Goog");
+    }
+    EXPECT_EQ(list[0],
+              json::parse(R"({"file":"1f600.png","text":"\ud83d\ude00","codePoints":["1F600"],
+                  "shortName":"grinning face","shortcode":"grinning_face",
+                  "aliases":[":grinning_face:"],"group":"Smileys & Emotion",
+                  "subgroup":"face-smiling","column":"Goog"})"));
+    EXPECT_EQ(list[1].at("codePoints"), json::parse(R"(["0023","FE0F","20E3"])"));
+    EXPECT_EQ(list[3].at("shortName"), "pi\u00F1ata");
+    EXPECT_EQ(list[4].at("shortName"), nullptr);
+    EXPECT_EQ(list[4].at("shortcode"), nullptr);
+    EXPECT_EQ(list[4].at("subgroup"), "hand-fingers-open");
+
+    const json plain = readEmojiJson(renderEmojiJson(samplePack(), sampleMeta(), false));
+    ASSERT_EQ(plain.size(), list.size());
+    for (const json& item : plain) {
+        EXPECT_EQ(item.at("aliases"), json::array());
+    }
+    EXPECT_EQ(renderEmojiJson({}, sampleMeta(), true), "[]\n");
+}
+
+TEST(EmojiJsonTest, HostileTextsSurvive)
+{
+    std::vector<PackEntry> pack = hostilePack();
+    pack.push_back(entry("strings.png", "\"\\/\0\x1F\b\f\n\r\t\x7F\u2028"s, {0x10FFFF, 0},
+                         "bad \xFF name", "", "g\x01", "s\xC3"));
+    PackMeta meta = sampleMeta();
+    meta.columnTitle = "\"Tw\\tr\"";
+    const json list = readEmojiJson(renderEmojiJson(pack, meta, true));
+    std::map<std::string, json> byFile;
+    for (const json& item : list) {
+        byFile[item.at("file").get<std::string>()] = item;
+        EXPECT_EQ(item.at("column"), "\"Tw\\tr\"");
+    }
+    // Only the picture whose text is not UTF-8 is left out.
+    EXPECT_EQ(byFile.size(), pack.size() - 1);
+    EXPECT_EQ(byFile.count("bad-utf8.png"), 0u);
+    for (const PackEntry& item : pack) {
+        if (item.fileName != "bad-utf8.png") {
+            EXPECT_EQ(byFile.at(item.fileName).at("text"), item.text) << item.fileName;
+        }
+    }
+    const json& strings = byFile.at("strings.png");
+    EXPECT_EQ(strings.at("codePoints"), json::parse(R"(["10FFFF","0000"])"));
+    EXPECT_EQ(strings.at("shortName"), "bad \uFFFD name");
+    EXPECT_EQ(strings.at("group"), "g\x01");
+    EXPECT_EQ(strings.at("subgroup"), "s\uFFFD");
+    EXPECT_EQ(byFile.at("markup.png").at("aliases"), json::parse(R"([":a_b_c:"])"));
+}
+
+// Reads the import line by line: the version first, then emoji only, each
+// with a name Mattermost takes.
+std::vector<json> readMattermost(const std::string& bytes)
+{
+    std::vector<json> emoji;
+    std::istringstream in(bytes);
+    std::string line;
+    EXPECT_TRUE(std::getline(in, line));
+    EXPECT_EQ(json::parse(line), json::parse(R"({"type":"version","version":1})"));
+    std::set<std::string> names;
+    std::set<std::string> images;
+    while (std::getline(in, line)) {
+        const json item = json::parse(line);
+        EXPECT_EQ(item.at("type"), "emoji");
+        EXPECT_EQ(item.size(), 2u);
+        const json& body = item.at("emoji");
+        EXPECT_EQ(body.size(), 2u);
+        const std::string name = body.at("name");
+        EXPECT_TRUE(!name.empty() && name.size() <= 64 &&
+                    name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_-") ==
+                        std::string::npos)
+            << name;
+        EXPECT_TRUE(names.insert(name).second) << name << " twice";
+        EXPECT_TRUE(images.insert(body.at("image").get<std::string>()).second) << body.at("image");
+        emoji.push_back(body);
+    }
+    return emoji;
+}
+
+TEST(MattermostImportTest, NamesEveryPictureOnceByColumnAndShortcode)
+{
+    std::vector<PackEntry> pack = samplePack();
+    const std::string longName(70, 'x');
+    pack.push_back(entry("long1.png", "1", {}, "long", longName));
+    pack.push_back(entry("long2.png", "2", {}, "long", longName + "_y"));
+    pack.push_back(entry("1f600.png", "\U0001F600", {}, "grinning face", "grinning_face_1f600"));
+    pack.push_back(entry("grin.png", "3", {}, "grinning face", "grinning_face"));
+    PackMeta meta = sampleMeta();
+    meta.columnTitle = "Sams\u00FCng";
+    meta.folder = "/srv/packs/Sams\u00FCng/";
+
+    const std::vector<json> emoji = readMattermost(renderMattermostImport(pack, meta));
+    const std::string cut = "samsung_" + std::string(64 - 8, 'x');
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"samsung_grinning_face", "1f600.png"},
+        {"samsung_keycap", "0023_fe0f_20e3.png"},
+        {"samsung_flag_germany", "1f1e9_1f1ea.png"},
+        {"samsung_pinata", "1fa85.png"},
+        // Without a shortcode, the file name's stem names the picture.
+        {"samsung_1f44b_1f3fb", "1f44b_1f3fb.png"},
+        {cut, "long1.png"},
+        {cut.substr(0, 62) + "_2", "long2.png"},
+        {"samsung_grinning_face_2", "grin.png"},
+    };
+    ASSERT_EQ(emoji.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(emoji[i].at("name"), expected[i].first);
+        EXPECT_EQ(emoji[i].at("image"), "/srv/packs/Sams\u00FCng/" + expected[i].second);
+    }
+}
+
+TEST(MattermostImportTest, HostileFileNamesSurviveAndTheFolderMustBeAbsolute)
+{
+    PackMeta meta = sampleMeta();
+    meta.columnTitle = "\u2603";
+    std::set<std::string> images;
+    for (const json& item : readMattermost(renderMattermostImport(hostilePack(), meta))) {
+        EXPECT_EQ(item.at("name").get<std::string>().rfind("emoji_", 0), 0u) << item.at("name");
+        images.insert(item.at("image").get<std::string>());
+    }
+    std::set<std::string> expected;
+    for (const PackEntry& item : hostilePack()) {
+        expected.insert("/srv/packs/Goog/" + item.fileName);
+    }
+    EXPECT_EQ(images, expected);
+
+    for (const char* folder : {"", "relative/Goog", "/srv/\xFF"}) {
+        meta.folder = folder;
+        EXPECT_THROW(renderMattermostImport(samplePack(), meta), std::invalid_argument) << folder;
+    }
+}
+
+}  // namespace
+}  // namespace pictorel

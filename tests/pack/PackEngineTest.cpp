@@ -1,0 +1,403 @@
+#include "pack/PackEngine.h"
+
+#include <algorithm>
+#include <map>
+#include <sstream>
+
+#include <libxml/HTMLparser.h>
+
+#include "pack/PackExport.h"
+#include "pack/PictureConversion.h"
+#include "platform/Errors.h"
+#include "tests/pack/ExportChart.h"
+#include "tests/pack/PackSamples.h"
+
+namespace pictorel {
+namespace {
+
+using namespace pictorel::testing;
+
+const fs::path listPage = fs::path(PICTOREL_FIXTURES) / "skin-tones/full-emoji-list.html";
+const fs::path modifiersPage = fs::path(PICTOREL_FIXTURES) / "skin-tones/full-emoji-modifiers.html";
+const fs::path sampleChart = fs::path(PICTOREL_FIXTURES) / "../../samples/full-emoji-list.html";
+
+const PackFormatSet everyFormat = {PackFormat::Emoticons, PackFormat::Pidgin,     PackFormat::Psi,
+                                   PackFormat::Adium,     PackFormat::Mattermost, PackFormat::Json,
+                                   PackFormat::Html};
+
+std::vector<Chart> openCharts(const std::vector<fs::path>& files)
+{
+    std::vector<Chart> charts;
+    for (const fs::path& file : files) {
+        charts.push_back(openChart(file));
+    }
+    return charts;
+}
+
+fs::path makeFolder(const fs::path& folder)
+{
+    fs::create_directories(folder);
+    return folder;
+}
+
+// The file names of emoticons.txt's lines, in order.
+std::vector<std::string> mappingFiles(const fs::path& folder)
+{
+    std::istringstream mapping(readAll(folder / "emoticons.txt").substr(3));
+    std::vector<std::string> files;
+    for (std::string line; std::getline(mapping, line);) {
+        files.push_back(line.substr(0, line.find(" = ")));
+    }
+    return files;
+}
+
+std::vector<std::string> pictureFiles(const fs::path& folder)
+{
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().extension() == ".png") {
+            files.push_back(entry.path().filename().string());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+TEST(PackEngineTest, MergesTheChartPairInOrderWithEitherSkinToneChoice)
+{
+    const std::vector<std::string> listRows = {"1f600.png",
+                                               "263a.png",
+                                               "270c.png",
+                                               "1fa85.png",
+                                               "0023_fe0f_20e3.png",
+                                               "002a_fe0f_20e3.png",
+                                               "1f3f3_fe0f_200d_1f308.png",
+                                               "1f1e9_1f1ea.png",
+                                               "1f1e8_1f1fc.png",
+                                               "1f44b.png"};
+    const std::vector<std::string> toned = {
+        "1f44b_1f3fb.png", "1f44b_1f3fc.png", "1f44b_1f3ff.png",
+        "270c_1f3fd.png",  "1f44d_1f3fe.png", "1f9d1_1f3fb_200d_1f91d_200d_1f9d1_1f3ff.png"};
+    const struct {
+        SkinTones skinTones;
+        std::size_t leftOutGoog, leftOutTwtr, withoutPictureTwtr;
+    } cases[] = {{SkinTones::All, 0, 0, 1}, {SkinTones::None, 6, 5, 0}};
+    for (const auto& c : cases) {
+        Scratch scratch;
+        std::vector<Chart> charts = openCharts({listPage, modifiersPage});
+        PackRequest request;
+        request.columns = {{0, makeFolder(scratch.root / "Goog")},
+                           {1, makeFolder(scratch.root / "Twtr")}};
+        request.ucs4 = true;
+        request.formats = {PackFormat::Emoticons, PackFormat::Json};
+        request.skinTones = c.skinTones;
+        const PackReport report = writePack(charts, request);
+
+        for (std::size_t k = 0; k < 2; ++k) {
+            const ColumnReport& column = report.columns[k];
+            const fs::path folder = request.columns[k].folder;
+            std::vector<std::string> expected = listRows;
+            // The anchor both pages share goes with the later page's row.
+            expected.erase(std::find(expected.begin(), expected.end(), "1f44b.png"));
+            expected.push_back("1f44b.png");
+            if (c.skinTones == SkinTones::All) {
+                for (const std::string& file : toned) {
+                    if (k == 0 || file != "1f44b_1f3ff.png") {
+                        expected.push_back(file);
+                    }
+                }
+            }
+            EXPECT_EQ(mappingFiles(folder), expected) << column.title;
+            std::vector<std::string> sorted = expected;
+            std::sort(sorted.begin(), sorted.end());
+            EXPECT_EQ(pictureFiles(folder), sorted);
+            EXPECT_EQ(column.written, expected.size());
+            EXPECT_EQ(column.writtenTwice, 1u);
+            EXPECT_EQ(column.leftOutByMode, 0u);
+            EXPECT_EQ(column.leftOutBySkinTone, k == 0 ? c.leftOutGoog : c.leftOutTwtr);
+            EXPECT_EQ(column.withoutPicture, k == 0 ? 0u : c.withoutPictureTwtr);
+            EXPECT_TRUE(column.failed.empty());
+        }
+        // The shared anchor's picture is the modifiers page's.
+        std::vector<Chart> modifiersOnly = openCharts({modifiersPage});
+        PackRequest single;
+        single.ucs4 = true;
+        single.columns = {{0, makeFolder(scratch.root / "single")}};
+        writePack(modifiersOnly, single);
+        EXPECT_EQ(readAll(scratch.root / "Goog/1f44b.png"),
+                  readAll(scratch.root / "single/1f44b.png"));
+
+        const nlohmann::json json =
+            nlohmann::json::parse(readAll(scratch.root / "Goog/emoji.json"));
+        const auto wave = std::find_if(json.begin(), json.end(),
+                                       [](const auto& e) { return e["file"] == "1f44b.png"; });
+        ASSERT_NE(wave, json.end());
+        EXPECT_EQ((*wave)["shortcode"], "waving_hand");
+        EXPECT_EQ((*wave)["group"], "People & Body");
+        EXPECT_EQ((*wave)["subgroup"], "hand-fingers-open");
+        EXPECT_EQ(json.front()["group"], "Smileys & Emotion");
+        EXPECT_EQ(json.front()["subgroup"], "face-smiling");
+    }
+}
+
+TEST(PackEngineTest, CountsRowsTheModeLeavesOut)
+{
+    Scratch scratch;
+    writeText(scratch.root / "chart.html",
+              chart({"Appl", "Goog"}, pictureRow("263a", 2) + pictureRow("1f600", 2) +
+                                          row("2764", {"—", img(pictureBytes("2764", 1))})));
+    std::vector<Chart> charts = openCharts({scratch.root / "chart.html"});
+    PackRequest request;
+    request.columns = {{0, makeFolder(scratch.root / "a")}, {1, makeFolder(scratch.root / "g")}};
+    const PackReport report = writePack(charts, request);
+    EXPECT_EQ(report.columns[0].written, 1u);
+    EXPECT_EQ(report.columns[0].leftOutByMode, 1u);
+    EXPECT_EQ(report.columns[0].withoutPicture, 1u);
+    EXPECT_EQ(report.columns[1].written, 2u);
+    EXPECT_EQ(report.columns[1].withoutPicture, 0u);
+    const std::string text = reportText(report);
+    EXPECT_NE(
+        text.find("Appl: 1 Bilder nach " + fullPathText(scratch.root / "a") + " geschrieben."),
+        std::string::npos)
+        << text;
+    const nlohmann::json json = nlohmann::json::parse(reportJson(report));
+    EXPECT_EQ(json["ok"], true);
+    EXPECT_EQ(json["columns"][0]["leftOutByMode"], 1);
+    EXPECT_EQ(json["columns"][1]["title"], "Goog");
+}
+
+TEST(PackEngineTest, RefusesALaterChartWithOtherTitlesBeforeWriting)
+{
+    Scratch scratch;
+    writeText(scratch.root / "other.html", chart({"Goog", "Appl"}, pictureRow("1f600", 2)));
+    std::vector<Chart> charts = openCharts({listPage, scratch.root / "other.html"});
+    PackRequest request;
+    request.columns = {{0, makeFolder(scratch.root / "out")}};
+    try {
+        writePack(charts, request);
+        ADD_FAILURE() << "accepted";
+    } catch (const PictorelError& error) {
+        const std::string message = error.what();
+        EXPECT_NE(message.find("(Goog, Appl)"), std::string::npos) << message;
+        EXPECT_NE(message.find("(Goog, Twtr)"), std::string::npos) << message;
+        EXPECT_NE(message.find(fullPathText(scratch.root / "other.html")), std::string::npos);
+    }
+    EXPECT_TRUE(fs::is_empty(scratch.root / "out"));
+}
+
+// Every file below the folder with its bytes, the root's path in the
+// Mattermost file replaced so that packs in different places compare.
+std::map<std::string, std::string> contents(const fs::path& root)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (entry.is_regular_file()) {
+            std::string bytes = readAll(entry.path());
+            for (std::size_t at; (at = bytes.find(root.string())) != std::string::npos;) {
+                bytes.replace(at, root.string().size(), "ROOT");
+            }
+            files[fs::relative(entry.path(), root).string()] = bytes;
+        }
+    }
+    return files;
+}
+
+TEST(PackEngineTest, OneWalkWritesWhatOneExportPerColumnWrites)
+{
+    Scratch scratch;
+    std::vector<Chart> charts = openCharts({sampleChart});
+    const std::size_t columns = charts.front().titles.size();
+    ASSERT_GE(columns, 2u);
+    PackRequest together;
+    together.ucs4 = true;
+    together.formats = everyFormat;
+    together.aliases = true;
+    for (std::size_t k = 0; k < columns; ++k) {
+        together.columns.push_back({k, makeFolder(scratch.root / "together" / std::to_string(k))});
+    }
+    writePack(charts, together);
+    for (std::size_t k = 0; k < columns; ++k) {
+        PackRequest alone = together;
+        alone.columns = {{k, makeFolder(scratch.root / "alone" / std::to_string(k))}};
+        writePack(charts, alone);
+
+        // Without options the window's export writes the same.
+        const fs::path window = makeFolder(scratch.root / "window" / std::to_string(k));
+        ExportSettings settings;
+        settings.columnIndex = static_cast<std::int32_t>(k);
+        settings.ucs4 = true;
+        settings.outputFolder = window;
+        exportEmojiPack(charts.front().parser.get(), charts.front().rowsStart, settings);
+        PackRequest plain;
+        plain.ucs4 = true;
+        plain.columns = {{k, makeFolder(scratch.root / "plain" / std::to_string(k))}};
+        writePack(charts, plain);
+        EXPECT_EQ(contents(scratch.root / "plain" / std::to_string(k)), contents(window));
+    }
+    EXPECT_EQ(contents(scratch.root / "together"), contents(scratch.root / "alone"));
+}
+
+// The file names each index file of the folder refers to, one per reference.
+std::map<std::string, std::vector<std::string>> references(const fs::path& folder)
+{
+    std::map<std::string, std::vector<std::string>> refs;
+    refs["emoticons.txt"] = mappingFiles(folder);
+    std::istringstream theme(readAll(folder / "theme"));
+    bool inDefault = false;
+    for (std::string line; std::getline(theme, line);) {
+        if (inDefault && !line.empty()) {
+            refs["theme"].push_back(line.substr(0, line.find('\t')));
+        }
+        inDefault = inDefault || line == "[default]";
+    }
+    const XmlDoc psi = parseXml(readAll(folder / "icondef.xml"));
+    for (const xmlNode* icon : childElements(xmlDocGetRootElement(psi.get()))) {
+        for (const xmlNode* child : childElements(icon)) {
+            if (tagOf(child) == "object") {
+                refs["icondef.xml"].push_back(textOf(child));
+            }
+        }
+    }
+    const XmlDoc plist = parseXml(readAll(folder / "Emoticons.plist"));
+    const nlohmann::ordered_json adium =
+        plistValue(childElements(xmlDocGetRootElement(plist.get())).front());
+    for (const auto& [file, value] : adium["Emoticons"].items()) {
+        refs["Emoticons.plist"].push_back(file);
+    }
+    std::istringstream mattermost(readAll(folder / "mattermost.jsonl"));
+    for (std::string line; std::getline(mattermost, line);) {
+        const nlohmann::json object = nlohmann::json::parse(line);
+        if (object["type"] == "emoji") {
+            const fs::path image = object["emoji"]["image"].get<std::string>();
+            EXPECT_EQ(image.parent_path(), folder);
+            refs["mattermost.jsonl"].push_back(image.filename().string());
+        }
+    }
+    for (const auto& entry : nlohmann::json::parse(readAll(folder / "emoji.json"))) {
+        refs["emoji.json"].push_back(entry["file"]);
+    }
+    const std::string page = readAll(folder / "index.html");
+    htmlDocPtr html = htmlReadMemory(page.data(), static_cast<int>(page.size()), "index.html",
+                                     "UTF-8", HTML_PARSE_NOERROR | HTML_PARSE_NONET);
+    std::vector<const xmlNode*> pending{xmlDocGetRootElement(html)};
+    while (!pending.empty()) {
+        const xmlNode* node = pending.back();
+        pending.pop_back();
+        if (tagOf(node) == "img") {
+            refs["index.html"].push_back(attributeOf(node, "src"));
+        }
+        for (const xmlNode* child : childElements(node)) {
+            pending.push_back(child);
+        }
+    }
+    xmlFreeDoc(html);
+    return refs;
+}
+
+TEST(PackEngineTest, EveryIndexFileReferencesEveryPictureOnce)
+{
+    Scratch scratch;
+    std::vector<Chart> charts = openCharts({listPage, modifiersPage});
+    PackRequest request;
+    request.columns = {{0, makeFolder(scratch.root / "Goog.AdiumEmoticonset")},
+                       {1, makeFolder(scratch.root / "Twtr")}};
+    request.ucs4 = true;
+    request.formats = everyFormat;
+    request.aliases = true;
+    const PackReport report = writePack(charts, request);
+    EXPECT_TRUE(report.columns[0].notes.empty());
+    ASSERT_EQ(report.columns[1].notes.size(), 1u);
+    EXPECT_NE(report.columns[1].notes[0].find(".AdiumEmoticonset"), std::string::npos);
+    for (const ColumnRequest& column : request.columns) {
+        const std::vector<std::string> pictures = pictureFiles(column.folder);
+        EXPECT_EQ(pictures.size(), report.columns[column.index].written);
+        for (auto [file, referenced] : references(column.folder)) {
+            SCOPED_TRACE(file);
+            if (file == "emoticons.txt") {
+                // An alias line repeats its picture's name right after it.
+                referenced.erase(std::unique(referenced.begin(), referenced.end()),
+                                 referenced.end());
+            }
+            std::sort(referenced.begin(), referenced.end());
+            EXPECT_EQ(referenced, pictures);
+        }
+        // Alias lines follow their picture's own line.
+        const std::string mapping = readAll(column.folder / "emoticons.txt");
+        EXPECT_NE(mapping.find("1f600.png = \"\U0001F600\"\r\n1f600.png = \":grinning_face:\"\r\n"
+                               "263a.png = \"\u263A\"\r\n"),
+                  std::string::npos);
+    }
+}
+
+std::string pngOfSide(int side)
+{
+    RgbaImage image;
+    image.width = side;
+    image.height = side;
+    image.pixels.assign(static_cast<std::size_t>(side) * side * 4, 0x80);
+    std::vector<std::uint8_t> png;
+    EXPECT_EQ(encodePng(image, png), PictureFailure::None);
+    return {png.begin(), png.end()};
+}
+
+TEST(PackEngineTest, WritesEverySizeAndLeavesOutWhatCannotBeDecoded)
+{
+    Scratch scratch;
+    const std::string broken = std::string("\x89PNG\r\n\x1a\n", 8) + "not a picture";
+    writeText(scratch.root / "chart.html",
+              chart({"Appl", "Goog"}, row("1f600", {img(pngOfSide(72)), img(pngOfSide(64))}) +
+                                          row("263a", {img(broken), img(pngOfSide(20))}) +
+                                          row("2764", {img(pngOfSide(40)), "—"})));
+    std::vector<Chart> charts = openCharts({scratch.root / "chart.html"});
+    PackRequest request;
+    request.columns = {{0, makeFolder(scratch.root / "Appl")},
+                       {1, makeFolder(scratch.root / "Goog")}};
+    request.ucs4 = true;
+    request.sizes = {16, 32};
+    request.workers = 3;
+    const PackReport report = writePack(charts, request);
+
+    ASSERT_EQ(report.failedCount(), 1u);
+    EXPECT_FALSE(report.ok());
+    EXPECT_EQ(report.columns[0].failed.front().fileName, "263a.png");
+    EXPECT_EQ(report.columns[0].written, 2u);
+    EXPECT_EQ(report.columns[1].written, 2u);
+    EXPECT_NE(reportText(report).find("Appl: Bild 263a.png"), std::string::npos);
+    EXPECT_EQ(failureSummary(report), "1 Bild konnte nicht umgewandelt werden.");
+    for (const int size : {16, 32}) {
+        const fs::path folder = scratch.root / "Appl" / std::to_string(size);
+        EXPECT_EQ(pictureFiles(folder), (std::vector<std::string>{"1f600.png", "2764.png"}));
+        EXPECT_EQ(mappingFiles(folder), (std::vector<std::string>{"1f600.png", "2764.png"}));
+        for (const std::string& file : pictureFiles(folder)) {
+            const std::string bytes = readAll(folder / file);
+            RgbaImage image;
+            ASSERT_EQ(
+                decodePicture({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()},
+                              image),
+                PictureFailure::None);
+            EXPECT_EQ(detectPictureFormat(
+                          {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}),
+                      PictureFormat::Png);
+            EXPECT_EQ(image.width, size);
+            EXPECT_EQ(image.height, size);
+        }
+    }
+    EXPECT_EQ(pictureFiles(scratch.root / "Goog/32"),
+              (std::vector<std::string>{"1f600.png", "263a.png"}));
+}
+
+TEST(PackEngineTest, RefusesSizesOutsideTheRange)
+{
+    Scratch scratch;
+    std::vector<Chart> charts = openCharts({listPage});
+    for (const int size : {15, 513}) {
+        PackRequest request;
+        request.columns = {{0, makeFolder(scratch.root / "out")}};
+        request.sizes = {32, size};
+        EXPECT_THROW(writePack(charts, request), PictorelError) << size;
+    }
+    EXPECT_TRUE(fs::is_empty(scratch.root / "out"));
+}
+
+}  // namespace
+}  // namespace pictorel

@@ -1,0 +1,378 @@
+#include "pack/PictureConversion.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <stb_image.h>
+#include <stb_image_write.h>
+#include <webp/encode.h>
+
+namespace pictorel {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct Rgba {
+    std::uint8_t r, g, b, a;
+};
+
+RgbaImage makeImage(int width, int height, const std::function<Rgba(int, int)>& pixel)
+{
+    RgbaImage image;
+    image.width = width;
+    image.height = height;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const Rgba p = pixel(x, y);
+            image.pixels.insert(image.pixels.end(), {p.r, p.g, p.b, p.a});
+        }
+    }
+    return image;
+}
+
+Bytes pngOf(const RgbaImage& image)
+{
+    Bytes png;
+    EXPECT_EQ(encodePng(image, png), PictureFailure::None);
+    return png;
+}
+
+// Reads a written picture back with stb, independently of the conversion's own decoding.
+RgbaImage readBackPng(const Bytes& bytes)
+{
+    EXPECT_EQ(detectPictureFormat(bytes), PictureFormat::Png);
+    RgbaImage image;
+    int channels = 0;
+    stbi_uc* pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()),
+                                            &image.width, &image.height, &channels, 4);
+    if (pixels == nullptr) {
+        ADD_FAILURE() << "not a readable PNG: " << stbi_failure_reason();
+        return {};
+    }
+    image.pixels.assign(pixels, pixels + std::size_t(image.width) * image.height * 4);
+    stbi_image_free(pixels);
+    return image;
+}
+
+void appendBytes(void* context, void* data, int size)
+{
+    auto* out = static_cast<Bytes*>(context);
+    out->insert(out->end(), static_cast<std::uint8_t*>(data),
+                static_cast<std::uint8_t*>(data) + size);
+}
+
+ConvertedPicture convert(const Bytes& bytes, int size, bool png = false)
+{
+    return convertPicture(bytes, PictureOptions{size, png});
+}
+
+// A white opaque disc on fully transparent black, the colour that shows any
+// filtering of straight alpha as a dark rim.
+RgbaImage whiteDisc(int side)
+{
+    return makeImage(side, side, [side](int x, int y) {
+        const double dx = x + 0.5 - side / 2.0;
+        const double dy = y + 0.5 - side / 2.0;
+        return dx * dx + dy * dy <= (side * 0.4) * (side * 0.4) ? Rgba{255, 255, 255, 255}
+                                                                : Rgba{0, 0, 0, 0};
+    });
+}
+
+TEST(PictureConversionTest, ShrinkingLeavesNoDarkFringeAroundTransparency)
+{
+    for (const int size : {24, 17}) {
+        const ConvertedPicture result = convert(pngOf(whiteDisc(72)), size);
+        ASSERT_TRUE(result.ok());
+        const RgbaImage scaled = readBackPng(result.bytes);
+        ASSERT_EQ(scaled.width, size);
+        int partial = 0;
+        for (std::size_t i = 0; i < scaled.pixels.size(); i += 4) {
+            const std::uint8_t alpha = scaled.pixels[i + 3];
+            if (alpha == 0) {
+                continue;
+            }
+            partial += alpha < 255;
+            for (int c = 0; c < 3; ++c) {
+                EXPECT_GE(scaled.pixels[i + c], 250) << "pixel " << i / 4 << " alpha " << +alpha;
+            }
+        }
+        // The disc's rim must have been blended, or the test proves nothing.
+        EXPECT_GT(partial, 8);
+    }
+}
+
+TEST(PictureConversionTest, FlatColourKeepsItsValue)
+{
+    const Rgba colours[] = {{200, 100, 50, 255}, {12, 34, 56, 128}, {255, 255, 255, 255},
+                            {0, 0, 0, 255},      {1, 254, 128, 1},  {90, 90, 90, 200}};
+    for (const Rgba colour : colours) {
+        for (const int size : {24, 16, 100}) {
+            const ConvertedPicture result =
+                convert(pngOf(makeImage(72, 48, [colour](int, int) { return colour; })), size);
+            ASSERT_TRUE(result.ok());
+            const RgbaImage scaled = readBackPng(result.bytes);
+            for (std::size_t i = 0; i < scaled.pixels.size(); i += 4) {
+                ASSERT_EQ(scaled.pixels[i + 3], colour.a);
+                ASSERT_EQ(scaled.pixels[i + 0], colour.r) << "size " << size;
+                ASSERT_EQ(scaled.pixels[i + 1], colour.g) << "size " << size;
+                ASSERT_EQ(scaled.pixels[i + 2], colour.b) << "size " << size;
+            }
+        }
+    }
+}
+
+TEST(PictureConversionTest, ShrinkingAveragesInLinearLight)
+{
+    // A fine black and white checkerboard averages to half the light, which
+    // sRGB writes as 188, not as the 128 of averaging the stored values.
+    const RgbaImage checkerboard = makeImage(48, 48, [](int x, int y) {
+        return (x + y) % 2 ? Rgba{255, 255, 255, 255} : Rgba{0, 0, 0, 255};
+    });
+    const ConvertedPicture result = convert(pngOf(checkerboard), 24);
+    ASSERT_TRUE(result.ok());
+    const RgbaImage scaled = readBackPng(result.bytes);
+    for (std::size_t i = 0; i < scaled.pixels.size(); i += 4) {
+        ASSERT_NEAR(scaled.pixels[i], 188, 8) << "pixel " << i / 4;
+    }
+}
+
+TEST(PictureConversionTest, LongerSideGetsTheSizeAndTheAspectIsKept)
+{
+    struct Case {
+        int width, height, size;
+        PixelSize expected;
+    };
+    const Case cases[] = {
+        {72, 72, 24, {24, 24}},    {72, 36, 24, {24, 12}},   {36, 72, 32, {16, 32}},
+        {72, 72, 512, {512, 512}}, {160, 2, 16, {16, 1}},    {3, 200, 16, {1, 16}},
+        {72, 50, 16, {16, 11}},    {50, 72, 100, {69, 100}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " -> " +
+                     std::to_string(c.size));
+        EXPECT_EQ(scaledSize({c.width, c.height}, c.size), c.expected);
+        const RgbaImage image = makeImage(c.width, c.height, [](int x, int y) {
+            return Rgba{static_cast<std::uint8_t>(x * 7), static_cast<std::uint8_t>(y * 3), 90,
+                        static_cast<std::uint8_t>(255 - x)};
+        });
+        const ConvertedPicture result = convert(pngOf(image), c.size);
+        ASSERT_TRUE(result.ok());
+        EXPECT_EQ(result.format, PictureFormat::Png);
+        const RgbaImage written = readBackPng(result.bytes);
+        EXPECT_EQ((PixelSize{written.width, written.height}), c.expected);
+    }
+}
+
+// A PNG from another encoder, so that writing it anew could not give the same bytes.
+Bytes foreignPngOf(const RgbaImage& image)
+{
+    Bytes png;
+    EXPECT_TRUE(stbi_write_png_to_func(&appendBytes, &png, image.width, image.height, 4,
+                                       image.pixels.data(), image.width * 4));
+    return png;
+}
+
+TEST(PictureConversionTest, PictureOfTheSizeAlreadyIsKeptByteForByte)
+{
+    const Bytes square = foreignPngOf(whiteDisc(24));
+    EXPECT_EQ(convert(square, 24).bytes, square);
+    const Bytes wide = foreignPngOf(makeImage(32, 20, [](int, int) { return Rgba{1, 2, 3, 4}; }));
+    EXPECT_EQ(convert(wide, 32).bytes, wide);
+    // Without a size a PNG is never touched, --png or not.
+    EXPECT_EQ(convert(wide, 0, true).bytes, wide);
+    EXPECT_EQ(convert(wide, 0).bytes, wide);
+    // Any other size is a new picture.
+    EXPECT_NE(convert(wide, 31).bytes, wide);
+}
+
+// An uncompressed GIF: a clear code before every pixel keeps every LZW code 3 bits wide.
+void appendGifFrame(Bytes& gif, int width, int height, const std::vector<int>& indices,
+                    int transparentIndex)
+{
+    // Graphic control extension; disposal "none".
+    gif.insert(gif.end(), {0x21, 0xF9, 0x04, std::uint8_t(transparentIndex >= 0 ? 0x01 : 0x00), 10,
+                           0, std::uint8_t(transparentIndex >= 0 ? transparentIndex : 0), 0});
+    gif.insert(gif.end(), {0x2C, 0, 0, 0, 0, std::uint8_t(width), 0, std::uint8_t(height), 0, 0});
+    std::vector<int> codes;
+    for (const int index : indices) {
+        codes.push_back(4);  // clear
+        codes.push_back(index);
+    }
+    codes.push_back(5);  // end of information
+    Bytes data;
+    unsigned bits = 0;
+    int count = 0;
+    for (const int code : codes) {
+        bits |= unsigned(code) << count;
+        count += 3;
+        while (count >= 8) {
+            data.push_back(std::uint8_t(bits & 0xFF));
+            bits >>= 8;
+            count -= 8;
+        }
+    }
+    if (count > 0) {
+        data.push_back(std::uint8_t(bits));
+    }
+    gif.push_back(2);  // minimum code size
+    for (std::size_t i = 0; i < data.size(); i += 255) {
+        const std::size_t n = std::min<std::size_t>(255, data.size() - i);
+        gif.push_back(std::uint8_t(n));
+        gif.insert(gif.end(), data.begin() + i, data.begin() + i + n);
+    }
+    gif.push_back(0);
+}
+
+// 3x2, four colours, index 3 transparent in the first frame; the second frame is all red.
+Bytes twoFrameGif()
+{
+    Bytes gif = {'G', 'I', 'F', '8', '9', 'a', 3, 0, 2, 0, 0x91, 0, 0};
+    gif.insert(gif.end(), {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255});
+    appendGifFrame(gif, 3, 2, {0, 1, 2, 3, 2, 1}, 3);
+    appendGifFrame(gif, 3, 2, {0, 0, 0, 0, 0, 0}, -1);
+    gif.push_back(0x3B);
+    return gif;
+}
+
+TEST(PictureConversionTest, GifBecomesPngOfItsFirstFrame)
+{
+    const Bytes gif = twoFrameGif();
+    ASSERT_EQ(detectPictureFormat(gif), PictureFormat::Gif);
+
+    const ConvertedPicture kept = convert(gif, 0);
+    ASSERT_TRUE(kept.ok());
+    EXPECT_EQ(kept.format, PictureFormat::Gif);
+    EXPECT_EQ(kept.bytes, gif);
+
+    const ConvertedPicture result = convert(gif, 0, true);
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result.format, PictureFormat::Png);
+    const RgbaImage png = readBackPng(result.bytes);
+    ASSERT_EQ(png.width, 3);
+    ASSERT_EQ(png.height, 2);
+    const Rgba expected[] = {{255, 0, 0, 255},   {0, 255, 0, 255}, {0, 0, 255, 255},
+                             {255, 255, 255, 0}, {0, 0, 255, 255}, {0, 255, 0, 255}};
+    for (int i = 0; i < 6; ++i) {
+        const std::uint8_t* p = &png.pixels[std::size_t(i) * 4];
+        EXPECT_EQ(p[3], expected[i].a) << "pixel " << i;
+        if (expected[i].a != 0) {
+            EXPECT_EQ(p[0], expected[i].r) << "pixel " << i;
+            EXPECT_EQ(p[1], expected[i].g) << "pixel " << i;
+            EXPECT_EQ(p[2], expected[i].b) << "pixel " << i;
+        }
+    }
+
+    // A size converts it even without --png.
+    const ConvertedPicture sized = convert(gif, 16);
+    ASSERT_TRUE(sized.ok());
+    const RgbaImage scaled = readBackPng(sized.bytes);
+    EXPECT_EQ((PixelSize{scaled.width, scaled.height}), (PixelSize{16, 11}));
+}
+
+TEST(PictureConversionTest, JpegAndWebPBecomePng)
+{
+    const RgbaImage image = makeImage(20, 10, [](int x, int) {
+        return x < 10 ? Rgba{200, 40, 40, 255} : Rgba{40, 40, 200, 255};
+    });
+    Bytes jpeg;
+    ASSERT_TRUE(stbi_write_jpg_to_func(&appendBytes, &jpeg, image.width, image.height, 4,
+                                       image.pixels.data(), 95));
+    std::uint8_t* encoded = nullptr;
+    const std::size_t length = WebPEncodeLosslessRGBA(image.pixels.data(), image.width,
+                                                      image.height, image.width * 4, &encoded);
+    ASSERT_GT(length, 0u);
+    const Bytes webp(encoded, encoded + length);
+    WebPFree(encoded);
+
+    struct Case {
+        Bytes bytes;
+        PictureFormat format;
+        int tolerance;
+    };
+    for (const Case& c :
+         {Case{jpeg, PictureFormat::Jpeg, 12}, Case{webp, PictureFormat::WebP, 0}}) {
+        ASSERT_EQ(detectPictureFormat(c.bytes), c.format);
+        EXPECT_EQ(convert(c.bytes, 0).bytes, c.bytes);
+        const ConvertedPicture result = convert(c.bytes, 0, true);
+        ASSERT_TRUE(result.ok()) << fileExtension(c.format);
+        const RgbaImage png = readBackPng(result.bytes);
+        ASSERT_EQ((PixelSize{png.width, png.height}), (PixelSize{20, 10}));
+        // Away from the colour edge, where JPEG blurs.
+        for (const int x : {2, 17}) {
+            for (int ch = 0; ch < 4; ++ch) {
+                const std::size_t i = std::size_t(5 * 20 + x) * 4 + ch;
+                EXPECT_NEAR(png.pixels[i], image.pixels[i], c.tolerance) << fileExtension(c.format);
+            }
+        }
+    }
+}
+
+TEST(PictureConversionTest, UndecodablePictureIsAFailure)
+{
+    const Bytes png = pngOf(whiteDisc(40));
+    const Bytes truncatedPng(png.begin(), png.begin() + 40);
+    Bytes brokenPng = png;
+    for (std::size_t i = 40; i < brokenPng.size() - 12; ++i) {
+        brokenPng[i] ^= 0x5A;
+    }
+    const Bytes gif = twoFrameGif();
+    const Bytes truncatedGif(gif.begin(), gif.begin() + 13);
+    const Bytes webpHeaderOnly = {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'E', 'B', 'P'};
+    const Bytes jpegHeaderOnly = {0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10};
+    const Bytes text = {'<', 's', 'v', 'g', '>'};
+
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        PictureFailure failure;
+    };
+    const Case cases[] = {
+        {"empty", {}, PictureFailure::UnknownFormat},
+        {"text", text, PictureFailure::UnknownFormat},
+        {"truncated PNG", truncatedPng, PictureFailure::Undecodable},
+        {"broken PNG", brokenPng, PictureFailure::Undecodable},
+        {"truncated GIF", truncatedGif, PictureFailure::Undecodable},
+        {"WebP header only", webpHeaderOnly, PictureFailure::Undecodable},
+        {"JPEG header only", jpegHeaderOnly, PictureFailure::Undecodable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ConvertedPicture result = convert(c.bytes, 24);
+        EXPECT_EQ(result.failure, c.failure);
+        EXPECT_FALSE(result.ok());
+        EXPECT_TRUE(result.bytes.empty());
+        EXPECT_FALSE(failureText(result.failure).empty());
+        // --png alone converts only what is not PNG already.
+        if (detectPictureFormat(c.bytes) != PictureFormat::Png) {
+            EXPECT_EQ(convert(c.bytes, 0, true).failure, c.failure);
+        }
+        // Without options nothing is looked at.
+        EXPECT_EQ(convert(c.bytes, 0).bytes, c.bytes);
+    }
+}
+
+TEST(PictureConversionTest, SizeOutsideTheRangeIsRefused)
+{
+    const Bytes png = pngOf(whiteDisc(24));
+    for (const int size : {-1, 1, 15, 513, 100000}) {
+        EXPECT_EQ(convert(png, size).failure, PictureFailure::InvalidSize) << size;
+    }
+    for (const int size : {16, 512}) {
+        EXPECT_TRUE(convert(png, size).ok()) << size;
+    }
+}
+
+TEST(PictureConversionTest, OversizedPictureIsRefusedBeforeDecoding)
+{
+    // A PNG header claiming a huge picture, with no pixel data at all.
+    Bytes png = pngOf(whiteDisc(16));
+    png[16] = 0x00, png[17] = 0x01, png[18] = 0x00, png[19] = 0x00;  // width 65536
+    EXPECT_EQ(convert(png, 24).failure, PictureFailure::TooLarge);
+}
+
+}  // namespace
+}  // namespace pictorel
