@@ -111,7 +111,7 @@ struct Chart {
 Chart readChart(const std::filesystem::path& file)
 {
     Chart chart;
-    discoverVendorColumns(file, chart.parser, chart.titles);
+    discoverVendorColumns(file, chart.parser, chart.titles, ChartReading::Map);
     return chart;
 }
 

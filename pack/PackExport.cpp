@@ -184,11 +184,21 @@ private:
 
     void pictureStep()
     {
-        m_src.clear();
-        m_parser.tryGetAttribute(u"src", m_src);
-        loadBase64Text(m_src, m_base64);
         m_picture.clear();
-        decodeBase64(m_base64, m_picture);
+        std::string_view bytes;
+        if (m_parser.tryGetAttributeBytes(u"src", bytes)) {
+            // The chart's own bytes, one unit each: no widening and narrowing.
+            if (bytes.size() < dataUriPrefixLength) {
+                throw streamWriteError();
+            }
+            decodeBase64(reinterpret_cast<const std::uint8_t*>(bytes.data()) + dataUriPrefixLength,
+                         bytes.size() - dataUriPrefixLength, m_picture);
+        } else {
+            m_src.clear();
+            m_parser.tryGetAttribute(u"src", m_src);
+            loadBase64Text(m_src, m_base64);
+            decodeBase64(m_base64, m_picture);
+        }
 
         m_fileName.clear();
         if (!appendFileNameUtf8(m_fileName, m_anchorName)) {

@@ -36,10 +36,12 @@ void scanHeaderRow(HtmlTokenizer& parser, std::vector<std::u16string>& titles)
 
 void discoverVendorColumns(const std::filesystem::path& chartFile,
                            std::unique_ptr<HtmlTokenizer>& parser,
-                           std::vector<std::u16string>& titles)
+                           std::vector<std::u16string>& titles, ChartReading reading)
 {
+    FileBytes chart =
+        reading == ChartReading::Map ? mapFileBytes(chartFile) : readFileBytes(chartFile);
     parser = std::make_unique<HtmlTokenizer>(
-        HtmlTokenizer::fromNormalizedText(readNormalizedTextFile(chartFile)));
+        HtmlTokenizer::fromDocumentBytes(chart.bytes, std::move(chart.owner)));
     const std::size_t before = titles.size();
     scanHeaderRow(*parser, titles);
     if (titles.size() == before) {

@@ -3,10 +3,29 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace pictorel {
+
+// A whole file's bytes and what keeps them alive.
+struct FileBytes {
+    std::string_view bytes;
+    std::shared_ptr<const void> owner;
+};
+
+// Reads the whole file into memory of its own, so that later changes to the
+// file cannot reach the bytes. Throws PictorelError when the file cannot be
+// opened or read.
+FileBytes readFileBytes(const std::filesystem::path& file);
+
+// Maps a regular file read-only and private (other files are read as by
+// readFileBytes). Whoever writes to the file meanwhile may change the bytes;
+// should the file shrink, a read past its new end ends the program with a
+// German message naming the file and EXIT_FAILURE, for as long as the
+// mapping lives (it installs a handler for SIGBUS). Throws as readFileBytes.
+FileBytes mapFileBytes(const std::filesystem::path& file);
 
 // The document text of a file: its bytes decoded by their byte order mark
 // (FF FE UTF-16 LE, FE FF UTF-16 BE, EF BB BF UTF-8, none: Windows-1252), cut

@@ -1,6 +1,8 @@
 #include "markup/HtmlTokenizer.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -141,11 +143,35 @@ TEST(HtmlTokenizer, TextIsTheNormalisedDocumentWithOneMoreSpace)
     for (const auto& [document, text] : cases) {
         HtmlTokenizer parser(document);
         EXPECT_EQ(parser.text(), text);
-        EXPECT_EQ(parser.textLength(), parser.text().size());
-        EXPECT_EQ(
-            HtmlTokenizer::fromNormalizedText(HtmlTokenizer::normalizeWhitespace(document) + u" ")
-                .text(),
-            text);
+    }
+}
+
+TEST(HtmlTokenizer, TextOfAFileEndsWithItsLastLine)
+{
+    // Reading ends the last line: its break collapses with whitespace before
+    // it. The bytes end at the first 00.
+    const std::pair<std::string_view, const char16_t*> cases[] = {
+        {"", u" "},
+        {" \t\r\n", u" "},
+        {"a", u"a  "},
+        {"\r\n\ta  b\n", u"a b  "},
+        {"a\v\f\xA0\x80"
+         "b",
+         u"a\v\f\u00A0\u20ACb  "},
+        {std::string_view("a \0b", 4), u"a  "},
+        {std::string_view("\0a", 2), u" "},
+        {"\xEF\xBB\xBF\xC3\xA9 ", u"\u00E9  "},
+        {std::string_view("\xFF\xFE"
+                          "a\0 \0",
+                          6),
+         u"a  "},
+    };
+    for (const auto& [bytes, text] : cases) {
+        const std::shared_ptr<char[]> copy(new char[bytes.size()]);
+        std::memcpy(copy.get(), bytes.data(), bytes.size());
+        const HtmlTokenizer parser =
+            HtmlTokenizer::fromDocumentBytes(std::string_view(copy.get(), bytes.size()), copy);
+        EXPECT_EQ(parser.text(), text) << bytes;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/TextFile.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -33,15 +34,53 @@ TEST(TextFile, ReadsFilesInChunks)
     }
 }
 
+TEST(TextFile, FileBytesAreTheFilesBytes)
+{
+    const pictorel::testing::Scratch dir;
+    const std::string bytes = "<p>" + std::string(70000, 'x') + std::string("\0\xFF", 2);
+    const std::filesystem::path file = dir.write("chart.html", bytes);
+    const std::filesystem::path empty = dir.write("empty.html", "");
+    for (const auto read : {&readFileBytes, &mapFileBytes}) {
+        EXPECT_EQ(read(file).bytes, bytes);
+        EXPECT_EQ(read(empty).bytes, "");
+    }
+    // A copy stays as it was read; a mapping follows writes to the file.
+    const FileBytes copy = readFileBytes(file);
+    const FileBytes mapped = mapFileBytes(file);
+    dir.write("chart.html", "<q>" + bytes.substr(3));
+    EXPECT_EQ(copy.bytes, bytes);
+    EXPECT_EQ(mapped.bytes.substr(0, 3), "<q>");
+}
+
+TEST(TextFileDeathTest, AMappedFileCutShortEndsTheProgramWithAMessage)
+{
+    const pictorel::testing::Scratch dir;
+    const std::filesystem::path file = dir.write("chart.html", std::string(1 << 16, 'x'));
+    const std::string message =
+        "Datei " + fullPathText(file) + " kann nicht gelesen werden. Sie wurde beim Lesen gekürzt.";
+    EXPECT_EXIT(
+        {
+            const FileBytes mapped = mapFileBytes(file);
+            std::filesystem::resize_file(file, 0);
+            volatile char last = mapped.bytes.back();
+            static_cast<void>(last);
+        },
+        ::testing::ExitedWithCode(EXIT_FAILURE), message);
+}
+
 TEST(TextFile, FailsWhenTheFileCannotBeOpened)
 {
     const pictorel::testing::Scratch dir;
     const std::filesystem::path missing = dir.root / "missing.html";
     const std::string expected =
         "Datei " + missing.string() + " kann nicht geöffnet werden. " + std::strerror(ENOENT);
-    for (int reader = 0; reader < 2; ++reader) {
+    for (int reader = 0; reader < 4; ++reader) {
         try {
-            reader == 0 ? readTextFile(missing) : readNormalizedTextFile(missing);
+            if (reader < 2) {
+                reader == 0 ? readTextFile(missing) : readNormalizedTextFile(missing);
+            } else {
+                reader == 2 ? readFileBytes(missing) : mapFileBytes(missing);
+            }
             ADD_FAILURE() << "no failure";
         } catch (const PictorelError& error) {
             EXPECT_EQ(error.what(), expected);
@@ -61,11 +100,14 @@ TEST(TextFile, FailsWhenReadingFails)
     // Opens, but reading its first page (never mapped) fails.
     const std::string expected =
         "Datei /proc/self/mem kann nicht gelesen werden. " + std::string(std::strerror(EIO));
-    try {
-        readNormalizedTextFile("/proc/self/mem");
-        ADD_FAILURE() << "no failure";
-    } catch (const PictorelError& error) {
-        EXPECT_EQ(error.what(), expected);
+    for (int reader = 0; reader < 2; ++reader) {
+        try {
+            reader == 0 ? static_cast<void>(readNormalizedTextFile("/proc/self/mem"))
+                        : static_cast<void>(mapFileBytes("/proc/self/mem"));
+            ADD_FAILURE() << "no failure";
+        } catch (const PictorelError& error) {
+            EXPECT_EQ(error.what(), expected);
+        }
     }
 }
 
@@ -77,6 +119,7 @@ TEST(TextFile, NamedPipeWithoutWriterIsAnEmptyDocument)
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     EXPECT_EQ(readTextFile(pipe), u"");
     EXPECT_EQ(readNormalizedTextFile(pipe), u" ");
+    EXPECT_EQ(mapFileBytes(pipe).bytes, "");
 }
 
 }  // namespace
