@@ -1,6 +1,5 @@
 #include "markup/HtmlTokenizer.h"
 
-#include <cstring>
 #include <utility>
 
 #include "markup/AttributeScanner.h"
@@ -60,8 +59,8 @@ template <class Unit>
 class UnitWalker final : public HtmlTokenizer::Walker {
 public:
     UnitWalker(const Unit* units, std::size_t count, std::shared_ptr<const void> owner,
-               bool lineBreakAtEnd)
-        : m_text(units, count, std::move(owner), lineBreakAtEnd), m_scanner(m_text)
+               bool lineBreakAtEnd, bool cutAtNul)
+        : m_text(units, count, std::move(owner), lineBreakAtEnd, cutAtNul), m_scanner(m_text)
     {
     }
 
@@ -249,8 +248,8 @@ HtmlTokenizer::HtmlTokenizer(std::u16string_view document)
 {
     auto copy = std::make_shared<std::u16string>(document);
     const char16_t* units = copy->data();
-    m_walker =
-        std::make_unique<UnitWalker<char16_t>>(units, document.size(), std::move(copy), false);
+    m_walker = std::make_unique<UnitWalker<char16_t>>(units, document.size(), std::move(copy),
+                                                      false, false);
 }
 
 HtmlTokenizer HtmlTokenizer::fromDocumentBytes(std::string_view bytes,
@@ -258,12 +257,8 @@ HtmlTokenizer HtmlTokenizer::fromDocumentBytes(std::string_view bytes,
 {
     HtmlTokenizer tokenizer(std::unique_ptr<Walker>{});
     if (!hasByteOrderMark(bytes)) {
-        const void* nul = std::memchr(bytes.data(), 0, bytes.size());
-        const std::size_t count =
-            nul == nullptr ? bytes.size()
-                           : static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.data());
-        tokenizer.m_walker =
-            std::make_unique<UnitWalker<char>>(bytes.data(), count, std::move(owner), true);
+        tokenizer.m_walker = std::make_unique<UnitWalker<char>>(bytes.data(), bytes.size(),
+                                                                std::move(owner), true, true);
         return tokenizer;
     }
     DocumentDecoder decoder(DocumentDecoder::Form::Units, bytes.size());
@@ -272,7 +267,7 @@ HtmlTokenizer HtmlTokenizer::fromDocumentBytes(std::string_view bytes,
     const char16_t* data = units->data();
     const std::size_t count = units->size();
     tokenizer.m_walker =
-        std::make_unique<UnitWalker<char16_t>>(data, count, std::move(units), true);
+        std::make_unique<UnitWalker<char16_t>>(data, count, std::move(units), true, false);
     return tokenizer;
 }
 

@@ -56,9 +56,9 @@ public:
     // True and the value when present; otherwise false and `value` untouched.
     bool tryGetAttribute(std::u16string_view name, std::u16string& value) const;
     // As tryGetAttribute, but the value as the document's own bytes, when the
-    // document is single-byte and the bytes are the value but for widening
-    // them from Windows-1252 (no "&", no whitespace); false otherwise. The
-    // bytes stay valid as long as the tokenizer.
+    // document is single-byte and the bytes are the value unchanged: all
+    // printable ASCII (no whitespace) and no "&"; false otherwise. The bytes
+    // stay valid as long as the tokenizer.
     bool tryGetAttributeBytes(std::u16string_view name, std::string_view& bytes) const;
     // The current tag's attribute names (A-Z lowered), in no particular order.
     std::vector<std::u16string> attributeNames() const;

@@ -1,6 +1,7 @@
 #include "markup/TokenizerText.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include <emmintrin.h>
@@ -126,26 +127,56 @@ std::size_t scanFor(const Unit* text, std::size_t from, std::size_t end, const c
     return scan(text, from, end, UnitSet<Unit, N>(units));
 }
 
-// The first "-->" starting in text[from, end) and lying wholly inside
-// text[0, count), or `end`.
-template <class Unit>
-std::size_t findCommentClose(const Unit* text, std::size_t count, std::size_t from, std::size_t end)
+std::size_t findNul(const char* units, std::size_t from, std::size_t end)
 {
-    if (count < 3) {
-        return end;
+    const void* nul = std::memchr(units + from, 0, end - from);
+    return nul == nullptr ? end : static_cast<std::size_t>(static_cast<const char*>(nul) - units);
+}
+
+std::size_t findNul(const char16_t* units, std::size_t from, std::size_t end)
+{
+    return scanFor(units, from, end, {u'\0'});
+}
+
+// The last ">" in text[from, end), or npos.
+std::size_t findLastGreater(const char* units, std::size_t from, std::size_t end)
+{
+    const void* last = ::memrchr(units + from, '>', end - from);
+    return last == nullptr ? SearchMemo::npos
+                           : static_cast<std::size_t>(static_cast<const char*>(last) - units);
+}
+
+std::size_t findLastGreater(const char16_t* units, std::size_t from, std::size_t end)
+{
+    for (std::size_t i = end; i > from; --i) {
+        if (units[i - 1] == u'>') {
+            return i - 1;
+        }
     }
-    // A "-->" starting at j has its ">" at j + 2.
-    const std::size_t lastStart = std::min(end, count - 2);
-    std::size_t j = from;
-    while (j < lastStart) {
-        const std::size_t greater = scanFor(text, j + 2, lastStart + 2, {u'>'});
-        if (greater == lastStart + 2) {
-            break;
+    return SearchMemo::npos;
+}
+
+// The first unit in text[from, end) that is not printable ASCII or is "&",
+// or `end`.
+std::size_t findNotPlainAscii(const char* text, std::size_t from, std::size_t end)
+{
+    // Signed, so that bytes 80..FF count as below 21 too.
+    const __m128i above = _mm_set1_epi8(0x21);
+    const __m128i ampersand = _mm_set1_epi8('&');
+    std::size_t i = from;
+    for (; i + 16 <= end; i += 16) {
+        const __m128i v = load(text + i);
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmplt_epi8(v, above), _mm_cmpeq_epi8(v, ampersand))));
+        if (mask != 0) {
+            return i + static_cast<std::size_t>(__builtin_ctz(mask));
         }
-        if (text[greater - 2] == '-' && text[greater - 1] == '-') {
-            return greater - 2;
+    }
+    for (; i < end; ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x21 || byte > 0x7F || byte == '&') {
+            return i;
         }
-        j = greater - 1;
     }
     return end;
 }
@@ -155,19 +186,57 @@ char16_t widened(char16_t unit) { return unit; }
 
 }  // namespace
 
+// The cut is looked for this far ahead of what is read, so that the bytes
+// are still in the cache when read.
+constexpr std::size_t checkStep = 16384;
+
 template <class Unit>
 TokenizerText<Unit>::TokenizerText(const Unit* units, std::size_t count,
-                                   std::shared_ptr<const void> owner, bool lineBreakAtEnd)
+                                   std::shared_ptr<const void> owner, bool lineBreakAtEnd,
+                                   bool cutAtNul)
     : m_owner(std::move(owner)),
       m_units(units),
       m_count(count),
-      m_size(count + (lineBreakAtEnd ? 2 : 1))
+      m_size(count + (lineBreakAtEnd ? 2 : 1)),
+      m_tail(lineBreakAtEnd ? 2 : 1),
+      m_checked(cutAtNul ? 0 : count)
 {
-    std::size_t last = count;
-    while (last > 0 && m_units[last - 1] != '>') {
-        --last;
+    if (!cutAtNul) {
+        m_lastGreater = findLastGreater(m_units, 0, count);
     }
-    m_greaterEnd = last;
+}
+
+template <class Unit>
+bool TokenizerText<Unit>::greaterFollows(std::size_t from) const
+{
+    // Checking goes on only while no ">" is known at or after `from`.
+    while (m_lastGreater == npos || from > m_lastGreater) {
+        if (m_checked >= m_count) {
+            return false;
+        }
+        checkThrough(m_checked + 1);
+    }
+    return true;
+}
+
+template <class Unit>
+void TokenizerText<Unit>::checkThrough(std::size_t end) const
+{
+    while (m_checked < end && m_checked < m_count) {
+        const std::size_t stop = std::min(m_count, std::max(end, m_checked + checkStep));
+        const std::size_t nul = findNul(m_units, m_checked, stop);
+        const std::size_t last = findLastGreater(m_units, m_checked, std::min(nul, stop));
+        if (last != npos) {
+            m_lastGreater = last;
+        }
+        if (nul < stop) {
+            m_count = nul;
+            m_size = nul + m_tail;
+            m_checked = nul;
+            return;
+        }
+        m_checked = stop;
+    }
 }
 
 template <class Unit>
@@ -184,6 +253,7 @@ std::size_t TokenizerText<Unit>::afterSpace(std::size_t i) const
 template <class Unit>
 std::u16string TokenizerText<Unit>::slice(std::size_t begin, std::size_t end) const
 {
+    checkThrough(end);
     end = std::min(end, m_size);
     std::u16string out;
     if (begin >= end) {
@@ -205,7 +275,7 @@ std::u16string TokenizerText<Unit>::slice(std::size_t begin, std::size_t end) co
         }
     }
     // The line break behind the document, then the final SPACE.
-    if (lastOrdinary && end > m_count && m_size - m_count == 2 && begin <= m_count) {
+    if (lastOrdinary && end > m_count && m_tail == 2 && begin <= m_count) {
         out += u' ';
     }
     if (end == m_size) {
@@ -221,10 +291,11 @@ bool TokenizerText<Unit>::plainBytes(std::size_t begin, std::size_t end,
     if constexpr (sizeof(Unit) != 1) {
         return false;
     } else {
+        checkThrough(end);
         if (begin > end || end > m_count) {
             return false;
         }
-        if (scanFor(m_units, begin, end, {u'&', u' ', u'\t', u'\n', u'\r'}) != end) {
+        if (findNotPlainAscii(m_units, begin, end) != end) {
             return false;
         }
         bytes = std::string_view(m_units + begin, end - begin);
@@ -237,14 +308,22 @@ template <class Scan>
 std::size_t TokenizerText<Unit>::search(std::size_t from, std::size_t end, bool whitespace,
                                         Scan scan) const
 {
-    // Inside the document the scan; behind it only whitespace, which comes
-    // right where the document ends.
-    const std::size_t inside = std::min(end, m_count);
-    if (from < inside) {
-        const std::size_t hit = scan(from, inside);
-        if (hit < inside) {
+    // Inside the document the scan, over stretches checked for the cut;
+    // behind it only whitespace, which comes right where the document ends.
+    std::size_t i = from;
+    while (i < std::min(end, m_count)) {
+        if (i >= m_checked) {
+            checkThrough(i + 1);
+        }
+        const std::size_t stop = std::min({end, m_count, m_checked});
+        if (i >= stop) {
+            break;
+        }
+        const std::size_t hit = scan(i, stop);
+        if (hit < stop) {
             return hit;
         }
+        i = stop;
     }
     if (whitespace && end > m_count) {
         return std::max(from, m_count);
@@ -360,15 +439,23 @@ template <class Unit>
 std::size_t TokenizerText<Unit>::findCommentEnd(std::size_t from) const
 {
     const Unit* units = m_units;
-    const std::size_t count = m_count;
+    // A "-->" starting at j has its ">" at j + 2; only one that lies wholly
+    // inside the document counts.
     const std::size_t hit =
-        m_commentEndMemo.find(from, m_size, [units, count](std::size_t start, std::size_t end) {
-            if (start >= count) {
-                return end;
+        m_commentEndMemo.find(from, m_size, [this, units](std::size_t start, std::size_t end) {
+            for (std::size_t j = start;;) {
+                const std::size_t bound = end + 2;
+                const std::size_t greater = search(
+                    j + 2, bound, false,
+                    [units](std::size_t a, std::size_t b) { return scanFor(units, a, b, {u'>'}); });
+                if (greater >= bound || greater >= m_count) {
+                    return end;
+                }
+                if (at(greater - 2) == u'-' && at(greater - 1) == u'-') {
+                    return greater - 2;
+                }
+                j = greater - 1;
             }
-            const std::size_t inside = std::min(end, count);
-            const std::size_t close = findCommentClose(units, count, start, inside);
-            return close == inside ? end : close;
         });
     return hit >= m_size ? npos : hit;
 }

@@ -30,7 +30,9 @@ inline bool isTokenizerWhitespace(char16_t unit)
 // A document's own units (char: Windows-1252 bytes, char16_t: UTF-16) read
 // as the whitespace-normalised text the tokenizer works on, without a copy.
 //
-// Indexes are the document's: index j is visible unless its unit is
+// A document read from a file ends at its first 00 unit; that cut is found on
+// the way, just ahead of what is read, so that the document is read in one
+// pass. Indexes are the document's: index j is visible unless its unit is
 // whitespace (TAB, LF, CR, SPACE) and j is 0 or follows whitespace, and the
 // normalised text is exactly the visible units, whitespace shown as SPACE.
 // Behind the document stand a line break when it was read from a file
@@ -43,15 +45,19 @@ class TokenizerText {
 public:
     static constexpr std::size_t npos = SearchMemo::npos;
 
-    // The `count` units at `units`, kept alive by `owner`.
+    // The `count` units at `units` (up to the first 00 when `cutAtNul`), kept
+    // alive by `owner`.
     TokenizerText(const Unit* units, std::size_t count, std::shared_ptr<const void> owner,
-                  bool lineBreakAtEnd);
+                  bool lineBreakAtEnd, bool cutAtNul);
 
-    // The index past the final SPACE.
+    // The index past the final SPACE; it moves back once a cut is found.
     std::size_t size() const { return m_size; }
     // The unit at i, whitespace as it stands; SPACE behind the document.
     char16_t at(std::size_t i) const
     {
+        if (i >= m_checked) {
+            checkThrough(i + 1);
+        }
         return i < m_count ? static_cast<char16_t>(static_cast<Unit>(m_units[i]) & unitMask) : u' ';
     }
     bool isSpace(std::size_t i) const { return isTokenizerWhitespace(at(i)); }
@@ -61,8 +67,8 @@ public:
     // widened to UTF-16.
     std::u16string slice(std::size_t begin, std::size_t end) const;
     // The document's own bytes of [begin, end) when they are the slice
-    // unchanged but for the widening: a single-byte document, inside it, and
-    // neither whitespace nor "&" among them.
+    // unchanged: a single-byte document, inside it, and printable ASCII
+    // (no whitespace) without "&".
     bool plainBytes(std::size_t begin, std::size_t end, std::string_view& bytes) const;
 
     // The first `c` at or after `from`.
@@ -79,7 +85,7 @@ public:
     // The first "-->" starting at or after `from`.
     std::size_t findCommentEnd(std::size_t from) const;
     // Whether a ">" stands at or after `from`.
-    bool greaterFollows(std::size_t from) const { return from < m_greaterEnd; }
+    bool greaterFollows(std::size_t from) const;
 
 private:
     static constexpr unsigned unitMask = sizeof(Unit) == 1 ? 0xFF : 0xFFFF;
@@ -88,13 +94,21 @@ private:
     std::size_t search(std::size_t from, std::size_t end, bool whitespace, Scan scan) const;
     SearchMemo* memoFor(char16_t c) const;
 
+    // Looks for the cut up to `end` (and a little further), moving the end
+    // of the document to it when found.
+    void checkThrough(std::size_t end) const;
+
     std::shared_ptr<const void> m_owner;
     const Unit* m_units;
-    std::size_t m_count;
-    std::size_t m_size;
-    // One past the last ">", 0 when there is none: from there on no search
-    // needs to look for one.
-    std::size_t m_greaterEnd = 0;
+    // The document's units, and the index past the final SPACE.
+    mutable std::size_t m_count;
+    mutable std::size_t m_size;
+    std::size_t m_tail;
+    // [0, m_checked) holds no 00 unit (or need not be checked).
+    mutable std::size_t m_checked;
+    // The last ">" in [0, m_checked), npos for none: no search for one needs
+    // to go past it.
+    mutable std::size_t m_lastGreater = npos;
 
     // Remembered searches for the units whose searches can run far.
     mutable SearchMemo m_lessMemo;

@@ -192,6 +192,38 @@ TEST(HtmlTokenizer, NormalizeWhitespace)
     }
 }
 
+TEST(HtmlTokenizer, ALongFileEndsAtItsFirstNul)
+{
+    // The end is found on the way: put it before, on and after the points
+    // where the reading looks ahead for it, inside tags, values and comments.
+    std::string chart;
+    for (int row = 0; chart.size() < 40000; ++row) {
+        chart += "<tr><td class='x'>" + std::to_string(row) +
+                 "</td>\r\n<td><img src='data:" + std::string(row % 97, 'A') +
+                 "'></td><!-- c -->\t</tr>\n";
+    }
+    for (const std::size_t cut : {0, 1, 16383, 16384, 16385, 32767, 32768, 32769, 39999}) {
+        const std::string bytes =
+            chart.substr(0, cut) + std::string(1, '\0') + "<b c='d'>" + chart.substr(cut);
+        const std::shared_ptr<char[]> copy(new char[bytes.size()]);
+        std::memcpy(copy.get(), bytes.data(), bytes.size());
+        HtmlTokenizer fromFile =
+            HtmlTokenizer::fromDocumentBytes(std::string_view(copy.get(), bytes.size()), copy);
+        HtmlTokenizer reference(U16(chart.substr(0, cut) + "\n"));
+        for (int step = 0; !reference.done(); ++step) {
+            if (step % 7 == 3) {
+                ASSERT_EQ(fromFile.getInnerText(), reference.getInnerText()) << cut;
+            } else {
+                ASSERT_EQ(fromFile.goToNextTag(), reference.goToNextTag()) << cut;
+            }
+            ASSERT_EQ(fromFile.position(), reference.position()) << cut;
+            ASSERT_EQ(describe(fromFile), describe(reference)) << cut;
+        }
+        EXPECT_TRUE(fromFile.done());
+        EXPECT_EQ(fromFile.text(), reference.text()) << cut;
+    }
+}
+
 struct InnerCase {
     const char* document;
     int stepsBefore;

@@ -188,7 +188,7 @@ TEST_F(PackExportTest, SourceValuesDecodeFromTheTwentyThirdByte)
         {"&#x1F600;123456789012345678901QUJD", "ABC"},
         {"data:image/png;base64,QU&#xE9;J&#x1F600;D", "ABC"},
         {"data:image/png;base64,QU JD\xC3\xA9RA", "ABCD"},
-        // bytes taken as they lie: those outside the alphabet are skipped
+        // bytes outside ASCII are skipped as any outside the alphabet
         {"data:image/png;base64,QU\x80J\xFF"
          "D",
          "ABC"},
