@@ -181,8 +181,42 @@ std::size_t findNotPlainAscii(const char* text, std::size_t from, std::size_t en
     return end;
 }
 
-char16_t widened(char unit) { return windows1252ToUnit(static_cast<unsigned char>(unit)); }
-char16_t widened(char16_t unit) { return unit; }
+// The units with whitespace collapsed (as collapseWhitespace does) and
+// widened from Windows-1252; returns the count written.
+std::size_t collapseInto(const char* in, std::size_t count, char16_t* out, bool& lastOrdinary)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(in);
+    std::size_t read = 0;
+    std::size_t written = 0;
+    while (read < count) {
+        // Printable ASCII, the bulk of any chart, stands for itself.
+        const std::size_t plain = widenPrintableAscii(bytes + read, count - read, out + written);
+        if (plain > 0) {
+            read += plain;
+            written += plain;
+            lastOrdinary = true;
+        }
+        if (read == count) {
+            break;
+        }
+        const unsigned char byte = bytes[read++];
+        if (isTokenizerWhitespace(byte)) {
+            if (lastOrdinary) {
+                out[written++] = u' ';
+                lastOrdinary = false;
+            }
+        } else {
+            out[written++] = windows1252ToUnit(byte);
+            lastOrdinary = true;
+        }
+    }
+    return written;
+}
+
+std::size_t collapseInto(const char16_t* in, std::size_t count, char16_t* out, bool& lastOrdinary)
+{
+    return collapseWhitespace(in, count, out, lastOrdinary);
+}
 
 }  // namespace
 
@@ -259,21 +293,14 @@ std::u16string TokenizerText<Unit>::slice(std::size_t begin, std::size_t end) co
     if (begin >= end) {
         return out;
     }
-    out.reserve(end - begin);
     bool lastOrdinary = begin > 0 && !isSpace(begin - 1);
-    const std::size_t inside = std::min(end, m_count);
-    for (std::size_t j = begin; j < inside; ++j) {
-        const Unit unit = m_units[j];
-        if (isTokenizerWhitespace(static_cast<char16_t>(unit))) {
-            if (lastOrdinary) {
-                out += u' ';
-                lastOrdinary = false;
-            }
-        } else {
-            out += widened(unit);
-            lastOrdinary = true;
-        }
-    }
+    const std::size_t inside = std::max(begin, std::min(end, m_count));
+    // Room for every unit and the two behind the document.
+    out.resize(end - begin + 2);
+    const std::size_t written =
+        inside > begin ? collapseInto(m_units + begin, inside - begin, out.data(), lastOrdinary)
+                       : 0;
+    out.resize(written);
     // The line break behind the document, then the final SPACE.
     if (lastOrdinary && end > m_count && m_tail == 2 && begin <= m_count) {
         out += u' ';
