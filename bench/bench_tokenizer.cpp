@@ -82,7 +82,8 @@ void discover(benchmark::State& state, const std::string& file)
 
 void walkChart(benchmark::State& state, const std::string& file)
 {
-    HtmlTokenizer parser = HtmlTokenizer::fromNormalizedText(readNormalizedTextFile(file));
+    const FileBytes chart = mapFileBytes(file);
+    HtmlTokenizer parser = HtmlTokenizer::fromDocumentBytes(chart.bytes, chart.owner);
     const HtmlTokenizer::Bookmark start = parser.mark();
     for (auto _ : state) {
         parser.restore(start);
@@ -148,12 +149,12 @@ long peakResidentKilobytes()
 int peakMemory(const char* file)
 {
     const long before = peakResidentKilobytes();
-    HtmlTokenizer parser = HtmlTokenizer::fromNormalizedText(readNormalizedTextFile(file));
+    const FileBytes chart = mapFileBytes(file);
+    HtmlTokenizer parser = HtmlTokenizer::fromDocumentBytes(chart.bytes, chart.owner);
     const std::size_t sources = walkTags(parser, false);
     const long peak = peakResidentKilobytes();
     const double fileMegabytes = static_cast<double>(std::filesystem::file_size(file)) / (1 << 20);
-    std::printf("file %.1f MiB, text %.1f MiB, src read %zu units\n", fileMegabytes,
-                static_cast<double>(parser.textLength()) * 2 / (1 << 20), sources);
+    std::printf("file %.1f MiB, src read %zu units\n", fileMegabytes, sources);
     std::printf("peak resident %.1f MiB (%.1f MiB before reading): %.2f times the file\n",
                 static_cast<double>(peak) / 1024, static_cast<double>(before) / 1024,
                 static_cast<double>(peak) / 1024 / fileMegabytes);

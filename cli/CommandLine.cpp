@@ -333,7 +333,7 @@ void exportInto(Chart& chart, const HtmlTokenizer::Bookmark& rowsStart, std::siz
 int run(const CommandLineOptions& options, std::FILE* out)
 {
     Chart chart;
-    discoverVendorColumns(options.chart, chart.parser, chart.titles);
+    discoverVendorColumns(options.chart, chart.parser, chart.titles, ChartReading::Map);
     if (options.command == Command::Vendors) {
         for (std::size_t k = 0; k < chart.titles.size(); ++k) {
             std::fprintf(out, "%zu\t%s\n", k, utf16ToUtf8(chart.titles[k]).c_str());

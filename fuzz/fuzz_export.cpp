@@ -177,10 +177,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t option = input.takeByte();
     writeFile(root / "chart.html", input.rest());
 
-    // What discoverVendorColumns does, with a reading buffer sized for small
-    // charts: its 1 MB default costs more than the rest of a run.
-    auto parser = std::make_unique<HtmlTokenizer>(
-        HtmlTokenizer::fromNormalizedText(readNormalizedTextFile(root / "chart.html", 4096)));
+    // What discoverVendorColumns does, either way of reading.
+    const FileBytes chart = (option & 0x40) != 0 ? mapFileBytes(root / "chart.html")
+                                                 : readFileBytes(root / "chart.html");
+    auto parser =
+        std::make_unique<HtmlTokenizer>(HtmlTokenizer::fromDocumentBytes(chart.bytes, chart.owner));
     std::vector<std::u16string> titles;
     scanHeaderRow(*parser, titles);
     FUZZ_CHECK(parser->done() || parser->currentTag() == u"/tr");

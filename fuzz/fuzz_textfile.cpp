@@ -116,9 +116,9 @@ std::u16string expectedText(std::string_view bytes)
     return text;
 }
 
-std::u16string piecewise(std::string_view bytes, bool normalized, std::size_t piece)
+std::u16string piecewise(std::string_view bytes, DocumentDecoder::Form form, std::size_t piece)
 {
-    DocumentDecoder decoder(normalized, bytes.size());
+    DocumentDecoder decoder(form, bytes.size());
     for (std::size_t at = 0; at < bytes.size() && decoder.wantsMore(); at += piece) {
         decoder.feed(bytes.substr(at, piece));
     }
@@ -143,13 +143,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::u16string expected = expectedText(bytes);
     const std::u16string expectedNormalized = HtmlTokenizer::normalizeWhitespace(expected) + u" ";
-    FUZZ_CHECK(piecewise(bytes, false, piece) == expected);
-    FUZZ_CHECK(piecewise(bytes, true, piece) == expectedNormalized);
+    FUZZ_CHECK(piecewise(bytes, DocumentDecoder::Form::Lines, piece) == expected);
+    FUZZ_CHECK(piecewise(bytes, DocumentDecoder::Form::Normalized, piece) == expectedNormalized);
 
     std::ofstream(file, std::ios::binary | std::ios::trunc)
         .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     FUZZ_CHECK(readNormalizedTextFile(file, std::min<std::size_t>(piece, 4096)) ==
                expectedNormalized);
+    // The tokenizer reads the same text from the bytes where they lie.
+    for (const FileBytes& read : {readFileBytes(file), mapFileBytes(file)}) {
+        FUZZ_CHECK(read.bytes == bytes);
+        FUZZ_CHECK(HtmlTokenizer::fromDocumentBytes(read.bytes, read.owner).text() ==
+                   expectedNormalized);
+    }
     // The plain reader fills a 1 MB buffer per call, which costs more than all
     // the rest here: only now and then.
     if ((option & 0xF8) == 0xA8) {

@@ -3,12 +3,15 @@
 // them, Position moving forward, Done sticky, lookups blind to A-Z case,
 // normalised inner text, and a bookmark that replays the same steps.
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "fuzz/FuzzSupport.h"
 #include "markup/HtmlTokenizer.h"
+#include "text/Encoding.h"
 
 using namespace pictorel;
 
@@ -63,9 +66,8 @@ void checkText(const HtmlTokenizer& parser, std::u16string_view document)
         ordinary += !isWhitespace(unit);
     FUZZ_CHECK(normalized.size() >= ordinary && normalized.size() <= 2 * ordinary);
 
-    const std::u16string& text = parser.text();
+    const std::u16string text = parser.text();
     FUZZ_CHECK(text == normalized + u" ");
-    FUZZ_CHECK(parser.textLength() == text.size());
     // Ends in one space, or in two when the document ended in whitespace.
     checkNormalized(std::u16string_view(text).substr(0, text.size() - 1));
 }
@@ -101,9 +103,10 @@ TokenizerState stateOf(const HtmlTokenizer& parser)
     return {parser.currentTag(), parser.position(), parser.done(), parser.selfClosing()};
 }
 
-void checkOnTag(const HtmlTokenizer& parser)
+// Positions index the document itself; a tag's "<", "!--" and name hold no
+// whitespace, so they read there as in the normalised text.
+void checkOnTag(const HtmlTokenizer& parser, const std::u16string& text)
 {
-    const std::u16string& text = parser.text();
     const std::size_t position = parser.position();
     FUZZ_CHECK(position < text.size());
     FUZZ_CHECK(text[position] == u'<');
@@ -113,7 +116,10 @@ void checkOnTag(const HtmlTokenizer& parser)
 
 class Driver {
 public:
-    explicit Driver(HtmlTokenizer& parser) : m_parser(parser) {}
+    Driver(HtmlTokenizer& parser, const std::u16string& document)
+        : m_parser(parser), m_document(document)
+    {
+    }
 
     // Runs one operation and returns what it showed.
     std::u16string run(std::uint8_t op)
@@ -129,7 +135,7 @@ public:
                     FUZZ_CHECK(!found && after == before);
                 } else if (found) {
                     FUZZ_CHECK(!after.done && progress(after.position) > progress(before.position));
-                    checkOnTag(m_parser);
+                    checkOnTag(m_parser, m_document);
                 } else if (after.done) {
                     FUZZ_CHECK(after.position == HtmlTokenizer::npos && after.tag == before.tag &&
                                after.selfClosing == before.selfClosing);
@@ -137,9 +143,8 @@ public:
                     // Halted at a comment that "-->" never closes.
                     FUZZ_CHECK(progress(after.position) > progress(before.position) &&
                                after.tag == before.tag);
-                    FUZZ_CHECK(m_parser.text().compare(after.position, 4, u"<!--") == 0);
-                    FUZZ_CHECK(m_parser.text().find(u"-->", after.position) ==
-                               std::u16string::npos);
+                    FUZZ_CHECK(m_document.compare(after.position, 4, u"<!--") == 0);
+                    FUZZ_CHECK(m_document.find(u"-->", after.position) == std::u16string::npos);
                 }
                 return (found ? u"+" : u"-") + after.tag;
             }
@@ -169,7 +174,7 @@ public:
                 } else if (!after.done && after.position != before.position) {
                     FUZZ_CHECK(progress(after.position) > progress(before.position));
                     if (after.tag == u"/" + before.tag)
-                        checkOnTag(m_parser);
+                        checkOnTag(m_parser, m_document);
                 }
                 return u"text:" + inner;
             }
@@ -180,7 +185,65 @@ public:
 
 private:
     HtmlTokenizer& m_parser;
+    const std::u16string& m_document;
 };
+
+// The document as a file's bytes in one encoding, in an exact-size heap copy
+// so that a read past the end is a read past the allocation; empty when the
+// encoding cannot hold it.
+std::shared_ptr<char[]> encoded(std::u16string_view document, std::uint8_t how, std::size_t& size)
+{
+    std::string bytes;
+    switch (how % 4) {
+        case 0:
+            for (const char16_t unit : document) {
+                if (unit >= 0x80 && (unit < 0xA0 || unit > 0xFF))
+                    return nullptr;
+                bytes += static_cast<char>(unit);
+            }
+            break;
+        case 1:
+            bytes = "\xEF\xBB\xBF" + utf16ToUtf8(document);
+            if (utf8ToUtf16(std::string_view(bytes).substr(3)) != document)
+                return nullptr;
+            break;
+        default:
+            bytes = how % 4 == 2 ? "\xFF\xFE" : "\xFE\xFF";
+            for (const char16_t unit : document) {
+                const char high = static_cast<char>(unit >> 8);
+                const char low = static_cast<char>(unit & 0xFF);
+                bytes += how % 4 == 2 ? std::string{low, high} : std::string{high, low};
+            }
+    }
+    size = bytes.size();
+    std::shared_ptr<char[]> copy(new char[size]);
+    std::memcpy(copy.get(), bytes.data(), size);
+    return copy;
+}
+
+// A tokenizer over a file's bytes shows what one over the document up to its
+// first U+0000 shows, with the line break that reading adds.
+void checkFileReading(const std::u16string& document, const std::vector<std::uint8_t>& script,
+                      std::uint8_t option)
+{
+    const std::u16string cut = document.substr(0, document.find(u'\0'));
+    std::size_t size = 0;
+    const std::shared_ptr<char[]> bytes = encoded(cut, option >> 3, size);
+    if (!bytes)
+        return;
+    HtmlTokenizer fromFile = HtmlTokenizer::fromDocumentBytes({bytes.get(), size}, bytes);
+    const std::u16string lines = cut + u"\n";
+    HtmlTokenizer reference(lines);
+    FUZZ_CHECK(fromFile.text() == reference.text());
+    Driver fileDriver(fromFile, cut);
+    Driver referenceDriver(reference, lines);
+    for (std::uint8_t op : script) {
+        if (op % 8 < 6) {
+            FUZZ_CHECK(fileDriver.run(op) == referenceDriver.run(op));
+            FUZZ_CHECK(stateOf(fromFile) == stateOf(reference));
+        }
+    }
+}
 
 }  // namespace
 
@@ -197,12 +260,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(parser.position() == HtmlTokenizer::npos && !parser.done() &&
                parser.currentTag().empty() && !parser.selfClosing());
     checkText(parser, document);
-    if (option & 0x80) {
-        const HtmlTokenizer prebuilt = HtmlTokenizer::fromNormalizedText(parser.text());
-        FUZZ_CHECK(prebuilt.text() == parser.text());
-    }
-
-    Driver driver(parser);
+    Driver driver(parser, document);
     // Op 6 sets a bookmark; op 7 goes back to it and checks that the steps
     // taken since then show the same again.
     std::optional<HtmlTokenizer::Bookmark> mark;
@@ -237,8 +295,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t steps = 0;
     while (!parser.done()) {
         driver.run(0);
-        FUZZ_CHECK(++steps <= parser.textLength() + 1);
+        FUZZ_CHECK(++steps <= document.size() + 2);
     }
     FUZZ_CHECK(!parser.goToNextTag() && parser.done() && parser.position() == HtmlTokenizer::npos);
+
+    if (option & 0x80) {
+        checkFileReading(document, script, option);
+    }
     return 0;
 }

@@ -16,7 +16,7 @@ constexpr std::size_t largeBucketCount = 64;
 constexpr std::size_t trailSteps = 16;
 constexpr std::size_t keptTrails = 4;
 
-constexpr std::size_t npos = TokenizerText::npos;
+constexpr std::size_t npos = SearchMemo::npos;
 
 // The first index of a sorted vector whose value is at least `target`,
 // searched outward from the last answer: the tags that use a trail mostly ask
@@ -49,7 +49,7 @@ std::size_t lowerBoundFrom(const std::vector<std::size_t>& v, std::size_t target
 
 }  // namespace
 
-struct AttributeScanner::ScanTrail {
+struct ScanTrail {
     // The SPACE of every step, and the first value tried at it.
     std::vector<std::size_t> spaces;
     std::vector<RawValue> values;
@@ -90,10 +90,11 @@ struct AttributeScanner::ScanTrail {
     }
 };
 
-void AttributeScanner::scan(std::size_t tag, std::size_t nameLength)
+template <class Unit>
+void AttributeScanner<Unit>::scan(std::size_t tag, std::size_t nameLength)
 {
     if (m_result.attributes.bucket_count() > largeBucketCount) {
-        m_result.attributes = AttributeMap();
+        m_result.attributes = decltype(m_result.attributes)();
     } else {
         m_result.attributes.clear();
     }
@@ -116,6 +117,9 @@ void AttributeScanner::scan(std::size_t tag, std::size_t nameLength)
                 i = onEquals(i);
                 break;
             case u' ':
+            case u'\t':
+            case u'\n':
+            case u'\r':
                 i = onSpace(i);
                 break;
             case u'/':
@@ -131,7 +135,8 @@ void AttributeScanner::scan(std::size_t tag, std::size_t nameLength)
     }
 }
 
-std::size_t AttributeScanner::onGreater(std::size_t i)
+template <class Unit>
+std::size_t AttributeScanner<Unit>::onGreater(std::size_t i)
 {
     // A name without "=" before the end of the tag has an empty value.
     if (!m_pending.empty()) {
@@ -141,7 +146,8 @@ std::size_t AttributeScanner::onGreater(std::size_t i)
     return npos;
 }
 
-std::size_t AttributeScanner::onEquals(std::size_t i)
+template <class Unit>
+std::size_t AttributeScanner<Unit>::onEquals(std::size_t i)
 {
     // Quoted: up to the same quote, going on after it. Unquoted: up to the
     // first SPACE or ">", which is looked at next.
@@ -159,24 +165,27 @@ std::size_t AttributeScanner::onEquals(std::size_t i)
     return quoted ? stop + 1 : stop;
 }
 
-std::size_t AttributeScanner::onSpace(std::size_t i)
+template <class Unit>
+std::size_t AttributeScanner<Unit>::onSpace(std::size_t i)
 {
     if (joinTrail(i)) {
         m_joined = true;
         return npos;
     }
     m_steps.emplace_back().space = i;
-    const std::size_t stop = m_text->findTagStop(u'=', i + 1);
+    const std::size_t nameBegin = m_text->afterSpace(i);
+    const std::size_t stop = m_text->findTagStop(u'=', nameBegin);
     if (stop == npos) {
         return npos;
     }
-    m_pending = loweredAtoZ(m_text->slice(i + 1, stop));
-    m_steps.back().nameBegin = i + 1;
+    m_pending = loweredAtoZ(m_text->slice(nameBegin, stop));
+    m_steps.back().nameBegin = nameBegin;
     m_steps.back().nameEnd = stop;
     return stop;
 }
 
-std::size_t AttributeScanner::onSlash(std::size_t i)
+template <class Unit>
+std::size_t AttributeScanner<Unit>::onSlash(std::size_t i)
 {
     m_result.slashStepped = true;
     if (!m_steps.empty()) {
@@ -185,13 +194,15 @@ std::size_t AttributeScanner::onSlash(std::size_t i)
     return i + 1;
 }
 
-std::size_t AttributeScanner::onOther(std::size_t i)
+template <class Unit>
+std::size_t AttributeScanner<Unit>::onOther(std::size_t i)
 {
     const std::size_t stop = m_text->findScanStop(i + 1);
     return stop == npos ? npos : stop;
 }
 
-void AttributeScanner::noteValue(RawValue value)
+template <class Unit>
+void AttributeScanner<Unit>::noteValue(RawValue value)
 {
     // Only the first value tried since the last new name could still be
     // stored by a later scan joining here.
@@ -201,7 +212,8 @@ void AttributeScanner::noteValue(RawValue value)
     }
 }
 
-bool AttributeScanner::joinTrail(std::size_t space)
+template <class Unit>
+bool AttributeScanner<Unit>::joinTrail(std::size_t space)
 {
     for (const std::shared_ptr<const ScanTrail>& trail : m_trails) {
         const std::size_t index = trail->indexOf(space);
@@ -215,7 +227,8 @@ bool AttributeScanner::joinTrail(std::size_t space)
     return false;
 }
 
-void AttributeScanner::keepTrail()
+template <class Unit>
+void AttributeScanner<Unit>::keepTrail()
 {
     if (m_steps.size() < trailSteps) {
         return;
@@ -243,7 +256,8 @@ void AttributeScanner::keepTrail()
     m_trails.push_back(std::move(trail));
 }
 
-const RawValue* AttributeScanner::lookup(const std::u16string& lowerName) const
+template <class Unit>
+const RawValue* AttributeScanner<Unit>::lookup(const std::u16string& lowerName) const
 {
     const auto found = m_result.attributes.find(lowerName);
     if (found != m_result.attributes.end()) {
@@ -252,7 +266,8 @@ const RawValue* AttributeScanner::lookup(const std::u16string& lowerName) const
     return m_result.trail ? m_result.trail->find(lowerName, m_result.trailStart) : nullptr;
 }
 
-std::vector<std::u16string> AttributeScanner::names() const
+template <class Unit>
+std::vector<std::u16string> AttributeScanner<Unit>::names() const
 {
     std::vector<std::u16string> names;
     names.reserve(m_result.attributes.size());
@@ -268,5 +283,8 @@ std::vector<std::u16string> AttributeScanner::names() const
     }
     return names;
 }
+
+template class AttributeScanner<char>;
+template class AttributeScanner<char16_t>;
 
 }  // namespace pictorel

@@ -27,22 +27,24 @@ struct RawValue {
 // trails: a later scan that meets one at a SPACE where it takes a new name
 // would run the same way from there, so it stops and takes the rest from the
 // trail.
+struct ScanTrail;
+
+// What a scan found, whatever the text's units; copied whole into a bookmark.
+struct AttributeScan {
+    std::unordered_map<std::u16string, RawValue> attributes;
+    // The trail the scan joined and the step where it did.
+    std::shared_ptr<const ScanTrail> trail;
+    std::size_t trailStart = 0;
+    // Whether the scan stepped onto a "/".
+    bool slashStepped = false;
+};
+
+template <class Unit>
 class AttributeScanner {
 public:
-    using AttributeMap = std::unordered_map<std::u16string, RawValue>;
-    struct ScanTrail;
+    using Result = AttributeScan;
 
-    // What the scan found; copied whole into a bookmark.
-    struct Result {
-        AttributeMap attributes;
-        // The trail the scan joined and the step where it did.
-        std::shared_ptr<const ScanTrail> trail;
-        std::size_t trailStart = 0;
-        // Whether the scan stepped onto a "/".
-        bool slashStepped = false;
-    };
-
-    explicit AttributeScanner(const TokenizerText& text) : m_text(&text) {}
+    explicit AttributeScanner(const TokenizerText<Unit>& text) : m_text(&text) {}
 
     // Scans the tag whose "<" stands at `tag` and whose name has `nameLength`
     // units; npos for no tag, which has no attributes.
@@ -80,7 +82,7 @@ private:
     bool joinTrail(std::size_t space);
     void keepTrail();
 
-    const TokenizerText* m_text;
+    const TokenizerText<Unit>* m_text;
     Result m_result;
     // The name whose value comes next.
     std::u16string m_pending;

@@ -5,6 +5,7 @@
 #include "markup/AttributeScanner.h"
 #include "markup/TokenizerText.h"
 #include "text/CharacterReferences.h"
+#include "text/DocumentDecoder.h"
 #include "text/Whitespace.h"
 
 namespace pictorel {
@@ -14,46 +15,86 @@ struct HtmlTokenizer::Bookmark::State {
     bool done = false;
     std::u16string currentTag;
     std::size_t tagPosition = npos;
-    AttributeScanner::Result attributes;
+    AttributeScan attributes;
 };
 
+// The walk over the text, whatever its units.
 class HtmlTokenizer::Walker {
 public:
-    explicit Walker(std::u16string normalized) : m_text(std::move(normalized)), m_scanner(m_text) {}
+    virtual ~Walker() = default;
+    virtual bool goToNextTag() = 0;
+    virtual std::u16string getInnerText() = 0;
+    virtual bool selfClosing() const = 0;
+    virtual bool tryGetAttribute(std::u16string_view name, std::u16string& value) const = 0;
+    virtual bool tryGetAttributeBytes(std::u16string_view name, std::string_view& bytes) const = 0;
+    virtual std::vector<std::u16string> attributeNames() const = 0;
+    virtual Bookmark mark() const = 0;
+    virtual void restore(const Bookmark& bookmark) = 0;
+    virtual std::u16string text() const = 0;
 
-    bool goToNextTag();
-    std::u16string getInnerText();
-    bool selfClosing() const;
-    const RawValue* lookup(std::u16string_view name) const;
-    std::vector<std::u16string> attributeNames() const;
-    std::u16string decoded(const RawValue& value) const;
-    Bookmark mark() const;
-    void restore(const Bookmark& bookmark);
-
-    const TokenizerText& text() const { return m_text; }
     const std::u16string& currentTag() const { return m_currentTag; }
     std::size_t position() const { return m_position; }
     bool done() const { return m_done; }
 
-private:
-    void loadTagName();
-    void ensureScanned() const;
+protected:
+    static Bookmark makeBookmark(Bookmark::State state)
+    {
+        Bookmark bookmark;
+        bookmark.m_state = std::make_shared<const Bookmark::State>(std::move(state));
+        return bookmark;
+    }
+    static const Bookmark::State& stateOf(const Bookmark& bookmark) { return *bookmark.m_state; }
 
-    TokenizerText m_text;
     std::u16string m_currentTag;
     std::size_t m_position = npos;
     bool m_done = false;
     // The "<" of the tag named by m_currentTag (m_position moves on at the end
     // and at an unterminated comment while the tag's data stays).
     std::size_t m_tagPosition = npos;
+};
+
+namespace {
+
+template <class Unit>
+class UnitWalker final : public HtmlTokenizer::Walker {
+public:
+    UnitWalker(const Unit* units, std::size_t count, std::shared_ptr<const void> owner,
+               bool lineBreakAtEnd, bool cutAtNul)
+        : m_text(units, count, std::move(owner), lineBreakAtEnd, cutAtNul), m_scanner(m_text)
+    {
+    }
+
+    bool goToNextTag() override;
+    std::u16string getInnerText() override;
+    bool selfClosing() const override;
+    bool tryGetAttribute(std::u16string_view name, std::u16string& value) const override;
+    bool tryGetAttributeBytes(std::u16string_view name, std::string_view& bytes) const override;
+    std::vector<std::u16string> attributeNames() const override;
+    HtmlTokenizer::Bookmark mark() const override;
+    void restore(const HtmlTokenizer::Bookmark& bookmark) override;
+    std::u16string text() const override { return m_text.slice(0, m_text.size()); }
+
+private:
+    using Walker::m_currentTag;
+    using Walker::m_done;
+    using Walker::m_position;
+    using Walker::m_tagPosition;
+    static constexpr std::size_t npos = HtmlTokenizer::npos;
+
+    void loadTagName();
+    void ensureScanned() const;
+    const RawValue* lookup(std::u16string_view name) const;
+
+    TokenizerText<Unit> m_text;
     // The attribute scan waits until someone asks: a tag nobody looks into
     // costs nothing, and a broken tail without ">" cannot make every tag scan
     // to the end.
     mutable bool m_scanned = true;
-    mutable AttributeScanner m_scanner;
+    mutable AttributeScanner<Unit> m_scanner;
 };
 
-bool HtmlTokenizer::Walker::goToNextTag()
+template <class Unit>
+bool UnitWalker<Unit>::goToNextTag()
 {
     // Once at the end, stay there without searching again.
     if (m_done) {
@@ -83,7 +124,8 @@ bool HtmlTokenizer::Walker::goToNextTag()
     return true;
 }
 
-void HtmlTokenizer::Walker::loadTagName()
+template <class Unit>
+void UnitWalker<Unit>::loadTagName()
 {
     // The name ends at the first SPACE or ">", and is empty when no ">" follows.
     const std::size_t start = m_position + 1;
@@ -94,7 +136,8 @@ void HtmlTokenizer::Walker::loadTagName()
     m_currentTag = loweredAtoZ(m_text.slice(start, m_text.findGreaterOr(u' ', start)));
 }
 
-void HtmlTokenizer::Walker::ensureScanned() const
+template <class Unit>
+void UnitWalker<Unit>::ensureScanned() const
 {
     if (!m_scanned) {
         m_scanner.scan(m_tagPosition, m_currentTag.size());
@@ -102,7 +145,8 @@ void HtmlTokenizer::Walker::ensureScanned() const
     }
 }
 
-bool HtmlTokenizer::Walker::selfClosing() const
+template <class Unit>
+bool UnitWalker<Unit>::selfClosing() const
 {
     ensureScanned();
     if (m_scanner.result().slashStepped) {
@@ -117,24 +161,40 @@ bool HtmlTokenizer::Walker::selfClosing() const
     return greater != npos && m_text.at(greater - 1) == u'/';
 }
 
-const RawValue* HtmlTokenizer::Walker::lookup(std::u16string_view name) const
+template <class Unit>
+const RawValue* UnitWalker<Unit>::lookup(std::u16string_view name) const
 {
     ensureScanned();
     return m_scanner.lookup(loweredAtoZ(name));
 }
 
-std::vector<std::u16string> HtmlTokenizer::Walker::attributeNames() const
+template <class Unit>
+bool UnitWalker<Unit>::tryGetAttribute(std::u16string_view name, std::u16string& value) const
+{
+    const RawValue* found = lookup(name);
+    if (found == nullptr) {
+        return false;
+    }
+    value = decodeCharacterReferences(m_text.slice(found->begin, found->end));
+    return true;
+}
+
+template <class Unit>
+bool UnitWalker<Unit>::tryGetAttributeBytes(std::u16string_view name, std::string_view& bytes) const
+{
+    const RawValue* found = lookup(name);
+    return found != nullptr && m_text.plainBytes(found->begin, found->end, bytes);
+}
+
+template <class Unit>
+std::vector<std::u16string> UnitWalker<Unit>::attributeNames() const
 {
     ensureScanned();
     return m_scanner.names();
 }
 
-std::u16string HtmlTokenizer::Walker::decoded(const RawValue& value) const
-{
-    return decodeCharacterReferences(m_text.slice(value.begin, value.end));
-}
-
-std::u16string HtmlTokenizer::Walker::getInnerText()
+template <class Unit>
+std::u16string UnitWalker<Unit>::getInnerText()
 {
     std::u16string result;
     if (selfClosing()) {
@@ -160,18 +220,18 @@ std::u16string HtmlTokenizer::Walker::getInnerText()
     return collapseWhitespace(result);
 }
 
-HtmlTokenizer::Bookmark HtmlTokenizer::Walker::mark() const
+template <class Unit>
+HtmlTokenizer::Bookmark UnitWalker<Unit>::mark() const
 {
     ensureScanned();
-    Bookmark bookmark;
-    bookmark.m_state = std::make_shared<const Bookmark::State>(
-        Bookmark::State{m_position, m_done, m_currentTag, m_tagPosition, m_scanner.result()});
-    return bookmark;
+    return this->makeBookmark(HtmlTokenizer::Bookmark::State{m_position, m_done, m_currentTag,
+                                                             m_tagPosition, m_scanner.result()});
 }
 
-void HtmlTokenizer::Walker::restore(const Bookmark& bookmark)
+template <class Unit>
+void UnitWalker<Unit>::restore(const HtmlTokenizer::Bookmark& bookmark)
 {
-    const Bookmark::State& state = *bookmark.m_state;
+    const HtmlTokenizer::Bookmark::State& state = this->stateOf(bookmark);
     m_position = state.position;
     m_done = state.done;
     m_currentTag = state.currentTag;
@@ -180,19 +240,38 @@ void HtmlTokenizer::Walker::restore(const Bookmark& bookmark)
     m_scanned = true;
 }
 
+}  // namespace
+
 // --- the public face ---
 
 HtmlTokenizer::HtmlTokenizer(std::u16string_view document)
-    : m_walker(std::make_unique<Walker>(collapseWhitespace(document) + u' '))
 {
+    auto copy = std::make_shared<std::u16string>(document);
+    const char16_t* units = copy->data();
+    m_walker = std::make_unique<UnitWalker<char16_t>>(units, document.size(), std::move(copy),
+                                                      false, false);
+}
+
+HtmlTokenizer HtmlTokenizer::fromDocumentBytes(std::string_view bytes,
+                                               std::shared_ptr<const void> owner)
+{
+    HtmlTokenizer tokenizer(std::unique_ptr<Walker>{});
+    if (!hasByteOrderMark(bytes)) {
+        tokenizer.m_walker = std::make_unique<UnitWalker<char>>(bytes.data(), bytes.size(),
+                                                                std::move(owner), true, true);
+        return tokenizer;
+    }
+    DocumentDecoder decoder(DocumentDecoder::Form::Units, bytes.size());
+    decoder.feed(bytes);
+    auto units = std::make_shared<std::u16string>(decoder.finish());
+    const char16_t* data = units->data();
+    const std::size_t count = units->size();
+    tokenizer.m_walker =
+        std::make_unique<UnitWalker<char16_t>>(data, count, std::move(units), true, false);
+    return tokenizer;
 }
 
 HtmlTokenizer::HtmlTokenizer(std::unique_ptr<Walker> walker) : m_walker(std::move(walker)) {}
-
-HtmlTokenizer HtmlTokenizer::fromNormalizedText(std::u16string text)
-{
-    return HtmlTokenizer(std::make_unique<Walker>(std::move(text)));
-}
 
 HtmlTokenizer::HtmlTokenizer(HtmlTokenizer&&) noexcept = default;
 HtmlTokenizer& HtmlTokenizer::operator=(HtmlTokenizer&&) noexcept = default;
@@ -204,18 +283,18 @@ const std::u16string& HtmlTokenizer::currentTag() const { return m_walker->curre
 std::u16string HtmlTokenizer::getAttribute(std::u16string_view name) const
 {
     std::u16string value;
-    tryGetAttribute(name, value);
+    m_walker->tryGetAttribute(name, value);
     return value;
 }
 
 bool HtmlTokenizer::tryGetAttribute(std::u16string_view name, std::u16string& value) const
 {
-    const RawValue* found = m_walker->lookup(name);
-    if (found == nullptr) {
-        return false;
-    }
-    value = m_walker->decoded(*found);
-    return true;
+    return m_walker->tryGetAttribute(name, value);
+}
+
+bool HtmlTokenizer::tryGetAttributeBytes(std::u16string_view name, std::string_view& bytes) const
+{
+    return m_walker->tryGetAttributeBytes(name, bytes);
 }
 
 std::vector<std::u16string> HtmlTokenizer::attributeNames() const
@@ -227,8 +306,7 @@ bool HtmlTokenizer::selfClosing() const { return m_walker->selfClosing(); }
 std::u16string HtmlTokenizer::getInnerText() { return m_walker->getInnerText(); }
 std::size_t HtmlTokenizer::position() const { return m_walker->position(); }
 bool HtmlTokenizer::done() const { return m_walker->done(); }
-const std::u16string& HtmlTokenizer::text() const { return m_walker->text().units(); }
-std::size_t HtmlTokenizer::textLength() const { return m_walker->text().size(); }
+std::u16string HtmlTokenizer::text() const { return m_walker->text(); }
 
 std::u16string HtmlTokenizer::normalizeWhitespace(std::u16string_view text)
 {

@@ -16,16 +16,21 @@ namespace pictorel {
 // The text is the document with every run of TAB, LF, CR and SPACE collapsed
 // to one SPACE (leading whitespace dropped), followed by one SPACE. Names are
 // lower-cased (A-Z only); attribute values and inner text have their character
-// references decoded.
+// references decoded. The tokenizer reads the document's own units where they
+// lie and collapses whitespace only in what it hands out.
 class HtmlTokenizer {
 public:
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
-    // Normalises a copy of the document.
+    // Over a copy of the document.
     explicit HtmlTokenizer(std::u16string_view document);
-    // Takes a text that is already normalizeWhitespace of a document followed
-    // by one space, without a copy; a missing final space is added.
-    static HtmlTokenizer fromNormalizedText(std::u16string text);
+    // Over a file's bytes, read as DocumentDecoder reads them: the text of a
+    // document without byte order mark is its bytes (Windows-1252) up to the
+    // first 00, read where they lie, which `owner` keeps alive; any other is
+    // decoded into a copy. Reading ends the last line, which adds whitespace
+    // at the end of the text.
+    static HtmlTokenizer fromDocumentBytes(std::string_view bytes,
+                                           std::shared_ptr<const void> owner);
 
     HtmlTokenizer(HtmlTokenizer&&) noexcept;
     HtmlTokenizer& operator=(HtmlTokenizer&&) noexcept;
@@ -50,6 +55,11 @@ public:
     std::u16string getAttribute(std::u16string_view name) const;
     // True and the value when present; otherwise false and `value` untouched.
     bool tryGetAttribute(std::u16string_view name, std::u16string& value) const;
+    // As tryGetAttribute, but the value as the document's own bytes, when the
+    // document is single-byte and the bytes are the value unchanged: all
+    // printable ASCII (no whitespace) and no "&"; false otherwise. The bytes
+    // stay valid as long as the tokenizer.
+    bool tryGetAttributeBytes(std::u16string_view name, std::string_view& bytes) const;
     // The current tag's attribute names (A-Z lowered), in no particular order.
     std::vector<std::u16string> attributeNames() const;
 
@@ -65,16 +75,16 @@ public:
     // which stays current.
     std::u16string getInnerText();
 
-    // Index of the current tag's "<" in text() (of the comment's "<" after a
-    // stop at a comment without end); npos before the first tag and at the end.
+    // Index of the current tag's "<" in the document (of the comment's "<"
+    // after a stop at a comment without end), counted in its units (bytes of
+    // a single-byte document, else UTF-16 units) before whitespace is
+    // collapsed; npos before the first tag and at the end.
     std::size_t position() const;
     // Set once no "<" is left; never cleared.
     bool done() const;
 
-    // The normalised text; never changes.
-    const std::u16string& text() const;
-    // Length of text() in UTF-16 units.
-    std::size_t textLength() const;
+    // The normalised text, built on each call; it never changes.
+    std::u16string text() const;
 
     // Collapses TAB, LF, CR and SPACE runs: leading whitespace vanishes, every
     // later run becomes one SPACE.
@@ -83,16 +93,20 @@ public:
     // Everything a later step depends on, so that a reader can walk the same
     // stretch of the text again; valid for the tokenizer that made it.
     class Bookmark {
+    public:
+        struct State;
+
     private:
         friend class HtmlTokenizer;
-        struct State;
         std::shared_ptr<const State> m_state;
     };
     Bookmark mark() const;
     void restore(const Bookmark& bookmark);
 
-private:
+    // The walk over the text, whatever its units (defined in the source).
     class Walker;
+
+private:
     explicit HtmlTokenizer(std::unique_ptr<Walker> walker);
 
     std::unique_ptr<Walker> m_walker;

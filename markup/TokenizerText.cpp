@@ -1,30 +1,365 @@
 #include "markup/TokenizerText.h"
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
+#include <emmintrin.h>
+
+#include "text/Encoding.h"
 #include "text/Utf16Scan.h"
 
 namespace pictorel {
 
-TokenizerText::TokenizerText(std::u16string normalized) : m_text(std::move(normalized))
+namespace {
+
+// --- vector searches over either unit ---
+
+template <class Unit>
+__m128i splat(char16_t c);
+template <>
+__m128i splat<char>(char16_t c)
 {
-    // The searches rely on a final space; keep that even for a careless caller.
-    if (m_text.empty() || m_text.back() != u' ') {
-        m_text.push_back(u' ');
-    }
-    const std::size_t last = m_text.rfind(u'>');
-    m_greaterEnd = last == std::u16string::npos ? 0 : last + 1;
+    return _mm_set1_epi8(static_cast<char>(c));
+}
+template <>
+__m128i splat<char16_t>(char16_t c)
+{
+    return _mm_set1_epi16(static_cast<short>(c));
 }
 
-std::u16string_view TokenizerText::slice(std::size_t begin, std::size_t end) const
+template <class Unit>
+__m128i equal(__m128i a, __m128i b);
+template <>
+__m128i equal<char>(__m128i a, __m128i b)
 {
-    if (begin >= end || begin >= m_text.size()) {
-        return {};
-    }
-    return std::u16string_view(m_text).substr(begin, end - begin);
+    return _mm_cmpeq_epi8(a, b);
+}
+template <>
+__m128i equal<char16_t>(__m128i a, __m128i b)
+{
+    return _mm_cmpeq_epi16(a, b);
 }
 
-SearchMemo* TokenizerText::memoFor(char16_t c) const
+// Which of N units; vectors and single units alike.
+template <class Unit, std::size_t N>
+struct UnitSet {
+    explicit UnitSet(const char16_t (&units)[N])
+    {
+        for (std::size_t k = 0; k < N; ++k) {
+            wanted[k] = units[k];
+            vectors[k] = splat<Unit>(units[k]);
+        }
+    }
+    __m128i match(__m128i v) const
+    {
+        __m128i any = equal<Unit>(v, vectors[0]);
+        for (std::size_t k = 1; k < N; ++k) {
+            any = _mm_or_si128(any, equal<Unit>(v, vectors[k]));
+        }
+        return any;
+    }
+    bool contains(Unit unit) const
+    {
+        const auto value = static_cast<char16_t>(unit & (sizeof(Unit) == 1 ? 0xFF : 0xFFFF));
+        for (std::size_t k = 0; k < N; ++k) {
+            if (value == wanted[k]) {
+                return true;
+            }
+        }
+        return false;
+    }
+    char16_t wanted[N];
+    __m128i vectors[N];
+};
+
+template <class Unit>
+__m128i load(const Unit* p)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+// The first unit of the set in text[from, end), or end; four vectors per round
+// while far from the end, then one, then single units, never past `end`.
+template <class Unit, std::size_t N>
+std::size_t scan(const Unit* text, std::size_t from, std::size_t end, const UnitSet<Unit, N>& set)
+{
+    constexpr std::size_t lanes = 16 / sizeof(Unit);
+    const auto first = [](unsigned mask) {
+        return static_cast<std::size_t>(__builtin_ctz(mask)) / sizeof(Unit);
+    };
+    std::size_t i = from;
+    while (i + 4 * lanes <= end) {
+        const __m128i m0 = set.match(load(text + i));
+        const __m128i m1 = set.match(load(text + i + lanes));
+        const __m128i m2 = set.match(load(text + i + 2 * lanes));
+        const __m128i m3 = set.match(load(text + i + 3 * lanes));
+        const __m128i any = _mm_or_si128(_mm_or_si128(m0, m1), _mm_or_si128(m2, m3));
+        if (_mm_movemask_epi8(any) != 0) {
+            const __m128i parts[4] = {m0, m1, m2, m3};
+            for (std::size_t k = 0; k < 4; ++k) {
+                const auto mask = static_cast<unsigned>(_mm_movemask_epi8(parts[k]));
+                if (mask != 0) {
+                    return i + k * lanes + first(mask);
+                }
+            }
+        }
+        i += 4 * lanes;
+    }
+    while (i + lanes <= end) {
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(set.match(load(text + i))));
+        if (mask != 0) {
+            return i + first(mask);
+        }
+        i += lanes;
+    }
+    for (; i < end; ++i) {
+        if (set.contains(text[i])) {
+            return i;
+        }
+    }
+    return end;
+}
+
+template <class Unit, std::size_t N>
+std::size_t scanFor(const Unit* text, std::size_t from, std::size_t end, const char16_t (&units)[N])
+{
+    return scan(text, from, end, UnitSet<Unit, N>(units));
+}
+
+std::size_t findNul(const char* units, std::size_t from, std::size_t end)
+{
+    const void* nul = std::memchr(units + from, 0, end - from);
+    return nul == nullptr ? end : static_cast<std::size_t>(static_cast<const char*>(nul) - units);
+}
+
+std::size_t findNul(const char16_t* units, std::size_t from, std::size_t end)
+{
+    return scanFor(units, from, end, {u'\0'});
+}
+
+// The last ">" in text[from, end), or npos.
+std::size_t findLastGreater(const char* units, std::size_t from, std::size_t end)
+{
+    const void* last = ::memrchr(units + from, '>', end - from);
+    return last == nullptr ? SearchMemo::npos
+                           : static_cast<std::size_t>(static_cast<const char*>(last) - units);
+}
+
+std::size_t findLastGreater(const char16_t* units, std::size_t from, std::size_t end)
+{
+    for (std::size_t i = end; i > from; --i) {
+        if (units[i - 1] == u'>') {
+            return i - 1;
+        }
+    }
+    return SearchMemo::npos;
+}
+
+// The first unit in text[from, end) that is not printable ASCII or is "&",
+// or `end`.
+std::size_t findNotPlainAscii(const char* text, std::size_t from, std::size_t end)
+{
+    // Signed, so that bytes 80..FF count as below 21 too.
+    const __m128i above = _mm_set1_epi8(0x21);
+    const __m128i ampersand = _mm_set1_epi8('&');
+    std::size_t i = from;
+    for (; i + 16 <= end; i += 16) {
+        const __m128i v = load(text + i);
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmplt_epi8(v, above), _mm_cmpeq_epi8(v, ampersand))));
+        if (mask != 0) {
+            return i + static_cast<std::size_t>(__builtin_ctz(mask));
+        }
+    }
+    for (; i < end; ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x21 || byte > 0x7F || byte == '&') {
+            return i;
+        }
+    }
+    return end;
+}
+
+// The units with whitespace collapsed (as collapseWhitespace does) and
+// widened from Windows-1252; returns the count written.
+std::size_t collapseInto(const char* in, std::size_t count, char16_t* out, bool& lastOrdinary)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(in);
+    std::size_t read = 0;
+    std::size_t written = 0;
+    while (read < count) {
+        // Printable ASCII, the bulk of any chart, stands for itself.
+        const std::size_t plain = widenPrintableAscii(bytes + read, count - read, out + written);
+        if (plain > 0) {
+            read += plain;
+            written += plain;
+            lastOrdinary = true;
+        }
+        if (read == count) {
+            break;
+        }
+        const unsigned char byte = bytes[read++];
+        if (isTokenizerWhitespace(byte)) {
+            if (lastOrdinary) {
+                out[written++] = u' ';
+                lastOrdinary = false;
+            }
+        } else {
+            out[written++] = windows1252ToUnit(byte);
+            lastOrdinary = true;
+        }
+    }
+    return written;
+}
+
+std::size_t collapseInto(const char16_t* in, std::size_t count, char16_t* out, bool& lastOrdinary)
+{
+    return collapseWhitespace(in, count, out, lastOrdinary);
+}
+
+}  // namespace
+
+// The cut is looked for this far ahead of what is read, so that the bytes
+// are still in the cache when read.
+constexpr std::size_t checkStep = 16384;
+
+template <class Unit>
+TokenizerText<Unit>::TokenizerText(const Unit* units, std::size_t count,
+                                   std::shared_ptr<const void> owner, bool lineBreakAtEnd,
+                                   bool cutAtNul)
+    : m_owner(std::move(owner)),
+      m_units(units),
+      m_count(count),
+      m_size(count + (lineBreakAtEnd ? 2 : 1)),
+      m_tail(lineBreakAtEnd ? 2 : 1),
+      m_checked(cutAtNul ? 0 : count)
+{
+    if (!cutAtNul) {
+        m_lastGreater = findLastGreater(m_units, 0, count);
+    }
+}
+
+template <class Unit>
+bool TokenizerText<Unit>::greaterFollows(std::size_t from) const
+{
+    // Checking goes on only while no ">" is known at or after `from`.
+    while (m_lastGreater == npos || from > m_lastGreater) {
+        if (m_checked >= m_count) {
+            return false;
+        }
+        checkThrough(m_checked + 1);
+    }
+    return true;
+}
+
+template <class Unit>
+void TokenizerText<Unit>::checkThrough(std::size_t end) const
+{
+    while (m_checked < end && m_checked < m_count) {
+        const std::size_t stop = std::min(m_count, std::max(end, m_checked + checkStep));
+        const std::size_t nul = findNul(m_units, m_checked, stop);
+        const std::size_t last = findLastGreater(m_units, m_checked, std::min(nul, stop));
+        if (last != npos) {
+            m_lastGreater = last;
+        }
+        if (nul < stop) {
+            m_count = nul;
+            m_size = nul + m_tail;
+            m_checked = nul;
+            return;
+        }
+        m_checked = stop;
+    }
+}
+
+template <class Unit>
+std::size_t TokenizerText<Unit>::afterSpace(std::size_t i) const
+{
+    // Behind the document everything up to the final SPACE is whitespace.
+    std::size_t j = i + 1;
+    while (j < m_count && isTokenizerWhitespace(at(j))) {
+        ++j;
+    }
+    return j < m_count ? j : std::max(i + 1, m_size - 1);
+}
+
+template <class Unit>
+std::u16string TokenizerText<Unit>::slice(std::size_t begin, std::size_t end) const
+{
+    checkThrough(end);
+    end = std::min(end, m_size);
+    std::u16string out;
+    if (begin >= end) {
+        return out;
+    }
+    bool lastOrdinary = begin > 0 && !isSpace(begin - 1);
+    const std::size_t inside = std::max(begin, std::min(end, m_count));
+    // Room for every unit and the two behind the document.
+    out.resize(end - begin + 2);
+    const std::size_t written =
+        inside > begin ? collapseInto(m_units + begin, inside - begin, out.data(), lastOrdinary)
+                       : 0;
+    out.resize(written);
+    // The line break behind the document, then the final SPACE.
+    if (lastOrdinary && end > m_count && m_tail == 2 && begin <= m_count) {
+        out += u' ';
+    }
+    if (end == m_size) {
+        out += u' ';
+    }
+    return out;
+}
+
+template <class Unit>
+bool TokenizerText<Unit>::plainBytes(std::size_t begin, std::size_t end,
+                                     std::string_view& bytes) const
+{
+    if constexpr (sizeof(Unit) != 1) {
+        return false;
+    } else {
+        checkThrough(end);
+        if (begin > end || end > m_count) {
+            return false;
+        }
+        if (findNotPlainAscii(m_units, begin, end) != end) {
+            return false;
+        }
+        bytes = std::string_view(m_units + begin, end - begin);
+        return true;
+    }
+}
+
+template <class Unit>
+template <class Scan>
+std::size_t TokenizerText<Unit>::search(std::size_t from, std::size_t end, bool whitespace,
+                                        Scan scan) const
+{
+    // Inside the document the scan, over stretches checked for the cut;
+    // behind it only whitespace, which comes right where the document ends.
+    std::size_t i = from;
+    while (i < std::min(end, m_count)) {
+        if (i >= m_checked) {
+            checkThrough(i + 1);
+        }
+        const std::size_t stop = std::min({end, m_count, m_checked});
+        if (i >= stop) {
+            break;
+        }
+        const std::size_t hit = scan(i, stop);
+        if (hit < stop) {
+            return hit;
+        }
+        i = stop;
+    }
+    if (whitespace && end > m_count) {
+        return std::max(from, m_count);
+    }
+    return end;
+}
+
+template <class Unit>
+SearchMemo* TokenizerText<Unit>::memoFor(char16_t c) const
 {
     switch (c) {
         case u'<':
@@ -44,74 +379,115 @@ SearchMemo* TokenizerText::memoFor(char16_t c) const
     }
 }
 
-std::size_t TokenizerText::find(char16_t c, std::size_t from) const
+template <class Unit>
+std::size_t TokenizerText<Unit>::find(char16_t c, std::size_t from) const
 {
-    const std::size_t size = m_text.size();
-    if (from >= size) {
+    if (from >= m_size) {
         return npos;
     }
-    const char16_t* text = m_text.data();
-    const auto raw = [text, c](std::size_t start, std::size_t end) {
-        return findUnit(text, start, end, c);
+    const Unit* units = m_units;
+    const auto raw = [this, units, c](std::size_t start, std::size_t end) {
+        if (c == u' ') {
+            return search(start, end, true, [units](std::size_t a, std::size_t b) {
+                return scanFor(units, a, b, {u' ', u'\t', u'\n', u'\r'});
+            });
+        }
+        return search(start, end, false, [units, c](std::size_t a, std::size_t b) {
+            return scanFor(units, a, b, {c});
+        });
     };
     SearchMemo* memo = memoFor(c);
-    const std::size_t hit = memo != nullptr ? memo->find(from, size, raw) : raw(from, size);
-    return hit >= size ? npos : hit;
+    const std::size_t hit = memo != nullptr ? memo->find(from, m_size, raw) : raw(from, m_size);
+    return hit >= m_size ? npos : hit;
 }
 
-std::size_t TokenizerText::findGreaterOr(char16_t c, std::size_t from) const
+template <class Unit>
+std::size_t TokenizerText<Unit>::findGreaterOr(char16_t c, std::size_t from) const
 {
-    const std::size_t size = m_text.size();
-    if (from >= size) {
+    if (from >= m_size) {
         return npos;
     }
-    const std::size_t hit = findEitherUnit(m_text.data(), from, size, u'>', c);
-    return hit == size ? npos : hit;
+    const Unit* units = m_units;
+    std::size_t hit = 0;
+    if (c == u' ') {
+        hit = search(from, m_size, true, [units](std::size_t a, std::size_t b) {
+            return scanFor(units, a, b, {u'>', u' ', u'\t', u'\n', u'\r'});
+        });
+    } else {
+        hit = search(from, m_size, false, [units, c](std::size_t a, std::size_t b) {
+            return scanFor(units, a, b, {u'>', c});
+        });
+    }
+    return hit >= m_size ? npos : hit;
 }
 
-std::size_t TokenizerText::findTagStop(char16_t c, std::size_t from) const
+template <class Unit>
+std::size_t TokenizerText<Unit>::findTagStop(char16_t c, std::size_t from) const
 {
     return greaterFollows(from) ? findGreaterOr(c, from) : find(c, from);
 }
 
-std::size_t TokenizerText::findClosingQuote(char16_t quote, std::size_t from) const
+template <class Unit>
+std::size_t TokenizerText<Unit>::findClosingQuote(char16_t quote, std::size_t from) const
 {
-    const std::size_t size = m_text.size();
-    if (from >= size) {
+    if (from >= m_size) {
         return npos;
     }
-    const char16_t* text = m_text.data();
+    const Unit* units = m_units;
     // Values are the bulk of the chart: note that the one skipped holds no
     // "<", and the next step need not search it again.
-    const auto raw = [this, text, quote](std::size_t start, std::size_t end) {
-        const std::size_t stop = findEitherUnit(text, start, end, quote, u'<');
-        m_lessMemo.noteNone(start, stop);
-        return stop == end || text[stop] == quote ? stop : findUnit(text, stop + 1, end, quote);
+    const auto raw = [this, units, quote](std::size_t start, std::size_t end) {
+        return search(start, end, false, [this, units, quote](std::size_t a, std::size_t b) {
+            const std::size_t stop = scanFor(units, a, b, {quote, u'<'});
+            m_lessMemo.noteNone(a, stop);
+            return stop == b || units[stop] == static_cast<Unit>(quote)
+                       ? stop
+                       : scanFor(units, stop + 1, b, {quote});
+        });
     };
-    const std::size_t hit = memoFor(quote)->find(from, size, raw);
-    return hit >= size ? npos : hit;
+    const std::size_t hit = memoFor(quote)->find(from, m_size, raw);
+    return hit >= m_size ? npos : hit;
 }
 
-std::size_t TokenizerText::findScanStop(std::size_t from) const
+template <class Unit>
+std::size_t TokenizerText<Unit>::findScanStop(std::size_t from) const
 {
-    const std::size_t size = m_text.size();
-    const char16_t* text = m_text.data();
+    const Unit* units = m_units;
     const std::size_t hit =
-        m_scanStopMemo.find(from, size, [text](std::size_t start, std::size_t end) {
-            return findAnyOfFour(text, start, end, u' ', u'=', u'/', u'>');
+        m_scanStopMemo.find(from, m_size, [this, units](std::size_t start, std::size_t end) {
+            return search(start, end, true, [units](std::size_t a, std::size_t b) {
+                return scanFor(units, a, b, {u' ', u'\t', u'\n', u'\r', u'=', u'/', u'>'});
+            });
         });
-    return hit >= size ? npos : hit;
+    return hit >= m_size ? npos : hit;
 }
 
-std::size_t TokenizerText::findCommentEnd(std::size_t from) const
+template <class Unit>
+std::size_t TokenizerText<Unit>::findCommentEnd(std::size_t from) const
 {
-    const std::size_t size = m_text.size();
-    const char16_t* text = m_text.data();
+    const Unit* units = m_units;
+    // A "-->" starting at j has its ">" at j + 2; only one that lies wholly
+    // inside the document counts.
     const std::size_t hit =
-        m_commentEndMemo.find(from, size, [text, size](std::size_t start, std::size_t end) {
-            return findCommentClose(text, size, start, end);
+        m_commentEndMemo.find(from, m_size, [this, units](std::size_t start, std::size_t end) {
+            for (std::size_t j = start;;) {
+                const std::size_t bound = end + 2;
+                const std::size_t greater = search(
+                    j + 2, bound, false,
+                    [units](std::size_t a, std::size_t b) { return scanFor(units, a, b, {u'>'}); });
+                if (greater >= bound || greater >= m_count) {
+                    return end;
+                }
+                if (at(greater - 2) == u'-' && at(greater - 1) == u'-') {
+                    return greater - 2;
+                }
+                j = greater - 1;
+            }
         });
-    return hit >= size ? npos : hit;
+    return hit >= m_size ? npos : hit;
 }
+
+template class TokenizerText<char>;
+template class TokenizerText<char16_t>;
 
 }  // namespace pictorel

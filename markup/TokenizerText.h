@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -21,21 +22,54 @@ inline std::u16string loweredAtoZ(std::u16string_view text)
     return lower;
 }
 
-// A whitespace-normalised text ending in a SPACE, with every search the
-// tokenizer and its attribute scan run over it. Indexes are 0-based; a search
-// gives npos when nothing is found or it starts at or past the end.
+inline bool isTokenizerWhitespace(char16_t unit)
+{
+    return unit == u' ' || unit == u'\t' || unit == u'\n' || unit == u'\r';
+}
+
+// A document's own units (char: Windows-1252 bytes, char16_t: UTF-16) read
+// as the whitespace-normalised text the tokenizer works on, without a copy.
+//
+// A document read from a file ends at its first 00 unit; that cut is found on
+// the way, just ahead of what is read, so that the document is read in one
+// pass. Indexes are the document's: index j is visible unless its unit is
+// whitespace (TAB, LF, CR, SPACE) and j is 0 or follows whitespace, and the
+// normalised text is exactly the visible units, whitespace shown as SPACE.
+// Behind the document stand a line break when it was read from a file
+// (reading ends the last line), then the final SPACE, which is always
+// visible. Every search starts at a visible index; one for SPACE finds any
+// whitespace. A search gives npos when nothing is found or it starts at or
+// past the end.
+template <class Unit>
 class TokenizerText {
 public:
     static constexpr std::size_t npos = SearchMemo::npos;
 
-    // `normalized` is a normalised text; a final SPACE is added when missing.
-    explicit TokenizerText(std::u16string normalized);
+    // The `count` units at `units` (up to the first 00 when `cutAtNul`), kept
+    // alive by `owner`.
+    TokenizerText(const Unit* units, std::size_t count, std::shared_ptr<const void> owner,
+                  bool lineBreakAtEnd, bool cutAtNul);
 
-    std::size_t size() const { return m_text.size(); }
-    char16_t at(std::size_t i) const { return m_text[i]; }
-    const std::u16string& units() const { return m_text; }
-    // [begin, end) cut at the text's end; empty when begin >= end.
-    std::u16string_view slice(std::size_t begin, std::size_t end) const;
+    // The index past the final SPACE; it moves back once a cut is found.
+    std::size_t size() const { return m_size; }
+    // The unit at i, whitespace as it stands; SPACE behind the document.
+    char16_t at(std::size_t i) const
+    {
+        if (i >= m_checked) {
+            checkThrough(i + 1);
+        }
+        return i < m_count ? static_cast<char16_t>(static_cast<Unit>(m_units[i]) & unitMask) : u' ';
+    }
+    bool isSpace(std::size_t i) const { return isTokenizerWhitespace(at(i)); }
+    // The first visible index after the whitespace at i.
+    std::size_t afterSpace(std::size_t i) const;
+    // The visible units of [begin, end) (cut at the end), whitespace as SPACE,
+    // widened to UTF-16.
+    std::u16string slice(std::size_t begin, std::size_t end) const;
+    // The document's own bytes of [begin, end) when they are the slice
+    // unchanged: a single-byte document, inside it, and printable ASCII
+    // (no whitespace) without "&".
+    bool plainBytes(std::size_t begin, std::size_t end, std::string_view& bytes) const;
 
     // The first `c` at or after `from`.
     std::size_t find(char16_t c, std::size_t from) const;
@@ -51,15 +85,30 @@ public:
     // The first "-->" starting at or after `from`.
     std::size_t findCommentEnd(std::size_t from) const;
     // Whether a ">" stands at or after `from`.
-    bool greaterFollows(std::size_t from) const { return from < m_greaterEnd; }
+    bool greaterFollows(std::size_t from) const;
 
 private:
+    static constexpr unsigned unitMask = sizeof(Unit) == 1 ? 0xFF : 0xFFFF;
+
+    template <class Scan>
+    std::size_t search(std::size_t from, std::size_t end, bool whitespace, Scan scan) const;
     SearchMemo* memoFor(char16_t c) const;
 
-    std::u16string m_text;
-    // One past the last ">", 0 when there is none: from there on no search
-    // needs to look for one.
-    std::size_t m_greaterEnd = 0;
+    // Looks for the cut up to `end` (and a little further), moving the end
+    // of the document to it when found.
+    void checkThrough(std::size_t end) const;
+
+    std::shared_ptr<const void> m_owner;
+    const Unit* m_units;
+    // The document's units, and the index past the final SPACE.
+    mutable std::size_t m_count;
+    mutable std::size_t m_size;
+    std::size_t m_tail;
+    // [0, m_checked) holds no 00 unit (or need not be checked).
+    mutable std::size_t m_checked;
+    // The last ">" in [0, m_checked), npos for none: no search for one needs
+    // to go past it.
+    mutable std::size_t m_lastGreater = npos;
 
     // Remembered searches for the units whose searches can run far.
     mutable SearchMemo m_lessMemo;

@@ -11,6 +11,7 @@
 
 #include "markup/HtmlTokenizer.h"
 #include "pack/PackFormats.h"
+#include "pack/VendorColumns.h"
 
 namespace pictorel {
 
@@ -27,7 +28,7 @@ struct Chart {
 };
 
 // Reads a chart as discoverVendorColumns() does; throws its PictorelError.
-Chart openChart(const std::filesystem::path& file);
+Chart openChart(const std::filesystem::path& file, ChartReading reading = ChartReading::Copy);
 
 // One vendor column to write and the folder it goes to. The folder must
 // exist; the engine creates only the size subfolders inside it.

@@ -120,10 +120,20 @@ struct PictureBuffers {
 // prefix, decoded from Base64.
 void readPictureBytes(const HtmlTokenizer& parser, PictureBuffers& buffers)
 {
+    buffers.picture.clear();
+    std::string_view bytes;
+    if (parser.tryGetAttributeBytes(u"src", bytes)) {
+        // The chart's own bytes, one unit each: no widening and narrowing.
+        if (bytes.size() < dataUriPrefixLength) {
+            throw streamWriteError();
+        }
+        decodeBase64(reinterpret_cast<const std::uint8_t*>(bytes.data()) + dataUriPrefixLength,
+                     bytes.size() - dataUriPrefixLength, buffers.picture);
+        return;
+    }
     buffers.src.clear();
     parser.tryGetAttribute(u"src", buffers.src);
     loadBase64Text(buffers.src, buffers.base64);
-    buffers.picture.clear();
     decodeBase64(buffers.base64, buffers.picture);
 }
 
@@ -746,11 +756,11 @@ void writeIndexFiles(ColumnPack& column, const PackRequest& request)
 
 }  // namespace
 
-Chart openChart(const std::filesystem::path& file)
+Chart openChart(const std::filesystem::path& file, ChartReading reading)
 {
     Chart chart;
     chart.file = file;
-    discoverVendorColumns(file, chart.parser, chart.titles, &chart.documentStart);
+    discoverVendorColumns(file, chart.parser, chart.titles, reading, &chart.documentStart);
     chart.rowsStart = chart.parser->mark();
     chart.rowsStartPosition = chart.parser->position();
     return chart;

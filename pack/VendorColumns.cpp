@@ -37,13 +37,15 @@ void scanHeaderRow(HtmlTokenizer& parser, std::vector<std::u16string>& titles)
 
 void discoverVendorColumns(const std::filesystem::path& chartFile,
                            std::unique_ptr<HtmlTokenizer>& parser,
-                           std::vector<std::u16string>& titles,
+                           std::vector<std::u16string>& titles, ChartReading reading,
                            HtmlTokenizer::Bookmark* documentStart)
 {
     const std::size_t before = titles.size();
     try {
+        FileBytes chart =
+            reading == ChartReading::Map ? mapFileBytes(chartFile) : readFileBytes(chartFile);
         parser = std::make_unique<HtmlTokenizer>(
-            HtmlTokenizer::fromNormalizedText(readNormalizedTextFile(chartFile)));
+            HtmlTokenizer::fromDocumentBytes(chart.bytes, std::move(chart.owner)));
         if (documentStart != nullptr) {
             *documentStart = parser->mark();
         }

@@ -21,6 +21,16 @@ inline constexpr std::u16string_view vendorLinkMarker = u"../format.html#col-ven
 // at the end of the document, keeping the titles found so far.
 void scanHeaderRow(HtmlTokenizer& parser, std::vector<std::u16string>& titles);
 
+// How the chart's bytes come to the tokenizer.
+enum class ChartReading {
+    // Into memory of the tokenizer's own: a tokenizer kept for long (the
+    // window's) reads the same however the file changes meanwhile.
+    Copy,
+    // Mapped where they lie, for a short run (the command line's); the file
+    // must stay as it is while the tokenizer lives (see mapFileBytes).
+    Map,
+};
+
 // Reads the chart, stores the tokenizer over it in `parser`, scans the header
 // row and appends the titles. Throws PictorelError when the file cannot be
 // read (parser stays empty) or when no title was found (parser is kept).
@@ -28,6 +38,7 @@ void scanHeaderRow(HtmlTokenizer& parser, std::vector<std::u16string>& titles);
 void discoverVendorColumns(const std::filesystem::path& chartFile,
                            std::unique_ptr<HtmlTokenizer>& parser,
                            std::vector<std::u16string>& titles,
+                           ChartReading reading = ChartReading::Copy,
                            HtmlTokenizer::Bookmark* documentStart = nullptr);
 
 }  // namespace pictorel

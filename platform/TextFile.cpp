@@ -1,11 +1,17 @@
 #include "platform/TextFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,25 +25,28 @@ namespace {
 class FileHandle {
 public:
     explicit FileHandle(int fd) : descriptor(fd) {}
-    ~FileHandle() { ::close(descriptor); }
+    ~FileHandle()
+    {
+        if (descriptor >= 0) {
+            ::close(descriptor);
+        }
+    }
     FileHandle(const FileHandle&) = delete;
     FileHandle& operator=(const FileHandle&) = delete;
     int descriptor;
 };
 
-// Feeds the whole file to the decoder, or as much of it as can still matter.
-void readInto(const std::filesystem::path& file, std::size_t chunkSize, bool normalized,
-              std::uint64_t sizeLimit, std::u16string& text)
+// Opens the file for reading, refusing folders. Opened without waiting: a
+// named pipe that nobody writes to would block the open for ever. Reads block
+// again, so a pipe with a writer is read whole, and one without gives the
+// empty document.
+int openForReading(const std::filesystem::path& file, struct stat& status)
 {
-    // Opened without waiting: a named pipe that nobody writes to would block the
-    // open for ever. Reads block again, so a pipe with a writer is read whole,
-    // and one without gives the empty document.
     const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (descriptor < 0) {
         throw fileOpenError(file, errno);
     }
     FileHandle handle(descriptor);
-    struct stat status {};
     if (::fstat(descriptor, &status) != 0) {
         throw fileOpenError(file, errno);
     }
@@ -48,11 +57,111 @@ void readInto(const std::filesystem::path& file, std::size_t chunkSize, bool nor
     if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         throw fileOpenError(file, errno);
     }
+    handle.descriptor = -1;
+    return descriptor;
+}
+
+// Reads up to `count` bytes, retrying when interrupted; 0 at the end.
+std::size_t readSome(const std::filesystem::path& file, int descriptor, char* to, std::size_t count)
+{
+    for (;;) {
+        const ssize_t got = ::read(descriptor, to, count);
+        if (got >= 0) {
+            return static_cast<std::size_t>(got);
+        }
+        if (errno != EINTR) {
+            throw fileReadError(file, errno);
+        }
+    }
+}
+
+// The whole file in memory of its own; one byte past the limit is enough to
+// know the file is too large.
+FileBytes readWhole(const std::filesystem::path& file, int descriptor, const struct stat& status,
+                    std::uint64_t sizeLimit)
+{
+    const bool regular = S_ISREG(status.st_mode);
+    const std::uint64_t wanted = regular ? static_cast<std::uint64_t>(status.st_size) : 1 << 16;
+    std::size_t capacity = static_cast<std::size_t>(
+        std::max<std::uint64_t>(1, std::min<std::uint64_t>(wanted, sizeLimit + 1)));
+    auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
+    std::size_t size = 0;
+    for (;;) {
+        if (size == capacity) {
+            // Grown meanwhile, or not a regular file: make room as it comes.
+            const std::size_t larger = static_cast<std::size_t>(
+                std::min<std::uint64_t>(std::uint64_t(capacity) * 2, sizeLimit + 1));
+            auto grown = std::make_unique_for_overwrite<char[]>(larger);
+            std::memcpy(grown.get(), buffer.get(), size);
+            buffer = std::move(grown);
+            capacity = larger;
+        }
+        const std::size_t got = readSome(file, descriptor, buffer.get() + size, capacity - size);
+        if (got == 0) {
+            break;
+        }
+        size += got;
+        if (size > sizeLimit) {
+            throw fileTooLargeError(file, sizeLimit);
+        }
+    }
+    std::shared_ptr<const char[]> owner(std::move(buffer));
+    const std::string_view bytes(owner.get(), size);
+    return FileBytes{bytes, std::move(owner)};
+}
+
+// The one mapping a read past whose end (the file was truncated meanwhile)
+// ends the program with a message rather than a bare SIGBUS.
+struct GuardedMapping {
+    std::atomic<const char*> begin{nullptr};
+    std::atomic<const char*> end{nullptr};
+    char message[4096] = {};
+    std::size_t messageLength = 0;
+};
+GuardedMapping guarded;
+
+void onBusError(int signal, siginfo_t* info, void*)
+{
+    const char* address = static_cast<const char*>(info->si_addr);
+    const char* begin = guarded.begin.load();
+    if (begin != nullptr && address >= begin && address < guarded.end.load()) {
+        [[maybe_unused]] const ssize_t written =
+            ::write(STDERR_FILENO, guarded.message, guarded.messageLength);
+        ::_exit(EXIT_FAILURE);
+    }
+    // Not ours: the default action, once the handler returns.
+    ::signal(signal, SIG_DFL);
+}
+
+void guardMapping(const std::filesystem::path& file, const char* begin, std::size_t size)
+{
+    const std::string message = "Datei " + fullPathText(file) +
+                                " kann nicht gelesen werden. Sie wurde beim Lesen gekürzt.\n";
+    guarded.messageLength = std::min(message.size(), sizeof guarded.message);
+    std::memcpy(guarded.message, message.data(), guarded.messageLength);
+    guarded.end.store(begin + size);
+    guarded.begin.store(begin);
+    struct sigaction action {};
+    action.sa_sigaction = onBusError;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGBUS, &action, nullptr);
+}
+
+// Feeds the whole file to the decoder, or as much of it as can still matter.
+void readInto(const std::filesystem::path& file, std::size_t chunkSize, bool normalized,
+              std::uint64_t sizeLimit, std::u16string& text)
+{
+    struct stat status {};
+    FileHandle handle(openForReading(file, status));
+    const int descriptor = handle.descriptor;
     const bool regular = S_ISREG(status.st_mode);
     const std::uint64_t expected = regular ? static_cast<std::uint64_t>(status.st_size) : 0;
     ::posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
 
-    DocumentDecoder decoder(normalized, std::min(expected, sizeLimit));
+    DocumentDecoder decoder(
+        normalized ? DocumentDecoder::Form::Normalized : DocumentDecoder::Form::Lines,
+        std::min(expected, sizeLimit));
     // A small file needs no piece of full size.
     const std::uint64_t pieceSize = std::max<std::uint64_t>(
         1, regular ? std::min<std::uint64_t>(chunkSize, expected + 1) : chunkSize);
@@ -63,26 +172,54 @@ void readInto(const std::filesystem::path& file, std::size_t chunkSize, bool nor
         const std::uint64_t room = sizeLimit - total;
         const std::size_t want =
             room < chunk.size() ? static_cast<std::size_t>(room) + 1 : chunk.size();
-        const ssize_t got = ::read(descriptor, chunk.data(), want);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw fileReadError(file, errno);
-        }
+        const std::size_t got = readSome(file, descriptor, chunk.data(), want);
         if (got == 0) {
             break;
         }
-        total += static_cast<std::uint64_t>(got);
+        total += got;
         if (total > sizeLimit) {
             throw fileTooLargeError(file, sizeLimit);
         }
-        decoder.feed(std::string_view(chunk.data(), static_cast<std::size_t>(got)));
+        decoder.feed(std::string_view(chunk.data(), got));
     }
     text = decoder.finish();
 }
 
 }  // namespace
+
+FileBytes readFileBytes(const std::filesystem::path& file, std::uint64_t sizeLimit)
+{
+    struct stat status {};
+    const FileHandle handle(openForReading(file, status));
+    return readWhole(file, handle.descriptor, status, sizeLimit);
+}
+
+FileBytes mapFileBytes(const std::filesystem::path& file, std::uint64_t sizeLimit)
+{
+    struct stat status {};
+    const FileHandle handle(openForReading(file, status));
+    if (!S_ISREG(status.st_mode) || status.st_size == 0) {
+        return readWhole(file, handle.descriptor, status, sizeLimit);
+    }
+    if (static_cast<std::uint64_t>(status.st_size) > sizeLimit) {
+        throw fileTooLargeError(file, sizeLimit);
+    }
+    const auto size = static_cast<std::size_t>(status.st_size);
+    void* mapped =
+        ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, handle.descriptor, 0);
+    if (mapped == MAP_FAILED) {
+        return readWhole(file, handle.descriptor, status, sizeLimit);
+    }
+    const char* begin = static_cast<const char*>(mapped);
+    guardMapping(file, begin, size);
+    std::shared_ptr<const char> owner(begin, [size](const char* data) {
+        if (guarded.begin.load() == data) {
+            guarded.begin.store(nullptr);
+        }
+        ::munmap(const_cast<char*>(data), size);
+    });
+    return FileBytes{std::string_view(begin, size), std::move(owner)};
+}
 
 std::u16string readTextFile(const std::filesystem::path& file, std::uint64_t sizeLimit)
 {

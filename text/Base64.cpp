@@ -138,8 +138,13 @@ void ByteStream::write(const void* data, std::size_t count)
 
 void decodeBase64(ByteStream& source, ByteStream& destination)
 {
-    const std::size_t count = source.size() - source.position();
-    const std::uint8_t* in = source.data() + source.position();
+    decodeBase64(source.data() + source.position(), source.size() - source.position(), destination);
+    source.setPosition(source.size());
+}
+
+void decodeBase64(const std::uint8_t* text, std::size_t count, ByteStream& destination)
+{
+    const std::uint8_t* in = text;
     const std::uint8_t* const end = in + count;
 
     // Room for the most that `count` bytes can give, floor(3 * count / 4), set aside once.
@@ -178,7 +183,6 @@ void decodeBase64(ByteStream& source, ByteStream& destination)
         }
     }
 
-    source.setPosition(source.size());
     const auto written = static_cast<std::size_t>(out - outBegin);
     destination.setSize(start + written);
     destination.setPosition(start + written);

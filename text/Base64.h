@@ -40,5 +40,7 @@ private:
 // alphabet ('=' included) is skipped; a lone last symbol is dropped.
 // Afterwards both positions stand at their stream's end.
 void decodeBase64(ByteStream& source, ByteStream& destination);
+// The same for the `count` bytes of Base64 text at `text`.
+void decodeBase64(const std::uint8_t* text, std::size_t count, ByteStream& destination);
 
 }  // namespace pictorel

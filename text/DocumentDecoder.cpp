@@ -29,8 +29,14 @@ void adviseHugePages(void* data, std::size_t bytes)
 
 }  // namespace
 
-DocumentDecoder::DocumentDecoder(bool normalized, std::uint64_t expectedBytes)
-    : m_normalized(normalized), m_expectedBytes(expectedBytes)
+bool hasByteOrderMark(std::string_view bytes)
+{
+    return bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF") ||
+           bytes.starts_with("\xEF\xBB\xBF");
+}
+
+DocumentDecoder::DocumentDecoder(Form form, std::uint64_t expectedBytes)
+    : m_form(form), m_expectedBytes(expectedBytes)
 {
 }
 
@@ -68,7 +74,7 @@ void DocumentDecoder::decide()
     } else {
         m_encoding = Encoding::Ansi;
     }
-    if (m_normalized && m_expectedBytes > mark) {
+    if (m_form != Form::Lines && m_expectedBytes > mark) {
         // At most one unit per byte (per two for UTF-16), plus the two closing spaces.
         const std::uint64_t bytes = m_expectedBytes - mark;
         const bool wide = m_encoding == Encoding::Utf16LE || m_encoding == Encoding::Utf16BE;
@@ -89,7 +95,7 @@ void DocumentDecoder::decode(const std::uint8_t* bytes, std::size_t count)
 
 void DocumentDecoder::flush()
 {
-    if (m_normalized) {
+    if (m_form == Form::Normalized) {
         const std::size_t old = m_text.size();
         m_text.resize(old + m_staged);
         m_text.resize(old +
@@ -239,8 +245,11 @@ std::u16string DocumentDecoder::finish()
         m_text.clear();
         m_lastOrdinary = false;
     }
-    if (!m_normalized) {
+    if (m_form == Form::Lines) {
         return withLineBreaks();
+    }
+    if (m_form == Form::Units) {
+        return std::move(m_text);
     }
     // The line break that ends the last line collapses with any whitespace
     // before it; then the tokenizer's closing space.

@@ -14,12 +14,19 @@ namespace pictorel {
 // UTF-8 mark one invalid sequence makes the text empty; a lone last byte of
 // UTF-16 is dropped.
 //
-// The plain text puts CR LF after every line (ended by CR LF, CR or LF); the
-// normalised text is the tokenizer's: whitespace collapsed, then one SPACE.
 class DocumentDecoder {
 public:
+    enum class Form {
+        // CR LF after every line (ended by CR LF, CR or LF).
+        Lines,
+        // The tokenizer's text: Lines with whitespace collapsed, then one SPACE.
+        Normalized,
+        // The decoded units as they are.
+        Units,
+    };
+
     // `expectedBytes` (the file's size, when known) sizes the text up front.
-    explicit DocumentDecoder(bool normalized, std::uint64_t expectedBytes = 0);
+    explicit DocumentDecoder(Form form, std::uint64_t expectedBytes = 0);
 
     // Takes the next bytes; they may split a mark, a sequence or a line break.
     void feed(std::string_view bytes);
@@ -46,7 +53,7 @@ private:
     // Room for the two units of a surrogate pair past the flush limit.
     static constexpr std::size_t stagingSlack = 2;
 
-    bool m_normalized;
+    Form m_form;
     std::uint64_t m_expectedBytes;
     Encoding m_encoding = Encoding::Undecided;
     std::uint8_t m_head[3] = {};
@@ -69,5 +76,9 @@ private:
     char16_t m_staging[stagingSize + stagingSlack];
     std::size_t m_staged = 0;
 };
+
+// Whether the bytes start with a byte order mark that DocumentDecoder reads;
+// without one every byte is one Windows-1252 unit.
+bool hasByteOrderMark(std::string_view bytes);
 
 }  // namespace pictorel

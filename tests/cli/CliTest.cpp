@@ -262,8 +262,10 @@ TEST_F(CliTest, OutOfMemoryNamesTheFile)
     EXPECT_EQ(read.status, 1);
     EXPECT_EQ(read.err, "Nicht genug Arbeitsspeicher, um Datei " + big.string() + " zu lesen.\n");
 
-    // Exporting: a chart that fits, with a picture whose copies do not.
-    writeChart(chart({"Appl"}, row("263a", {img(std::string(32 << 20, 'x'))})));
+    // Exporting: a chart that fits, with a picture whose copies do not (a
+    // reference in the value takes the decoded way, which copies it).
+    writeChart(chart({"Appl"}, row("263a", {"<img src='data:image/png;base64,&amp;" +
+                                            std::string(48 << 20, 'A') + "'>"})));
     const CliRun run = runCli({"export", "--vendor", "0", "--out", "out"}, PICTOREL_CLI, limit);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "Nicht genug Arbeitsspeicher, um Datei \"" +

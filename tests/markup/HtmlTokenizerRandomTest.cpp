@@ -1,7 +1,9 @@
 // The tokenizer against a plain reading of its rules (every search a fresh
 // std::u16string::find, every attribute scan at once) on random markup.
 #include <algorithm>
+#include <cstring>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "markup/HtmlTokenizer.h"
+#include "tests/support/Scratch.h"
 #include "text/CharacterReferences.h"
 #include "text/Encoding.h"
 
@@ -21,6 +24,17 @@ public:
     explicit PlainTokenizer(std::u16string_view document)
         : normalizedText(normalize(document) + u" ")
     {
+        // Where each unit of the normalised text stands in the document: the
+        // first unit of every whitespace run that stays.
+        bool ordinary = false;
+        for (std::size_t j = 0; j < document.size(); ++j) {
+            const bool whitespace = document[j] == u'\t' || document[j] == u'\n' ||
+                                    document[j] == u'\r' || document[j] == u' ';
+            if (!whitespace || ordinary) {
+                documentIndex.push_back(j);
+            }
+            ordinary = !whitespace;
+        }
     }
 
     static std::u16string normalize(std::u16string_view text)
@@ -94,10 +108,10 @@ public:
         return normalize(result);
     }
 
-    // The tokenizer's 0-based index of the current "<", npos for none.
+    // The tokenizer's index of the current "<" in the document, npos for none.
     std::size_t tokenizerPosition() const
     {
-        return position == 0 ? HtmlTokenizer::npos : position - 1;
+        return position == 0 ? HtmlTokenizer::npos : documentIndex[position - 1];
     }
 
     std::u16string normalizedText;
@@ -107,6 +121,7 @@ public:
     std::u16string currentTag;
     bool selfClosing = false;
     std::map<std::u16string, std::u16string> attributes;
+    std::vector<std::size_t> documentIndex;
 
 private:
     static std::u16string lower(std::u16string text)
@@ -225,7 +240,8 @@ std::u16string randomDocument(std::mt19937& random)
         u"-->",    u"&amp;",
         u"&#x41;", u"src",
         u"x",      u"<a href='x'>",
-        u"</a>",
+        u"</a>",   u"\u00E9",
+        u"\u20AC", u"\r\n",
     };
     // Long runs of attributes with few ">", so that scans run through many tags.
     static const std::u16string_view attributePieces[] = {
@@ -251,33 +267,71 @@ std::u16string randomDocument(std::mt19937& random)
     return document;
 }
 
+// Walks both with the same random steps and compares what they show.
+void walkAlike(HtmlTokenizer& parser, PlainTokenizer& plain, std::mt19937 random,
+               const std::string& context)
+{
+    ASSERT_EQ(parser.text(), plain.normalizedText) << context;
+    for (int step = 0; step < 120; ++step) {
+        const unsigned action = random() % 8;
+        if (action == 0) {
+            ASSERT_EQ(parser.getInnerText(), plain.getInnerText()) << context;
+        } else if (action == 1) {
+            // A bookmark taken and restored at once changes nothing.
+            parser.restore(parser.mark());
+        } else {
+            ASSERT_EQ(parser.goToNextTag(), plain.goToNextTag()) << context;
+        }
+        ASSERT_EQ(parser.position(), plain.tokenizerPosition()) << context;
+        ASSERT_EQ(parser.done(), plain.done) << context;
+        ASSERT_EQ(parser.currentTag(), plain.currentTag) << context;
+        // Look at the tag only now and then, so that unlooked tags are skipped.
+        if (random() % 2 == 0) {
+            ASSERT_EQ(parser.selfClosing(), plain.selfClosing) << context;
+            ASSERT_EQ(attributesOf(parser), plain.attributes) << context;
+        }
+    }
+}
+
+// The document as a file would hold it in each encoding the reader knows:
+// Windows-1252 (the test's units all have a byte), UTF-8 and UTF-16 with
+// their marks.
+std::vector<std::pair<const char*, std::string>> encodings(std::u16string_view document)
+{
+    std::string single;
+    for (const char16_t unit : document) {
+        single += unit == u'\u20AC' ? '\x80' : static_cast<char>(unit);
+    }
+    return {
+        {"Windows-1252", single},
+        {"UTF-8", "\xEF\xBB\xBF" + utf16ToUtf8(document)},
+        {"UTF-16 LE", pictorel::testing::utf16Bytes(document, false)},
+        {"UTF-16 BE", pictorel::testing::utf16Bytes(document, true)},
+    };
+}
+
 TEST(HtmlTokenizer, AgreesWithAPlainReadingOnRandomMarkup)
 {
     std::mt19937 random(2024);
     for (int round = 0; round < 4000; ++round) {
         const std::u16string document = randomDocument(random);
-        HtmlTokenizer parser(document);
-        PlainTokenizer plain(document);
-        ASSERT_EQ(parser.text(), plain.normalizedText);
         const std::string context = utf16ToUtf8(document);
-        for (int step = 0; step < 120; ++step) {
-            const unsigned action = random() % 8;
-            if (action == 0) {
-                ASSERT_EQ(parser.getInnerText(), plain.getInnerText()) << context;
-            } else if (action == 1) {
-                // A bookmark taken and restored at once changes nothing.
-                parser.restore(parser.mark());
-            } else {
-                ASSERT_EQ(parser.goToNextTag(), plain.goToNextTag()) << context;
-            }
-            ASSERT_EQ(parser.position(), plain.tokenizerPosition()) << context;
-            ASSERT_EQ(parser.done(), plain.done) << context;
-            ASSERT_EQ(parser.currentTag(), plain.currentTag) << context;
-            // Look at the tag only now and then, so that unlooked tags are skipped.
-            if (random() % 2 == 0) {
-                ASSERT_EQ(parser.selfClosing(), plain.selfClosing) << context;
-                ASSERT_EQ(attributesOf(parser), plain.attributes) << context;
-            }
+        const std::mt19937 steps(random());
+        {
+            HtmlTokenizer parser(document);
+            PlainTokenizer plain(document);
+            walkAlike(parser, plain, steps, context);
+        }
+        // Read from a file's bytes, held in an exact-size heap copy so that a
+        // read past the end is a read past the allocation. Reading ends the
+        // last line.
+        for (const auto& [name, bytes] : encodings(document)) {
+            const std::shared_ptr<char[]> copy(new char[bytes.size()]);
+            std::memcpy(copy.get(), bytes.data(), bytes.size());
+            HtmlTokenizer parser =
+                HtmlTokenizer::fromDocumentBytes(std::string_view(copy.get(), bytes.size()), copy);
+            PlainTokenizer plain(document + u"\n");
+            walkAlike(parser, plain, steps, name + (", " + context));
         }
     }
 }

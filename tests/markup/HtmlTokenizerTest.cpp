@@ -1,6 +1,8 @@
 #include "markup/HtmlTokenizer.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -141,11 +143,35 @@ TEST(HtmlTokenizer, TextIsTheNormalisedDocumentWithOneMoreSpace)
     for (const auto& [document, text] : cases) {
         HtmlTokenizer parser(document);
         EXPECT_EQ(parser.text(), text);
-        EXPECT_EQ(parser.textLength(), parser.text().size());
-        EXPECT_EQ(
-            HtmlTokenizer::fromNormalizedText(HtmlTokenizer::normalizeWhitespace(document) + u" ")
-                .text(),
-            text);
+    }
+}
+
+TEST(HtmlTokenizer, TextOfAFileEndsWithItsLastLine)
+{
+    // Reading ends the last line: its break collapses with whitespace before
+    // it. The bytes end at the first 00.
+    const std::pair<std::string_view, const char16_t*> cases[] = {
+        {"", u" "},
+        {" \t\r\n", u" "},
+        {"a", u"a  "},
+        {"\r\n\ta  b\n", u"a b  "},
+        {"a\v\f\xA0\x80"
+         "b",
+         u"a\v\f\u00A0\u20ACb  "},
+        {std::string_view("a \0b", 4), u"a  "},
+        {std::string_view("\0a", 2), u" "},
+        {"\xEF\xBB\xBF\xC3\xA9 ", u"\u00E9  "},
+        {std::string_view("\xFF\xFE"
+                          "a\0 \0",
+                          6),
+         u"a  "},
+    };
+    for (const auto& [bytes, text] : cases) {
+        const std::shared_ptr<char[]> copy(new char[bytes.size()]);
+        std::memcpy(copy.get(), bytes.data(), bytes.size());
+        const HtmlTokenizer parser =
+            HtmlTokenizer::fromDocumentBytes(std::string_view(copy.get(), bytes.size()), copy);
+        EXPECT_EQ(parser.text(), text) << bytes;
     }
 }
 
@@ -163,6 +189,38 @@ TEST(HtmlTokenizer, NormalizeWhitespace)
     };
     for (const auto& [input, expected] : cases) {
         EXPECT_EQ(HtmlTokenizer::normalizeWhitespace(input), expected) << U8(input);
+    }
+}
+
+TEST(HtmlTokenizer, ALongFileEndsAtItsFirstNul)
+{
+    // The end is found on the way: put it before, on and after the points
+    // where the reading looks ahead for it, inside tags, values and comments.
+    std::string chart;
+    for (int row = 0; chart.size() < 40000; ++row) {
+        chart += "<tr><td class='x'>" + std::to_string(row) +
+                 "</td>\r\n<td><img src='data:" + std::string(row % 97, 'A') +
+                 "'></td><!-- c -->\t</tr>\n";
+    }
+    for (const std::size_t cut : {0, 1, 16383, 16384, 16385, 32767, 32768, 32769, 39999}) {
+        const std::string bytes =
+            chart.substr(0, cut) + std::string(1, '\0') + "<b c='d'>" + chart.substr(cut);
+        const std::shared_ptr<char[]> copy(new char[bytes.size()]);
+        std::memcpy(copy.get(), bytes.data(), bytes.size());
+        HtmlTokenizer fromFile =
+            HtmlTokenizer::fromDocumentBytes(std::string_view(copy.get(), bytes.size()), copy);
+        HtmlTokenizer reference(U16(chart.substr(0, cut) + "\n"));
+        for (int step = 0; !reference.done(); ++step) {
+            if (step % 7 == 3) {
+                ASSERT_EQ(fromFile.getInnerText(), reference.getInnerText()) << cut;
+            } else {
+                ASSERT_EQ(fromFile.goToNextTag(), reference.goToNextTag()) << cut;
+            }
+            ASSERT_EQ(fromFile.position(), reference.position()) << cut;
+            ASSERT_EQ(describe(fromFile), describe(reference)) << cut;
+        }
+        EXPECT_TRUE(fromFile.done());
+        EXPECT_EQ(fromFile.text(), reference.text()) << cut;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -177,6 +178,13 @@ TEST_F(PackExportTest, SourceValuesDecodeFromTheTwentyThirdByte)
         {"&#x1F600;123456789012345678901QUJD", "ABC"},
         {"data:image/png;base64,QU&#xE9;J&#x1F600;D", "ABC"},
         {"data:image/png;base64,QU JD\xC3\xA9RA", "ABCD"},
+        // bytes outside ASCII are skipped as any outside the alphabet
+        {"data:image/png;base64,QU\x80J\xFF"
+         "D",
+         "ABC"},
+        // whitespace counts as collapsed among the 22
+        {"data:image/png;  base64,QUJD", "ABC"},
+        {"data:image/png;\tbase64,QUJD", "ABC"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.src);
@@ -275,6 +283,24 @@ TEST_F(PackExportTest, EveryExportWalksTheSameRows)
         EXPECT_EQ(exportColumn(0, false, scratchFolder(again)), 3u);
         expectPack(scratch.root / again, first);
     }
+}
+
+TEST_F(PackExportTest, AChartChangedAfterReadingExportsAsRead)
+{
+    open(chart({"Appl"}, pictureRow("263a", 1) + pictureRow("2601", 1)));
+    const std::vector<Picture> read = {{"263a", "\xE2\x98\xBA", pictureBytes("263a", 0)},
+                                       {"2601", "\xE2\x98\x81", pictureBytes("2601", 0)}};
+    // Overwritten in place, then cut short, by another program.
+    const std::string other = chart({"Appl"}, pictureRow("2600", 1));
+    {
+        std::fstream file(chartFile, std::ios::in | std::ios::out | std::ios::binary);
+        file.write(other.data(), static_cast<std::streamsize>(other.size()));
+    }
+    EXPECT_EQ(exportColumn(0, false, scratchFolder("a")), 2u);
+    expectPack(scratch.root / "a", read);
+    fs::resize_file(chartFile, 10);
+    EXPECT_EQ(exportColumn(0, false, scratchFolder("b")), 2u);
+    expectPack(scratch.root / "b", read);
 }
 
 TEST_F(PackExportTest, FailedWriteKeepsTheEarlierFiles)

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -38,6 +39,40 @@ TEST(TextFile, ReadsFilesInChunks)
     }
 }
 
+TEST(TextFile, FileBytesAreTheFilesBytes)
+{
+    const pictorel::testing::Scratch dir;
+    const std::string bytes = "<p>" + std::string(70000, 'x') + std::string("\0\xFF", 2);
+    const std::filesystem::path file = dir.write("chart.html", bytes);
+    const std::filesystem::path empty = dir.write("empty.html", "");
+    for (const auto read : {&readFileBytes, &mapFileBytes}) {
+        EXPECT_EQ(read(file, documentSizeLimit).bytes, bytes);
+        EXPECT_EQ(read(empty, documentSizeLimit).bytes, "");
+    }
+    // A copy stays as it was read; a mapping follows writes to the file.
+    const FileBytes copy = readFileBytes(file);
+    const FileBytes mapped = mapFileBytes(file);
+    dir.write("chart.html", "<q>" + bytes.substr(3));
+    EXPECT_EQ(copy.bytes, bytes);
+    EXPECT_EQ(mapped.bytes.substr(0, 3), "<q>");
+}
+
+TEST(TextFileDeathTest, AMappedFileCutShortEndsTheProgramWithAMessage)
+{
+    const pictorel::testing::Scratch dir;
+    const std::filesystem::path file = dir.write("chart.html", std::string(1 << 16, 'x'));
+    const std::string message =
+        "Datei " + fullPathText(file) + " kann nicht gelesen werden. Sie wurde beim Lesen gekürzt.";
+    EXPECT_EXIT(
+        {
+            const FileBytes mapped = mapFileBytes(file);
+            std::filesystem::resize_file(file, 0);
+            volatile char last = mapped.bytes.back();
+            static_cast<void>(last);
+        },
+        ::testing::ExitedWithCode(EXIT_FAILURE), message);
+}
+
 TEST(TextFile, FailsWhenTheFileCannotBeOpened)
 {
     const pictorel::testing::Scratch dir;
@@ -46,6 +81,8 @@ TEST(TextFile, FailsWhenTheFileCannotBeOpened)
         "Datei " + missing.string() + " kann nicht geöffnet werden. " + std::strerror(ENOENT);
     EXPECT_THROW_MESSAGE(readTextFile(missing), PictorelError, expected);
     EXPECT_THROW_MESSAGE(readNormalizedTextFile(missing), PictorelError, expected);
+    EXPECT_THROW_MESSAGE(readFileBytes(missing), PictorelError, expected);
+    EXPECT_THROW_MESSAGE(mapFileBytes(missing), PictorelError, expected);
     EXPECT_THROW_MESSAGE(
         readNormalizedTextFile(dir.root), PictorelError,
         "Datei " + dir.root.string() + " kann nicht geöffnet werden. " + std::strerror(EISDIR));
@@ -57,6 +94,7 @@ TEST(TextFile, FailsWhenReadingFails)
     const std::string expected =
         "Datei /proc/self/mem kann nicht gelesen werden. " + std::string(std::strerror(EIO));
     EXPECT_THROW_MESSAGE(readNormalizedTextFile("/proc/self/mem"), PictorelError, expected);
+    EXPECT_THROW_MESSAGE(mapFileBytes("/proc/self/mem"), PictorelError, expected);
 }
 
 TEST(TextFile, NamedPipeWithoutWriterIsAnEmptyDocument)
@@ -67,6 +105,7 @@ TEST(TextFile, NamedPipeWithoutWriterIsAnEmptyDocument)
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     EXPECT_EQ(readTextFile(pipe), u"");
     EXPECT_EQ(readNormalizedTextFile(pipe), u" ");
+    EXPECT_EQ(mapFileBytes(pipe).bytes, "");
 }
 
 TEST(TextFile, StopsAtTheSizeLimit)
@@ -78,43 +117,44 @@ TEST(TextFile, StopsAtTheSizeLimit)
     const auto fits = dir.write("fits.html", std::string(1024, 'a'));
     EXPECT_EQ(readTextFile(fits, 1024).size(), 1026u);
     EXPECT_EQ(readNormalizedTextFile(fits, 100, 1024).size(), 1026u);
+    EXPECT_EQ(readFileBytes(fits, 1024).bytes.size(), 1024u);
+    EXPECT_EQ(mapFileBytes(fits, 1024).bytes.size(), 1024u);
     const auto over = dir.write("over.html", std::string(1025, 'a'));
     for (const std::size_t chunk : {100, 1 << 20}) {
-        try {
-            readNormalizedTextFile(over, chunk, 1024);
-            ADD_FAILURE() << "read";
-        } catch (const PictorelError& error) {
-            EXPECT_EQ(error.what(), tooLarge(over));
-        }
+        EXPECT_THROW_MESSAGE(readNormalizedTextFile(over, chunk, 1024), PictorelError,
+                             tooLarge(over));
     }
+    EXPECT_THROW_MESSAGE(readFileBytes(over, 1024), PictorelError, tooLarge(over));
+    EXPECT_THROW_MESSAGE(mapFileBytes(over, 1024), PictorelError, tooLarge(over));
 
     // Pipes that never end: growing text, and a UTF-8 mark followed by
     // U+0000 only, which grows nothing but would be read for ever.
     std::signal(SIGPIPE, SIG_IGN);
-    for (const std::string& start : {"<p>abc"s, "\xEF\xBB\xBF"s + '\0'}) {
-        int ends[2];
-        ASSERT_EQ(::pipe(ends), 0);
-        std::thread writer([&start, in = ends[1]] {
-            const std::string more = start.substr(0, 3) == "\xEF\xBB\xBF"
-                                         ? std::string(4096, '\0')
-                                         : std::string(4096 / 6 * 6, 'x');
-            bool ok = ::write(in, start.data(), start.size()) > 0;
-            while (ok) {
-                ok = ::write(in, more.data(), more.size()) > 0;
+    for (const std::string& start : {"<p>abc"s, "\xEF\xBB\xBF"s + '\0'})
+        for (const bool whole : {false, true}) {
+            int ends[2];
+            ASSERT_EQ(::pipe(ends), 0);
+            std::thread writer([&start, in = ends[1]] {
+                const std::string more = start.substr(0, 3) == "\xEF\xBB\xBF"
+                                             ? std::string(4096, '\0')
+                                             : std::string(4096 / 6 * 6, 'x');
+                bool ok = ::write(in, start.data(), start.size()) > 0;
+                while (ok) {
+                    ok = ::write(in, more.data(), more.size()) > 0;
+                }
+                ::close(in);
+            });
+            const std::filesystem::path pipe = "/proc/self/fd/" + std::to_string(ends[0]);
+            const std::string message =
+                "Datei " + pipe.string() + " ist größer als 1 MiB und wird nicht gelesen.";
+            if (whole) {
+                EXPECT_THROW_MESSAGE(readFileBytes(pipe, 1 << 20), PictorelError, message);
+            } else {
+                EXPECT_THROW_MESSAGE(readTextFile(pipe, 1 << 20), PictorelError, message);
             }
-            ::close(in);
-        });
-        const std::filesystem::path pipe = "/proc/self/fd/" + std::to_string(ends[0]);
-        try {
-            readTextFile(pipe, 1 << 20);
-            ADD_FAILURE() << "read";
-        } catch (const PictorelError& error) {
-            EXPECT_EQ(error.what(),
-                      "Datei " + pipe.string() + " ist größer als 1 MiB und wird nicht gelesen.");
+            ::close(ends[0]);
+            writer.join();
         }
-        ::close(ends[0]);
-        writer.join();
-    }
 
     EXPECT_EQ(fileTooLargeError("/x.html", documentSizeLimit).what(),
               "Datei /x.html ist größer als 2 GiB und wird nicht gelesen."s);

@@ -40,6 +40,19 @@ inline std::u16string referenceDecode(const std::string& bytes)
     return text;
 }
 
+inline bool referenceHasMark(const std::string& bytes)
+{
+    return bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0 ||
+           bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;
+}
+
+// The decoded units cut at the first U+0000.
+inline std::u16string referenceUnits(const std::string& bytes)
+{
+    const std::u16string text = referenceDecode(bytes);
+    return text.substr(0, text.find(u'\0'));
+}
+
 inline std::u16string referenceLines(std::u16string text)
 {
     text = text.substr(0, text.find(u'\0'));

@@ -21,9 +21,9 @@ namespace {
 
 // Feeds every piece as its own exact-size heap copy, so that a read past a
 // piece's end is a read past its allocation.
-std::u16string fedInPieces(const std::string& bytes, bool normalized, std::size_t piece)
+std::u16string fedInPieces(const std::string& bytes, DocumentDecoder::Form form, std::size_t piece)
 {
-    DocumentDecoder decoder(normalized, bytes.size());
+    DocumentDecoder decoder(form, bytes.size());
     for (std::size_t start = 0; start < bytes.size() && decoder.wantsMore(); start += piece) {
         const std::size_t size = std::min(piece, bytes.size() - start);
         const std::unique_ptr<char[]> copy = std::make_unique<char[]>(size);
@@ -43,12 +43,16 @@ TEST(DocumentDecoder, OnePassEqualsTheSeparateSteps)
     for (const BytesCase& c : trickyInputs()) {
         const std::u16string document = referenceDocumentText(c.bytes);
         const std::u16string tokenizerText = referenceTokenizerText(c.bytes);
+        const std::u16string units = referenceUnits(c.bytes);
         for (const std::size_t piece : pieces) {
-            EXPECT_EQ(fedInPieces(c.bytes, false, piece), document)
+            EXPECT_EQ(fedInPieces(c.bytes, DocumentDecoder::Form::Lines, piece), document)
                 << c.name << ", pieces of " << piece;
-            EXPECT_EQ(fedInPieces(c.bytes, true, piece), tokenizerText)
+            EXPECT_EQ(fedInPieces(c.bytes, DocumentDecoder::Form::Normalized, piece), tokenizerText)
+                << c.name << ", pieces of " << piece;
+            EXPECT_EQ(fedInPieces(c.bytes, DocumentDecoder::Form::Units, piece), units)
                 << c.name << ", pieces of " << piece;
         }
+        EXPECT_EQ(hasByteOrderMark(c.bytes), referenceHasMark(c.bytes)) << c.name;
     }
 }
 
@@ -74,7 +78,8 @@ TEST(DocumentDecoder, DecodingAndLineRule)
          u"a\U0001F600\r\n"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(fedInPieces(c.bytes, false, 1 << 20), c.text) << utf16ToUtf8(c.text);
+        EXPECT_EQ(fedInPieces(c.bytes, DocumentDecoder::Form::Lines, 1 << 20), c.text)
+            << utf16ToUtf8(c.text);
     }
 }
 
