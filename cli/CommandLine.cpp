@@ -16,7 +16,9 @@
 #include <CLI/CLI.hpp>
 
 #include "pack/PackExport.h"
+#include "pack/PictureConversion.h"
 #include "platform/Errors.h"
+#include "platform/OutputFile.h"
 #include "text/Encoding.h"
 
 namespace pictorel {
@@ -24,18 +26,35 @@ namespace pictorel {
 const char commandLineUsage[] =
     "Aufruf:\n"
     "  pictorel-cli vendors [--chart DATEI]\n"
-    "  pictorel-cli export (--vendor INDEX|TITEL | --all) [--mode ucs2|ucs4]\n"
-    "                      [--chart DATEI] [--out ORDNER]\n"
+    "  pictorel-cli export (--vendor INDEX|TITEL ... | --all) [--mode ucs2|ucs4]\n"
+    "                      [--chart DATEI ...] [--out ORDNER] [--format LISTE] [--aliases]\n"
+    "                      [--skin-tones all|none] [--report DATEI] [--size N ...] [--png]\n"
+    "                      [--preview]\n"
     "  pictorel-cli --help\n"
     "\n"
     "vendors   listet die Herstellerspalten der Emoji-Tabelle: Index, Tabulator, Titel.\n"
     "export    schreibt ein PNG je Emoji der Spalte und die Datei emoticons.txt.\n"
-    "  --vendor  die Spalte, als Index (ab 0) oder als Titel\n"
-    "  --all     jede Spalte, jede in einen eigenen Unterordner des Ausgabeordners\n"
-    "  --mode    ucs2 (Standard: nur Emoji ohne Ersatzzeichenpaare) oder ucs4 (alle)\n"
-    "  --chart   die Emoji-Tabelle (Standard: full-emoji-list.html im aktuellen Ordner)\n"
-    "  --out     der Ausgabeordner (Standard: emoticons neben dem Programm);\n"
-    "            ein fehlender Ordner wird angelegt\n";
+    "  --vendor      die Spalte, als Index (ab 0) oder als Titel; mehrfach angegeben:\n"
+    "                jede Spalte in einen eigenen Unterordner des Ausgabeordners\n"
+    "  --all         jede Spalte, jede in einen eigenen Unterordner des Ausgabeordners\n"
+    "  --mode        ucs2 (Standard: nur Emoji ohne Ersatzzeichenpaare) oder ucs4 (alle)\n"
+    "  --chart       die Emoji-Tabelle (Standard: full-emoji-list.html im aktuellen Ordner);\n"
+    "                mehrfach angegeben: die Zeilen aller Tabellen der Reihe nach in einem\n"
+    "                Paket (etwa die Liste und die Seite mit den Hautfarben)\n"
+    "  --out         der Ausgabeordner (Standard: emoticons neben dem Programm);\n"
+    "                ein fehlender Ordner wird angelegt\n"
+    "  --format      die Indexdateien, durch Kommas getrennt: emoticons (Standard),\n"
+    "                pidgin, psi, adium, mattermost, json, html\n"
+    "  --aliases     dazu Kurzcodes (:name:) und Texte ohne U+FE0F, wo das Format sie fasst\n"
+    "  --skin-tones  all (Standard) oder none: ohne Emoji mit Hautfarbe\n"
+    "  --report      schreibt den Bericht als JSON in die Datei\n"
+    "  --size        die längere Seite der Bilder in Pixeln, 16 bis 512; mehrfach\n"
+    "                angegeben: ein Unterordner je Größe\n"
+    "  --png         Bilder, die kein PNG sind, als PNG schreiben\n"
+    "  --preview     dazu die Vorschauseite index.html (wie html in --format)\n"
+    "Nach dem Export nennt pictorel-cli je Spalte die geschriebenen Bilder und was\n"
+    "ausgelassen wurde. Ein Bild, das sich nicht umwandeln lässt, wird genannt und\n"
+    "ausgelassen; der Export geht weiter und endet mit dem Status 1.\n";
 
 namespace {
 
@@ -57,9 +76,26 @@ struct OptionRule {
     void (*apply)(CommandLineOptions& options, const std::string& value);
 };
 
+// A size given as plain decimal digits within the pictures' range.
+int parseSize(const std::string& value)
+{
+    int size = 0;
+    const char* end = value.data() + value.size();
+    const auto [stop, error] = std::from_chars(value.data(), end, size);
+    if (value.empty() || error != std::errc() || stop != end || size < MinPictureSize ||
+        size > MaxPictureSize) {
+        throw UsageError("Ungültiger Wert \"" + value +
+                         "\" für --size (erlaubt: " + std::to_string(MinPictureSize) + " bis " +
+                         std::to_string(MaxPictureSize) + ").");
+    }
+    return size;
+}
+
 const OptionRule optionRules[] = {
-    {"--vendor", Arity::Single, false, true,
-     [](CommandLineOptions& options, const std::string& value) { options.vendor = value; }},
+    {"--vendor", Arity::Repeatable, false, true,
+     [](CommandLineOptions& options, const std::string& value) {
+         options.vendors.push_back(value);
+     }},
     {"--all", Arity::Flag, false, true,
      [](CommandLineOptions& options, const std::string&) { options.all = true; }},
     {"--mode", Arity::Single, false, true,
@@ -70,10 +106,52 @@ const OptionRule optionRules[] = {
          }
          options.ucs4 = value == "ucs4";
      }},
-    {"--chart", Arity::Single, true, true,
-     [](CommandLineOptions& options, const std::string& value) { options.chart = value; }},
+    // vendors lists one chart's columns; export merges the rows of several.
+    {"--chart", Arity::Single, true, false,
+     [](CommandLineOptions& options, const std::string& value) {
+         options.charts.emplace_back(value);
+     }},
+    {"--chart", Arity::Repeatable, false, true,
+     [](CommandLineOptions& options, const std::string& value) {
+         options.charts.emplace_back(value);
+     }},
     {"--out", Arity::Single, false, true,
      [](CommandLineOptions& options, const std::string& value) { options.out = value; }},
+    {"--format", Arity::Single, false, true,
+     [](CommandLineOptions& options, const std::string& value) {
+         try {
+             options.formats = parsePackFormats(value);
+         } catch (const UnknownFormatError& error) {
+             throw UsageError("Unbekanntes Format \"" + error.name() +
+                              "\" für --format (erlaubt: emoticons, pidgin, psi, adium, "
+                              "mattermost, json, html).");
+         }
+     }},
+    {"--aliases", Arity::Flag, false, true,
+     [](CommandLineOptions& options, const std::string&) { options.aliases = true; }},
+    {"--skin-tones", Arity::Single, false, true,
+     [](CommandLineOptions& options, const std::string& value) {
+         if (value != "all" && value != "none") {
+             throw UsageError("Ungültiger Wert \"" + value +
+                              "\" für --skin-tones (erlaubt: all, none).");
+         }
+         options.skinTones = value == "all" ? SkinTones::All : SkinTones::None;
+     }},
+    {"--report", Arity::Single, false, true,
+     [](CommandLineOptions& options, const std::string& value) {
+         if (value.empty()) {
+             throw UsageError("Option --report braucht einen Dateinamen.");
+         }
+         options.report = value;
+     }},
+    {"--size", Arity::Repeatable, false, true,
+     [](CommandLineOptions& options, const std::string& value) {
+         options.sizes.push_back(parseSize(value));
+     }},
+    {"--png", Arity::Flag, false, true,
+     [](CommandLineOptions& options, const std::string&) { options.png = true; }},
+    {"--preview", Arity::Flag, false, true,
+     [](CommandLineOptions& options, const std::string&) { options.preview = true; }},
 };
 
 struct CommandRule {
@@ -124,6 +202,12 @@ struct Registered {
 bool asksForHelp(const std::vector<std::string>& args)
 {
     return std::find(args.begin(), args.end(), "--help") != args.end();
+}
+
+bool CommandLineOptions::needsPackEngine() const
+{
+    return vendors.size() > 1 || charts.size() > 1 || formats || aliases || skinTones || report ||
+           !sizes.empty() || png || preview;
 }
 
 CommandLineOptions parseCommandLine(const std::vector<std::string>& args)
@@ -212,7 +296,7 @@ CommandLineOptions parseCommandLine(const std::vector<std::string>& args)
             }
         }
     }
-    if (options.command == Command::Export && options.vendor.has_value() == options.all) {
+    if (options.command == Command::Export && options.vendors.empty() != options.all) {
         throw UsageError(options.all ? "--vendor und --all schließen einander aus."
                                      : "export braucht --vendor oder --all.");
     }
@@ -220,11 +304,6 @@ CommandLineOptions parseCommandLine(const std::vector<std::string>& args)
 }
 
 namespace {
-
-struct Chart {
-    std::unique_ptr<HtmlTokenizer> parser;
-    std::vector<std::u16string> titles;
-};
 
 // An index within the list (leading zeros allowed), or else a title given exactly.
 std::size_t resolveVendor(const std::string& vendor, const std::vector<std::u16string>& titles)
@@ -315,44 +394,117 @@ void makeColumnFolder(const std::filesystem::path& out, const std::filesystem::p
     throw folderCreateError(folder, mkdirError);
 }
 
-void exportInto(Chart& chart, const HtmlTokenizer::Bookmark& rowsStart, std::size_t index,
-                const CommandLineOptions& options, const std::filesystem::path& folder,
-                bool columnFolder, std::FILE* out)
+void exportInto(Chart& chart, std::size_t index, const CommandLineOptions& options,
+                const std::filesystem::path& folder, bool columnFolder, std::FILE* out)
 {
     ExportSettings settings;
     settings.columnIndex = static_cast<std::int32_t>(index);
     settings.ucs4 = options.ucs4;
     settings.outputFolder = folder;
-    settings.chartFile = options.chart;
+    settings.chartFile = chart.file;
     settings.refuseFolderLink = columnFolder;
-    const std::size_t written = exportEmojiPack(chart.parser.get(), rowsStart, settings);
+    const std::size_t written = exportEmojiPack(chart.parser.get(), chart.rowsStart, settings);
     std::fprintf(out, "%s: %zu Bilder nach %s geschrieben.\n",
                  utf16ToUtf8(chart.titles[index]).c_str(), written, fullPathText(folder).c_str());
 }
 
-int run(const CommandLineOptions& options, std::FILE* out)
+// The report as one whole file: a failure leaves an earlier report as it was.
+void writeReport(const std::filesystem::path& file, const std::string& json)
 {
-    Chart chart;
-    discoverVendorColumns(options.chart, chart.parser, chart.titles, ChartReading::Map);
+    const std::filesystem::path parent = file.parent_path();
+    OutputFolder folder(parent.empty() ? std::filesystem::path(".") : parent);
+    folder.writeFile(file.filename().string(), json.data(), json.size());
+}
+
+// Several columns, several charts or any pack option: every column in one
+// walk of the rows through the pack engine, then its report.
+int exportPack(std::vector<Chart>& charts, const CommandLineOptions& options,
+               const std::filesystem::path& folder, std::FILE* out, std::FILE* err)
+{
+    const std::vector<std::u16string>& titles = charts.front().titles;
+    std::vector<std::size_t> indexes;
+    for (std::size_t k = 0; options.all && k < titles.size(); ++k) {
+        indexes.push_back(k);
+    }
+    for (const std::string& vendor : options.vendors) {
+        const std::size_t index = resolveVendor(vendor, titles);
+        // A column named twice (by index and title, say) is written once.
+        if (std::find(indexes.begin(), indexes.end(), index) == indexes.end()) {
+            indexes.push_back(index);
+        }
+    }
+
+    PackRequest request;
+    request.ucs4 = options.ucs4;
+    if (options.formats) {
+        request.formats = *options.formats;
+    }
+    if (options.preview) {
+        request.formats.insert(PackFormat::Html);
+    }
+    request.aliases = options.aliases;
+    request.skinTones = options.skinTones.value_or(SkinTones::All);
+    request.sizes = options.sizes;
+    request.png = options.png;
+    if (indexes.size() == 1 && !options.all) {
+        makeFolder(folder, out);
+        request.columns.push_back({indexes.front(), folder, false});
+    } else {
+        std::set<std::string> taken;
+        for (const std::size_t k : indexes) {
+            const std::filesystem::path column = folder / folderNameFor(titles[k], k, taken);
+            makeColumnFolder(folder, column, out);
+            request.columns.push_back({k, column, true});
+        }
+    }
+
+    const PackReport report = writePack(charts, request);
+    std::fputs(reportText(report).c_str(), out);
+    if (options.report) {
+        writeReport(*options.report, reportJson(report));
+        std::fprintf(out, "Bericht nach %s geschrieben.\n", fullPathText(*options.report).c_str());
+    }
+    if (!report.ok()) {
+        std::fflush(out);
+        std::fprintf(err, "%s\n", failureSummary(report).c_str());
+        return exitFailure;
+    }
+    return exitSuccess;
+}
+
+int run(const CommandLineOptions& options, std::FILE* out, std::FILE* err)
+{
+    std::vector<Chart> charts;
+    if (options.charts.empty()) {
+        charts.push_back(openChart(chartFileName, ChartReading::Map));
+    }
+    for (const std::filesystem::path& file : options.charts) {
+        charts.push_back(openChart(file, ChartReading::Map));
+    }
+    Chart& chart = charts.front();
     if (options.command == Command::Vendors) {
         for (std::size_t k = 0; k < chart.titles.size(); ++k) {
             std::fprintf(out, "%zu\t%s\n", k, utf16ToUtf8(chart.titles[k]).c_str());
         }
         return exitSuccess;
     }
-    const HtmlTokenizer::Bookmark rowsStart = chart.parser->mark();
     const std::filesystem::path folder = options.out ? *options.out : defaultOutputFolder();
+    if (options.needsPackEngine()) {
+        return exportPack(charts, options, folder, out, err);
+    }
     if (!options.all) {
-        const std::size_t index = resolveVendor(*options.vendor, chart.titles);
+        const std::size_t index = resolveVendor(options.vendors.front(), chart.titles);
         makeFolder(folder, out);
-        exportInto(chart, rowsStart, index, options, folder, false, out);
+        exportInto(chart, index, options, folder, false, out);
         return exitSuccess;
     }
+    // Column after column, as ever: each column's line follows its folder's,
+    // and a column that fails leaves the ones before it written.
     std::set<std::string> taken;
     for (std::size_t k = 0; k < chart.titles.size(); ++k) {
         const std::filesystem::path column = folder / folderNameFor(chart.titles[k], k, taken);
         makeColumnFolder(folder, column, out);
-        exportInto(chart, rowsStart, k, options, column, true, out);
+        exportInto(chart, k, options, column, true, out);
     }
     return exitSuccess;
 }
@@ -367,7 +519,7 @@ int runCommandLine(const std::vector<std::string>& args, std::FILE* out, std::FI
     }
     try {
         const CommandLineOptions options = parseCommandLine(args);
-        return run(options, out);
+        return run(options, out, err);
     } catch (const UsageError& error) {
         std::fprintf(err, "%s\n%s", error.what(), helpHint);
         return exitUsage;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "pack/PackEngine.h"
+#include "pack/PackFormats.h"
 #include "pack/VendorColumns.h"
 
 namespace pictorel {
@@ -18,16 +20,31 @@ enum class Command { Vendors, Export };
 // one field; an option that may be given several times gets a vector.
 struct CommandLineOptions {
     Command command = Command::Vendors;
-    // --vendor: an index (leading zeros allowed) or a title, resolved on the chart.
-    std::optional<std::string> vendor;
+    // --vendor: indexes (leading zeros allowed) or titles, resolved on the chart.
+    std::vector<std::string> vendors;
     // --all: every column, each into its own subfolder of the output folder.
     bool all = false;
     // --mode ucs4
     bool ucs4 = false;
-    // --chart
-    std::filesystem::path chart = chartFileName;
+    // --chart; empty for chartFileName. Several charts' rows form one pack.
+    std::vector<std::filesystem::path> charts;
     // --out; empty for the folder beside the program.
     std::optional<std::filesystem::path> out;
+
+    // The pack options; any of them, or several columns or charts, take the
+    // pack engine instead of the plain export.
+    // --format, with --preview's html added.
+    std::optional<PackFormatSet> formats;
+    bool aliases = false;
+    std::optional<SkinTones> skinTones;
+    // --report: the report as JSON into this file.
+    std::optional<std::filesystem::path> report;
+    // --size, in the order given.
+    std::vector<int> sizes;
+    bool png = false;
+    bool preview = false;
+
+    bool needsPackEngine() const;
 };
 
 // Wrong use of the command line; what() is one German sentence naming the

@@ -35,6 +35,9 @@ Chart openChart(const std::filesystem::path& file, ChartReading reading = ChartR
 struct ColumnRequest {
     std::size_t index = 0;
     std::filesystem::path folder;
+    // Refuse a folder that is itself a symbolic link: set for folders the
+    // program made inside the one the user chose.
+    bool refuseFolderLink = false;
 };
 
 enum class SkinTones {
@@ -54,7 +57,8 @@ struct PackRequest {
     SkinTones skinTones = SkinTones::All;
     // Longer sides, each MinPictureSize … MaxPictureSize. One size: the pack
     // in the column folder; several: one subfolder per size ("16", "32", …),
-    // each with the whole pack. Empty: the pictures' own size.
+    // each with the whole pack (a size folder that is a link is refused).
+    // Empty: the pictures' own size.
     std::vector<int> sizes;
     // Pictures that are not PNG become PNG (implied by a size).
     bool png = false;

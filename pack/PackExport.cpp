@@ -799,12 +799,15 @@ PackReport writePack(std::vector<Chart>& charts, const PackRequest& request)
         column.report.title = utf16ToUtf8(charts.front().titles[wanted.index]);
         column.report.folder = wanted.folder;
         if (options.sizes.size() == 1) {
-            column.folders.push_back(std::make_unique<OutputFolder>(wanted.folder));
+            column.folders.push_back(std::make_unique<OutputFolder>(
+                wanted.folder, wanted.refuseFolderLink ? FolderLink::Refuse : FolderLink::Follow));
         } else {
             for (const int size : options.sizes) {
                 const std::filesystem::path folder = wanted.folder / std::to_string(size);
                 makeSizeFolder(folder);
-                column.folders.push_back(std::make_unique<OutputFolder>(folder));
+                // The size folders are the program's own, like the column folders.
+                column.folders.push_back(
+                    std::make_unique<OutputFolder>(folder, FolderLink::Refuse));
             }
         }
     }

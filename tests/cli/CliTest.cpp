@@ -5,6 +5,10 @@
 
 #include <sys/wait.h>
 
+#include <stb_image.h>
+#include <stb_image_write.h>
+#include <nlohmann/json.hpp>
+
 #include "platform/Errors.h"
 #include "tests/pack/ExportChart.h"
 
@@ -76,6 +80,33 @@ protected:
 
 const std::string twoRows = pictureRow("263a", 2) + pictureRow("1f600", 2);
 
+const std::string listPage = PICTOREL_FIXTURES "/skin-tones/full-emoji-list.html";
+const std::string modifiersPage = PICTOREL_FIXTURES "/skin-tones/full-emoji-modifiers.html";
+
+std::set<std::string> filesEndingIn(const fs::path& folder, bool png)
+{
+    std::set<std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if ((entry.path().extension() == ".png") == png) {
+            files.insert(entry.path().filename().string());
+        }
+    }
+    return files;
+}
+
+void appendBytes(void* context, void* data, int size)
+{
+    static_cast<std::string*>(context)->append(static_cast<const char*>(data), size);
+}
+
+std::string pngOfSide(int side)
+{
+    const std::vector<unsigned char> pixels(static_cast<std::size_t>(side) * side * 4, 0x80);
+    std::string png;
+    EXPECT_TRUE(stbi_write_png_to_func(&appendBytes, &png, side, side, 4, pixels.data(), side * 4));
+    return png;
+}
+
 TEST_F(CliTest, HelpAndWrongUsage)
 {
     const CliRun help = runCli({"--help"});
@@ -105,7 +136,32 @@ TEST_F(CliTest, HelpAndWrongUsage)
          "Option --mode ist mehrfach angegeben."},
         {{"vendors", "--chart", "a", "--chart=b"}, "Option --chart ist mehrfach angegeben."},
         {{"export", "--all", "--out", "a", "--out", "a"}, "Option --out ist mehrfach angegeben."},
-        {{"export", "--vendor", "0", "--vendor", "1"}, "Option --vendor ist mehrfach angegeben."},
+        {{"export", "--vendor", "0", "--format", "pidgin,smilies"},
+         "Unbekanntes Format \"smilies\" für --format (erlaubt: emoticons, pidgin, psi, adium, "
+         "mattermost, json, html)."},
+        {{"export", "--vendor", "0", "--format="},
+         "Unbekanntes Format \"\" für --format (erlaubt: emoticons, pidgin, psi, adium, "
+         "mattermost, json, html)."},
+        {{"export", "--vendor", "0", "--size", "32", "--size", "8"},
+         "Ungültiger Wert \"8\" für --size (erlaubt: 16 bis 512)."},
+        {{"export", "--vendor", "0", "--size=513"},
+         "Ungültiger Wert \"513\" für --size (erlaubt: 16 bis 512)."},
+        {{"export", "--vendor", "0", "--size", "32px"},
+         "Ungültiger Wert \"32px\" für --size (erlaubt: 16 bis 512)."},
+        {{"export", "--vendor", "0", "--skin-tones", "x"},
+         "Ungültiger Wert \"x\" für --skin-tones (erlaubt: all, none)."},
+        {{"export", "--vendor", "0", "--report="}, "Option --report braucht einen Dateinamen."},
+        {{"export", "--vendor", "0", "--png=1"}, "Option --png nimmt keinen Wert (--png=1)."},
+        {{"vendors", "--size", "32"}, "Option --size gibt es für vendors nicht."},
+        {{"export", "--all", "--size"}, "Option --size braucht einen Wert."},
+        {{"export", "--all", "--format", "json", "--format", "json"},
+         "Option --format ist mehrfach angegeben."},
+        {{"export", "--all", "--skin-tones", "all", "--skin-tones", "none"},
+         "Option --skin-tones ist mehrfach angegeben."},
+        {{"export", "--all", "--report", "a", "--report=b"},
+         "Option --report ist mehrfach angegeben."},
+        {{"export", "--vendor", "0", "--vendor", "1", "--all"},
+         "--vendor und --all schließen einander aus."},
     };
     for (const auto& [args, message] : wrong) {
         const CliRun run = runCli(args);
@@ -283,6 +339,158 @@ TEST_F(CliTest, DefaultsToTheChartHereAndTheFolderBesideTheProgram)
     const CliRun run = runCli({"export", "--vendor", "0"}, program.string());
     EXPECT_EQ(run.status, 0) << run.err;
     expectPack(scratch.root / "bin" / "emoticons", 0, {"263a"});
+}
+
+TEST_F(CliTest, ExportMergesChartsIntoAFolderPerColumn)
+{
+    const struct {
+        std::string skinTones;
+        std::size_t written[2], leftOutBySkinTone[2], withoutPicture[2];
+    } cases[] = {{"all", {16, 15}, {0, 0}, {0, 1}}, {"none", {10, 10}, {6, 5}, {0, 0}}};
+    const std::string titles[] = {"Goog", "Twtr"};
+    for (const auto& c : cases) {
+        const fs::path out = scratch.root / c.skinTones;
+        // The first column twice, by index and by title: written once.
+        const CliRun run =
+            runCli({"export", "--vendor", "0", "--vendor", "Twtr", "--vendor", "Goog", "--mode",
+                    "ucs4", "--chart", listPage, "--chart", modifiersPage, "--skin-tones",
+                    c.skinTones, "--out", out.string(), "--report", "report.json"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        std::string expected;
+        for (const std::string& title : titles) {
+            expected += "Ordner " + (out / title).string() + " angelegt.\n";
+        }
+        for (int k = 0; k < 2; ++k) {
+            expected += titles[k] + ": " + std::to_string(c.written[k]) + " Bilder nach " +
+                        (out / titles[k]).string() + " geschrieben. Ausgelassen: 0 durch den " +
+                        "Modus, " + std::to_string(c.leftOutBySkinTone[k]) +
+                        " durch die Hautfarbe, " + std::to_string(c.withoutPicture[k]) +
+                        " ohne Bild; 1 Namen doppelt, 0 nicht umwandelbar.\n";
+        }
+        expected += "Bericht nach " + (scratch.root / "report.json").string() + " geschrieben.\n";
+        EXPECT_EQ(run.out, expected);
+
+        const nlohmann::json report = nlohmann::json::parse(readAll(scratch.root / "report.json"));
+        EXPECT_EQ(report["ok"], true);
+        ASSERT_EQ(report["columns"].size(), 2u);
+        for (int k = 0; k < 2; ++k) {
+            const nlohmann::json& column = report["columns"][k];
+            EXPECT_EQ(column["index"], k);
+            EXPECT_EQ(column["title"], titles[k]);
+            EXPECT_EQ(column["folder"], (out / titles[k]).string());
+            EXPECT_EQ(column["written"], c.written[k]);
+            EXPECT_EQ(column["leftOutBySkinTone"], c.leftOutBySkinTone[k]);
+            EXPECT_EQ(column["withoutPicture"], c.withoutPicture[k]);
+            EXPECT_EQ(column["writtenTwice"], 1);
+            EXPECT_EQ(filesEndingIn(out / titles[k], true).size(), c.written[k]);
+            EXPECT_EQ(filesEndingIn(out / titles[k], false),
+                      std::set<std::string>{"emoticons.txt"});
+        }
+        std::set<std::string> top;
+        for (const auto& entry : fs::directory_iterator(out)) {
+            top.insert(entry.path().filename().string());
+        }
+        EXPECT_EQ(top, (std::set<std::string>{"Goog", "Twtr"}));
+    }
+}
+
+TEST_F(CliTest, ExportWritesTheChosenIndexFiles)
+{
+    const std::string adiumNote = "  Goog: Adium nimmt nur Ordner mit der Endung";
+    const struct {
+        std::vector<std::string> args;
+        std::string folder;
+        std::set<std::string> indexFiles;
+        bool adiumNote;
+    } cases[] = {
+        {{"--format", "pidgin,json", "--aliases"}, "pack", {"theme", "emoji.json"}, false},
+        {{"--preview"}, "pack", {"emoticons.txt", "index.html"}, false},
+        {{"--format", "json", "--preview"}, "pack", {"emoji.json", "index.html"}, false},
+        {{"--format", "adium, psi,mattermost"},
+         "pack",
+         {"Emoticons.plist", "icondef.xml", "mattermost.jsonl"},
+         true},
+        {{"--format", "adium"}, "Goog.AdiumEmoticonset", {"Emoticons.plist"}, false},
+    };
+    for (const auto& c : cases) {
+        const fs::path out = scratch.root / c.folder;
+        fs::remove_all(out);
+        std::vector<std::string> args = {"export",  "--vendor", "0",     "--mode",    "ucs4",
+                                         "--chart", listPage,   "--out", out.string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const CliRun run = runCli(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(filesEndingIn(out, false), c.indexFiles) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(filesEndingIn(out, true).size(), 10u);
+        EXPECT_EQ(run.out.find(adiumNote) != std::string::npos, c.adiumNote) << run.out;
+        if (c.indexFiles.contains("theme")) {
+            // --aliases added the shortcodes.
+            EXPECT_NE(readAll(out / "theme").find("1f600.png\t\U0001F600\t:grinning_face:"),
+                      std::string::npos);
+        }
+    }
+}
+
+TEST_F(CliTest, ExportScalesToEverySize)
+{
+    const struct {
+        std::vector<std::string> sizes;
+        std::vector<std::string> folders;
+    } cases[] = {
+        {{"--size", "16", "--size", "32"}, {"16", "32"}},
+        {{"--size", "32", "--png"}, {""}},
+    };
+    for (const auto& c : cases) {
+        const fs::path out = scratch.root / "out";
+        fs::remove_all(out);
+        std::vector<std::string> args = {"export",  "--vendor", "Twtr",  "--mode",    "ucs4",
+                                         "--chart", listPage,   "--out", out.string()};
+        args.insert(args.end(), c.sizes.begin(), c.sizes.end());
+        const CliRun run = runCli(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        for (const std::string& folder : c.folders) {
+            const int size = std::stoi(folder.empty() ? "32" : folder);
+            const std::set<std::string> pictures = filesEndingIn(out / folder, true);
+            EXPECT_EQ(pictures.size(), 10u) << folder;
+            for (const std::string& file : pictures) {
+                const std::string png = readAll(out / folder / file);
+                int width = 0, height = 0, channels = 0;
+                ASSERT_TRUE(stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(png.data()),
+                                                  static_cast<int>(png.size()), &width, &height,
+                                                  &channels))
+                    << file;
+                EXPECT_EQ(std::max(width, height), size) << folder << "/" << file;
+            }
+            EXPECT_TRUE(fs::exists(out / folder / "emoticons.txt"));
+        }
+    }
+}
+
+TEST_F(CliTest, ExportReportsPicturesThatCannotBeDecodedAndGoesOn)
+{
+    const std::string broken = std::string("\x89PNG\r\n\x1a\n", 8) + "not a picture";
+    writeChart(chart({"Appl", "Goog"}, row("263a", {img(broken), img(pngOfSide(40))}) +
+                                           row("2764", {img(pngOfSide(40)), img(pngOfSide(20))})));
+    const CliRun run =
+        runCli({"export", "--all", "--size", "16", "--out", "out", "--report", "out/report.json"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "1 Bild konnte nicht umgewandelt werden.\n");
+    EXPECT_NE(run.out.find("\n  Appl: Bild 263a.png nicht umgewandelt. "), std::string::npos)
+        << run.out;
+    EXPECT_EQ(filesEndingIn(scratch.root / "out/Appl", true), std::set<std::string>{"2764.png"});
+    EXPECT_EQ(filesEndingIn(scratch.root / "out/Goog", true),
+              (std::set<std::string>{"263a.png", "2764.png"}));
+    EXPECT_EQ(readAll(scratch.root / "out/Appl/emoticons.txt"),
+              "\xEF\xBB\xBF"
+              "2764.png = \"\xE2\x9D\xA4\"\r\n");
+
+    const nlohmann::json report = nlohmann::json::parse(readAll(scratch.root / "out/report.json"));
+    EXPECT_EQ(report["ok"], false);
+    EXPECT_EQ(report["failed"], 1);
+    ASSERT_EQ(report["columns"][0]["failed"].size(), 1u);
+    EXPECT_EQ(report["columns"][0]["failed"][0]["file"], "263a.png");
+    EXPECT_EQ(report["columns"][1]["failed"].size(), 0u);
 }
 
 }  // namespace
