@@ -21,8 +21,12 @@ namespace {
 // level 6 makes them only about 2 % smaller but takes longer.
 constexpr int PngCompressionLevel = 2;
 // Paeth on every row: within about 1 % of the size that trying every filter
-// per row gives, at a third of the encoding time.
+// per row gives, at a third of the encoding time. Chat-sized pictures, mostly
+// flat colour and transparency, come out as small without any filter, and
+// writing them takes a quarter less time.
 constexpr int PngFilters = SPNG_FILTER_CHOICE_PAETH;
+constexpr int SmallPngFilters = SPNG_FILTER_CHOICE_NONE;
+constexpr std::size_t SmallPngPixels = 64 * 64;
 
 // A zlib window and hash table no larger than the picture's data: for a
 // chat-sized picture, setting up zlib's default 32 KiB window and 64 KiB hash
@@ -519,6 +523,8 @@ PictureFailure encodePng(const RgbaImage& image, std::vector<std::uint8_t>& png)
     }
     // Each row is written with its filter type byte.
     const int windowBits = zlibWindowBits(image.pixels.size() + std::size_t(image.height));
+    const bool small = std::size_t(image.width) * image.height <= SmallPngPixels;
+    const int filters = small ? SmallPngFilters : PngFilters;
     spng_ihdr header{};
     header.width = static_cast<std::uint32_t>(image.width);
     header.height = static_cast<std::uint32_t>(image.height);
@@ -526,7 +532,7 @@ PictureFailure encodePng(const RgbaImage& image, std::vector<std::uint8_t>& png)
     header.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
     if (spng_set_option(context.get(), SPNG_ENCODE_TO_BUFFER, 1) ||
         spng_set_option(context.get(), SPNG_IMG_COMPRESSION_LEVEL, PngCompressionLevel) ||
-        spng_set_option(context.get(), SPNG_FILTER_CHOICE, PngFilters) ||
+        spng_set_option(context.get(), SPNG_FILTER_CHOICE, filters) ||
         spng_set_option(context.get(), SPNG_IMG_WINDOW_BITS, windowBits) ||
         spng_set_option(context.get(), SPNG_IMG_MEM_LEVEL, std::max(1, windowBits - 7)) ||
         spng_set_ihdr(context.get(), &header) ||
