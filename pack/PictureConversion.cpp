@@ -379,7 +379,8 @@ void resample(const RgbaImage& image, RgbaImage& scaled)
         const Float4 sum = result[i].value;
         const float alpha = std::clamp(sum[3], 0.0f, 1.0f);
         out[3] = static_cast<std::uint8_t>(alpha * 255 + 0.5f);
-        if (sum[3] <= 0.0f) {
+        // Far below what rounds to alpha 1, and the division could overflow.
+        if (sum[3] < 1e-6f) {
             out[0] = out[1] = out[2] = 0;
             continue;
         }
