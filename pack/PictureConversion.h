@@ -60,7 +60,8 @@ PixelSize scaledSize(PixelSize size, int longerSide);
 
 // The image scaled so that its longer side is `longerSide`. Filters in linear
 // light with alpha-weighted (premultiplied) samples, so transparent pixels
-// lend no colour to their neighbours; Catmull-Rom both ways.
+// lend no colour to their neighbours; Mitchell-Netravali when shrinking,
+// Catmull-Rom when enlarging.
 RgbaImage scalePicture(const RgbaImage& image, int longerSide);
 
 // The image as an 8-bit RGBA PNG.

@@ -1,8 +1,10 @@
 #include "pack/PictureConversion.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -164,6 +166,129 @@ TEST(PictureConversionTest, LongerSideGetsTheSizeAndTheAspectIsKept)
         EXPECT_EQ(result.format, PictureFormat::Png);
         const RgbaImage written = readBackPng(result.bytes);
         EXPECT_EQ((PixelSize{written.width, written.height}), c.expected);
+    }
+}
+
+// The scaler's filtering done the slow way, in double precision: for every
+// target pixel the normalised weights of the source pixels along each axis,
+// pixels beyond the edge standing in as the edge pixel; Mitchell-Netravali
+// along an axis that shrinks, Catmull-Rom along one that grows.
+std::vector<double> referenceWeights(int source, int target, int i)
+{
+    const auto cubic = [](double b, double c, double x) {
+        x = std::abs(x);
+        if (x < 1) {
+            return ((12 - 9 * b - 6 * c) * x * x * x + (-18 + 12 * b + 6 * c) * x * x +
+                    (6 - 2 * b)) /
+                   6;
+        }
+        if (x < 2) {
+            return ((-b - 6 * c) * x * x * x + (6 * b + 30 * c) * x * x + (-12 * b - 48 * c) * x +
+                    (8 * b + 24 * c)) /
+                   6;
+        }
+        return 0.0;
+    };
+    const double scale = double(target) / source;
+    const bool shrinking = target < source;
+    const double stretch = shrinking ? scale : 1.0;
+    const double centre = (i + 0.5) / scale;
+    std::vector<double> weights(source, 0.0);
+    double total = 0;
+    for (int j = int(std::floor(centre - 2 / stretch)); j <= int(std::ceil(centre + 2 / stretch));
+         ++j) {
+        const double x = (j + 0.5 - centre) * stretch;
+        const double w = shrinking ? cubic(1.0 / 3, 1.0 / 3, x) : cubic(0, 0.5, x);
+        weights[std::clamp(j, 0, source - 1)] += w;
+        total += w;
+    }
+    for (double& w : weights) {
+        w /= total;
+    }
+    return weights;
+}
+
+RgbaImage referenceScale(const RgbaImage& image, PixelSize size)
+{
+    const auto toLinear = [](double v) {
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    const auto toSrgb = [](double v) {
+        return v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
+    };
+    // Every source pixel in linear light, weighted by its alpha.
+    std::vector<double> linear(image.pixels.size());
+    for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
+        const double alpha = image.pixels[i + 3] / 255.0;
+        for (int c = 0; c < 3; ++c) {
+            linear[i + c] = alpha * toLinear(image.pixels[i + c] / 255.0);
+        }
+        linear[i + 3] = alpha;
+    }
+    std::vector<std::vector<double>> across;
+    for (int x = 0; x < size.width; ++x) {
+        across.push_back(referenceWeights(image.width, size.width, x));
+    }
+    RgbaImage scaled;
+    scaled.width = size.width;
+    scaled.height = size.height;
+    for (int y = 0; y < size.height; ++y) {
+        const std::vector<double> down = referenceWeights(image.height, size.height, y);
+        for (int x = 0; x < size.width; ++x) {
+            double sum[4] = {};
+            for (int sy = 0; sy < image.height; ++sy) {
+                for (int sx = 0; sx < image.width; ++sx) {
+                    const double* p = &linear[(std::size_t(sy) * image.width + sx) * 4];
+                    const double w = down[sy] * across[x][sx];
+                    for (int c = 0; c < 4; ++c) {
+                        sum[c] += w * p[c];
+                    }
+                }
+            }
+            const double alpha = std::clamp(sum[3], 0.0, 1.0);
+            for (int c = 0; c < 3; ++c) {
+                const double colour = sum[3] > 0 ? std::clamp(sum[c] / sum[3], 0.0, 1.0) : 0.0;
+                scaled.pixels.push_back(std::uint8_t(std::lround(255 * toSrgb(colour))));
+            }
+            scaled.pixels.push_back(std::uint8_t(std::lround(255 * alpha)));
+        }
+    }
+    return scaled;
+}
+
+TEST(PictureConversionTest, ScalingMatchesAPreciseReference)
+{
+    struct Case {
+        int width, height, size;
+    };
+    // Shrinking square and not, enlarging, one axis kept, and a side of one pixel.
+    const Case cases[] = {{64, 64, 32}, {72, 50, 16}, {45, 64, 17}, {20, 13, 100},
+                          {5, 3, 16},   {160, 2, 16}, {1, 40, 16},  {33, 31, 32}};
+    std::mt19937 random(7);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " -> " +
+                     std::to_string(c.size));
+        // Noise with transparent and opaque patches, where premultiplying matters most.
+        const RgbaImage image = makeImage(c.width, c.height, [&random](int x, int y) {
+            const std::uint32_t r = random();
+            const std::uint8_t alpha = (x / 4 + y / 3) % 3 == 0   ? 0
+                                       : (x / 4 + y / 3) % 3 == 1 ? 255
+                                                                  : std::uint8_t(r >> 24);
+            return Rgba{std::uint8_t(r), std::uint8_t(r >> 8), std::uint8_t(r >> 16), alpha};
+        });
+        const RgbaImage scaled = scalePicture(image, c.size);
+        const RgbaImage expected = referenceScale(image, {scaled.width, scaled.height});
+        ASSERT_EQ((PixelSize{scaled.width, scaled.height}),
+                  scaledSize({c.width, c.height}, c.size));
+        ASSERT_EQ(scaled.pixels.size(), expected.pixels.size());
+        for (std::size_t i = 0; i < scaled.pixels.size(); i += 4) {
+            // The colour of a pixel that is written fully transparent does not count.
+            const int channels = expected.pixels[i + 3] == 0 ? 1 : 4;
+            for (int ch = 4 - channels; ch < 4; ++ch) {
+                const int difference = std::abs(scaled.pixels[i + ch] - expected.pixels[i + ch]);
+                EXPECT_LE(difference, 1) << "pixel " << i / 4 << " channel " << ch;
+            }
+        }
     }
 }
 
