@@ -75,16 +75,32 @@ std::size_t readSome(const std::filesystem::path& file, int descriptor, char* to
     }
 }
 
+// Huge pages under a chart-sized buffer: first touching that many small pages
+// costs several times more than reading the file into them.
+void askForHugePages(char* data, std::size_t bytes)
+{
+    constexpr std::uintptr_t hugePage = std::uintptr_t(2) << 20;
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = (start + hugePage - 1) & ~(hugePage - 1);
+    const std::uintptr_t end = (start + bytes) & ~(hugePage - 1);
+    if (end > first) {
+        ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+    }
+}
+
 // The whole file in memory of its own; one byte past the limit is enough to
 // know the file is too large.
 FileBytes readWhole(const std::filesystem::path& file, int descriptor, const struct stat& status,
                     std::uint64_t sizeLimit)
 {
     const bool regular = S_ISREG(status.st_mode);
-    const std::uint64_t wanted = regular ? static_cast<std::uint64_t>(status.st_size) : 1 << 16;
+    // One byte more than a regular file holds, so that the read that finds
+    // its end needs no larger buffer.
+    const std::uint64_t wanted = regular ? static_cast<std::uint64_t>(status.st_size) + 1 : 1 << 16;
     std::size_t capacity = static_cast<std::size_t>(
         std::max<std::uint64_t>(1, std::min<std::uint64_t>(wanted, sizeLimit + 1)));
     auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
+    askForHugePages(buffer.get(), capacity);
     std::size_t size = 0;
     for (;;) {
         if (size == capacity) {
