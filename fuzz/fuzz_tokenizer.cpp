@@ -72,14 +72,14 @@ void checkText(const HtmlTokenizer& parser, std::u16string_view document)
     checkNormalized(std::u16string_view(text).substr(0, text.size() - 1));
 }
 
-// The name is everything between "<" and the first SPACE or ">", lower-cased;
-// empty when no ">" follows at all.
+// The name is everything between "<" and the first whitespace (SPACE in the
+// normalised text) or ">", lower-cased; empty when no ">" follows at all.
 std::u16string expectedTagName(const std::u16string& text, std::size_t position)
 {
     const std::size_t close = text.find(u'>', position);
     if (close == std::u16string::npos)
         return u"";
-    const std::size_t end = std::min(close, text.find(u' ', position));
+    const std::size_t end = std::min(close, text.find_first_of(u" \t\n\r", position));
     return lower(std::u16string_view(text).substr(position, end - position));
 }
 

@@ -126,42 +126,53 @@ FileBytes readWhole(const std::filesystem::path& file, int descriptor, const str
     return FileBytes{bytes, std::move(owner)};
 }
 
-// The one mapping a read past whose end (the file was truncated meanwhile)
-// ends the program with a message rather than a bare SIGBUS.
+// The mappings a read past whose end (the file was truncated meanwhile) ends
+// the program with a message rather than a bare SIGBUS: one per chart a run
+// maps, a few at most.
 struct GuardedMapping {
     std::atomic<const char*> begin{nullptr};
     std::atomic<const char*> end{nullptr};
     char message[4096] = {};
     std::size_t messageLength = 0;
 };
-GuardedMapping guarded;
+GuardedMapping guarded[8];
 
 void onBusError(int signal, siginfo_t* info, void*)
 {
     const char* address = static_cast<const char*>(info->si_addr);
-    const char* begin = guarded.begin.load();
-    if (begin != nullptr && address >= begin && address < guarded.end.load()) {
-        [[maybe_unused]] const ssize_t written =
-            ::write(STDERR_FILENO, guarded.message, guarded.messageLength);
-        ::_exit(EXIT_FAILURE);
+    for (const GuardedMapping& mapping : guarded) {
+        const char* begin = mapping.begin.load();
+        if (begin != nullptr && address >= begin && address < mapping.end.load()) {
+            [[maybe_unused]] const ssize_t written =
+                ::write(STDERR_FILENO, mapping.message, mapping.messageLength);
+            ::_exit(EXIT_FAILURE);
+        }
     }
     // Not ours: the default action, once the handler returns.
     ::signal(signal, SIG_DFL);
 }
 
-void guardMapping(const std::filesystem::path& file, const char* begin, std::size_t size)
+// The slot that now guards the mapping, or nullptr when every slot is taken.
+GuardedMapping* guardMapping(const std::filesystem::path& file, const char* begin, std::size_t size)
 {
-    const std::string message = "Datei " + fullPathText(file) +
-                                " kann nicht gelesen werden. Sie wurde beim Lesen gekürzt.\n";
-    guarded.messageLength = std::min(message.size(), sizeof guarded.message);
-    std::memcpy(guarded.message, message.data(), guarded.messageLength);
-    guarded.end.store(begin + size);
-    guarded.begin.store(begin);
-    struct sigaction action {};
-    action.sa_sigaction = onBusError;
-    action.sa_flags = SA_SIGINFO;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGBUS, &action, nullptr);
+    for (GuardedMapping& mapping : guarded) {
+        if (mapping.begin.load() != nullptr) {
+            continue;
+        }
+        const std::string message = "Datei " + fullPathText(file) +
+                                    " kann nicht gelesen werden. Sie wurde beim Lesen gekürzt.\n";
+        mapping.messageLength = std::min(message.size(), sizeof mapping.message);
+        std::memcpy(mapping.message, message.data(), mapping.messageLength);
+        mapping.end.store(begin + size);
+        mapping.begin.store(begin);
+        struct sigaction action {};
+        action.sa_sigaction = onBusError;
+        action.sa_flags = SA_SIGINFO;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGBUS, &action, nullptr);
+        return &mapping;
+    }
+    return nullptr;
 }
 
 // Feeds the whole file to the decoder, or as much of it as can still matter.
@@ -227,11 +238,13 @@ FileBytes mapFileBytes(const std::filesystem::path& file, std::uint64_t sizeLimi
         return readWhole(file, handle.descriptor, status, sizeLimit);
     }
     const char* begin = static_cast<const char*>(mapped);
-    guardMapping(file, begin, size);
-    std::shared_ptr<const char> owner(begin, [size](const char* data) {
-        if (guarded.begin.load() == data) {
-            guarded.begin.store(nullptr);
-        }
+    GuardedMapping* guard = guardMapping(file, begin, size);
+    if (guard == nullptr) {
+        ::munmap(mapped, size);
+        return readWhole(file, handle.descriptor, status, sizeLimit);
+    }
+    std::shared_ptr<const char> owner(begin, [size, guard](const char* data) {
+        guard->begin.store(nullptr);
         ::munmap(const_cast<char*>(data), size);
     });
     return FileBytes{std::string_view(begin, size), std::move(owner)};

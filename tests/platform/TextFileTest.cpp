@@ -59,13 +59,16 @@ TEST(TextFile, FileBytesAreTheFilesBytes)
 
 TEST(TextFileDeathTest, AMappedFileCutShortEndsTheProgramWithAMessage)
 {
+    // Two charts mapped at once (a list page and a skin-tone page), the first cut short.
     const pictorel::testing::Scratch dir;
     const std::filesystem::path file = dir.write("chart.html", std::string(1 << 16, 'x'));
+    const std::filesystem::path other = dir.write("other.html", std::string(1 << 16, 'y'));
     const std::string message =
         "Datei " + fullPathText(file) + " kann nicht gelesen werden. Sie wurde beim Lesen gekürzt.";
     EXPECT_EXIT(
         {
             const FileBytes mapped = mapFileBytes(file);
+            const FileBytes second = mapFileBytes(other);
             std::filesystem::resize_file(file, 0);
             volatile char last = mapped.bytes.back();
             static_cast<void>(last);
