@@ -29,21 +29,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using fuzz::readFile;
+using fuzz::writeFile;
+
 fs::path root;
 constexpr char canaryText[] = "must stay as it is";
 constexpr std::string_view helpHint = "Mehr dazu: pictorel-cli --help\n";
-
-std::string readFile(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const fs::path& file, std::string_view bytes)
-{
-    std::ofstream(file, std::ios::binary | std::ios::trunc)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 std::string chartWith(const std::vector<std::string>& titles)
 {

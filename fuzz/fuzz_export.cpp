@@ -27,20 +27,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using fuzz::readFile;
+using fuzz::writeFile;
+
 fs::path root;
 constexpr char canaryText[] = "must stay as it is";
-
-std::string readFile(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const fs::path& file, std::string_view bytes)
-{
-    std::ofstream(file, std::ios::binary | std::ios::trunc)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 // Hex digits, the separators and quote characters of an anchor, and units up
 // to U+0020 that the item trim removed: all an accepted anchor name can hold.

@@ -201,6 +201,10 @@ std::shared_ptr<char[]> encoded(std::u16string_view document, std::uint8_t how, 
                     return nullptr;
                 bytes += static_cast<char>(unit);
             }
+            // Such bytes would read as a byte order mark, not as Windows-1252.
+            if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF") ||
+                bytes.starts_with("\xEF\xBB\xBF"))
+                return nullptr;
             break;
         case 1:
             bytes = "\xEF\xBB\xBF" + utf16ToUtf8(document);

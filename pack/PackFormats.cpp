@@ -7,6 +7,7 @@
 #include "pack/PreviewPage.h"
 #include "pack/Shortcodes.h"
 #include "pack/Utf8Reader.h"
+#include "text/Encoding.h"
 
 namespace pictorel {
 
@@ -42,25 +43,6 @@ constexpr char32_t ReplacementCharacter = 0xFFFD;
 constexpr char32_t VariationSelector16 = 0xFE0F;
 // Mattermost refuses longer emoji names.
 constexpr std::size_t MattermostNameLimit = 64;
-
-void putUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 bool isControl(char32_t c) { return c < 0x20 || c == 0x7F; }
 
@@ -100,7 +82,7 @@ std::string cleanText(std::string_view text, const std::function<bool(char32_t)>
             }
             c = substitute;
         }
-        putUtf8(out, c);
+        appendCodePointUtf8(out, c);
     }
     return out;
 }
@@ -259,7 +241,7 @@ void appendJsonString(std::string& out, std::string_view text)
             std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(c));
             out += escape;
         } else {
-            putUtf8(out, c);
+            appendCodePointUtf8(out, c);
         }
     }
     out += '"';

@@ -15,6 +15,8 @@ constexpr std::array<char16_t, 32> highControlBlock = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
+}  // namespace
+
 void appendCodePointUtf8(std::string& out, char32_t c)
 {
     if (c < 0x80) {
@@ -33,8 +35,6 @@ void appendCodePointUtf8(std::string& out, char32_t c)
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
 }
-
-}  // namespace
 
 char16_t windows1252ToUnit(std::uint8_t byte)
 {

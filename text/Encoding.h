@@ -11,6 +11,9 @@ namespace pictorel {
 // (81, 8D, 8F, 90, 9D) map to the code point of the same value.
 char16_t windows1252ToUnit(std::uint8_t byte);
 
+// One code point as UTF-8 (no check that it is a scalar value).
+void appendCodePointUtf8(std::string& out, char32_t codePoint);
+
 // UTF-16 to UTF-8; a lone surrogate becomes U+FFFD.
 std::string utf16ToUtf8(std::u16string_view text);
 void appendUtf8(std::string& out, std::u16string_view text);
