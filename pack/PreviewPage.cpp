@@ -4,53 +4,14 @@
 #include <map>
 #include <vector>
 
+#include "pack/Utf8Reader.h"
+
 namespace pictorel {
 
 namespace {
 
 constexpr std::string_view ReplacementCharacter = "\xEF\xBF\xBD";
 constexpr std::string_view NoSectionHeading = "Ohne Abschnitt";
-
-// Length of the well-formed UTF-8 sequence at `i`, or 0; the code point in `codePoint`.
-std::size_t utf8SequenceAt(std::string_view text, std::size_t i, char32_t& codePoint)
-{
-    const auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(text[k]); };
-    const std::uint8_t lead = byte(i);
-    std::size_t length;
-    char32_t minimum;
-    if (lead < 0x80) {
-        codePoint = lead;
-        return 1;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        minimum = 0x80;
-        codePoint = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        minimum = 0x800;
-        codePoint = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        minimum = 0x10000;
-        codePoint = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size()) {
-        return 0;
-    }
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) {
-            return 0;
-        }
-        codePoint = (codePoint << 6) | (byte(i + k) & 0x3F);
-    }
-    if (codePoint < minimum || codePoint > 0x10FFFF ||
-        (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
-        return 0;
-    }
-    return length;
-}
 
 // Control characters are parse errors in HTML text, even written as references.
 bool isDisallowedControl(char32_t c)
@@ -111,12 +72,12 @@ std::string escapeHtml(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        char32_t codePoint = 0;
-        const std::size_t length = utf8SequenceAt(text, i, codePoint);
-        if (length == 0 || isDisallowedControl(codePoint)) {
+    for (std::size_t next = 0; next < text.size();) {
+        const std::size_t i = next;
+        const char32_t codePoint = nextCodePoint(text, next);
+        const std::size_t length = next - i;
+        if (codePoint == InvalidUtf8 || isDisallowedControl(codePoint)) {
             out += ReplacementCharacter;
-            i += length == 0 ? 1 : length;
             continue;
         }
         switch (codePoint) {
@@ -145,7 +106,6 @@ std::string escapeHtml(std::string_view text)
             default:
                 out.append(text, i, length);
         }
-        i += length;
     }
     return out;
 }
