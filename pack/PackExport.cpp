@@ -19,6 +19,7 @@
 #include "pack/Shortcodes.h"
 #include "pack/Utf8Reader.h"
 #include "pack/VendorColumns.h"
+#include "pack/WriteBehind.h"
 #include "platform/Errors.h"
 #include "platform/OutputFile.h"
 #include "platform/ProgramPath.h"
@@ -196,6 +197,8 @@ struct WalkOptions {
     std::vector<int> sizes{0};
     bool png = false;
     unsigned workers = 1;
+    // Write the pictures on a thread of their own (when not converting).
+    bool writeBehind = false;
 };
 
 // One column of the walk: its folders (one per size) and its entries so far.
@@ -349,6 +352,8 @@ public:
         if (m_options.convert) {
             m_pipeline = std::make_unique<ConversionPipeline>(
                 m_options, [this](ConversionJob& job) { finishConversion(job); });
+        } else {
+            m_writer = std::make_unique<WriteBehind>(m_options.writeBehind);
         }
     }
 
@@ -368,8 +373,47 @@ public:
     // The file name of the picture being made, empty between pictures.
     const std::u16string& pictureInProgress() const { return m_pictureInProgress; }
 
-    // From the parser's position to the first "/table" or the end.
+    // From the parser's position to the first "/table" or the end. A picture
+    // that failed to be written ends the walk before anything that failed
+    // after it.
     void walk(HtmlTokenizer& parser)
+    {
+        try {
+            walkRows(parser);
+        } catch (...) {
+            settleWrites();
+            throw;
+        }
+    }
+
+    // Waits for the pictures still converting, then gives every entry its
+    // row's names and drops the entries later rows replaced.
+    void finish()
+    {
+        if (m_pipeline) {
+            m_pipeline->finish();
+        }
+        settleWrites();
+        for (ColumnPack& column : m_columns) {
+            std::vector<PackEntry> kept;
+            kept.reserve(column.entries.size());
+            for (std::size_t i = 0; i < column.entries.size(); ++i) {
+                if (column.replaced[i]) {
+                    continue;
+                }
+                PackEntry& entry = column.entries[i];
+                const RowInfo& row = m_rows[column.rowOf[i]];
+                entry.shortName = row.shortName;
+                entry.shortcode = row.shortcode;
+                kept.push_back(std::move(entry));
+            }
+            column.entries = std::move(kept);
+            column.report.written = column.entries.size();
+        }
+    }
+
+private:
+    void walkRows(HtmlTokenizer& parser)
     {
         m_parser = &parser;
         m_columnCounter = 0;
@@ -405,32 +449,21 @@ public:
         endRow();
     }
 
-    // Waits for the pictures still converting, then gives every entry its
-    // row's names and drops the entries later rows replaced.
-    void finish()
+    // Waits until the pictures handed over are written; throws the first
+    // failure, naming the picture when memory ran out.
+    void settleWrites()
     {
-        if (m_pipeline) {
-            m_pipeline->finish();
+        if (!m_writer) {
+            return;
         }
-        for (ColumnPack& column : m_columns) {
-            std::vector<PackEntry> kept;
-            kept.reserve(column.entries.size());
-            for (std::size_t i = 0; i < column.entries.size(); ++i) {
-                if (column.replaced[i]) {
-                    continue;
-                }
-                PackEntry& entry = column.entries[i];
-                const RowInfo& row = m_rows[column.rowOf[i]];
-                entry.shortName = row.shortName;
-                entry.shortcode = row.shortcode;
-                kept.push_back(std::move(entry));
-            }
-            column.entries = std::move(kept);
-            column.report.written = column.entries.size();
+        try {
+            m_writer->finish();
+        } catch (const std::bad_alloc&) {
+            m_pictureInProgress = utf8ToUtf16(m_writer->failedName());
+            throw;
         }
     }
 
-private:
     // The current tag's inner text; the tokenizer stays where it was.
     std::u16string innerText()
     {
@@ -537,10 +570,11 @@ private:
         const std::size_t row = currentRow(entry.fileName);
 
         if (!m_pipeline) {
-            for (const auto& folder : column.folders) {
-                folder->writeFile(entry.fileName, m_buffers.picture.data(),
-                                  m_buffers.picture.size());
+            for (std::size_t i = 0; i + 1 < column.folders.size(); ++i) {
+                ByteStream copy = m_buffers.picture;
+                m_writer->write(*column.folders[i], entry.fileName, copy);
             }
+            m_writer->write(*column.folders.back(), entry.fileName, m_buffers.picture);
             record(column, std::move(entry), row);
             m_pictureInProgress.clear();
             return;
@@ -656,6 +690,7 @@ private:
     ShortcodeRegistry m_shortcodes;
     std::map<std::string, std::pair<std::string, std::string>> m_codeByAnchor;
     std::unique_ptr<ConversionPipeline> m_pipeline;
+    std::unique_ptr<WriteBehind> m_writer;
 };
 
 std::string joinTitles(const std::vector<std::u16string>& titles)
@@ -789,6 +824,7 @@ PackReport writePack(std::vector<Chart>& charts, const PackRequest& request)
     options.png = request.png;
     options.workers =
         request.workers != 0 ? request.workers : std::max(1u, std::thread::hardware_concurrency());
+    options.writeBehind = options.workers > 1;
 
     std::vector<ColumnPack> columns(request.columns.size());
     for (std::size_t c = 0; c < columns.size(); ++c) {
@@ -844,6 +880,7 @@ std::size_t exportEmojiPack(HtmlTokenizer* parser, const HtmlTokenizer::Bookmark
     WalkOptions options;
     options.ucs4 = settings.ucs4;
     options.repeatedNames = RepeatedNames::KeepEach;
+    options.writeBehind = std::thread::hardware_concurrency() > 1;
     std::vector<ColumnPack> columns(1);
     columns.front().index = settings.columnIndex;
     columns.front().folders.push_back(std::make_unique<OutputFolder>(

@@ -199,9 +199,7 @@ bool OutputFolder::writeUnnamed(const std::string& target, const void* data, std
         ::close(fd);
         throw fileWriteError(pathOf(target), error);
     }
-    char procPath[40];
-    std::snprintf(procPath, sizeof procPath, "/proc/self/fd/%d", fd);
-    if (::linkat(AT_FDCWD, procPath, m_dirFd, target.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    if (!linkUnnamed(fd, target)) {
         error = errno;
         ::close(fd);
         // The name is taken (the folder is probably being filled again), or
@@ -220,6 +218,24 @@ bool OutputFolder::writeUnnamed(const std::string& target, const void* data, std
         throw fileWriteError(pathOf(target), error);
     }
     return true;
+}
+
+bool OutputFolder::linkUnnamed(int fd, const std::string& target)
+{
+    // Linking the descriptor itself saves the look-up of its /proc name, but
+    // takes a privilege (CAP_DAC_READ_SEARCH) that most users lack.
+    if (m_linkDescriptor) {
+        if (::linkat(fd, "", m_dirFd, target.c_str(), AT_EMPTY_PATH) == 0) {
+            return true;
+        }
+        if (errno != ENOENT && errno != EPERM) {
+            return false;
+        }
+        m_linkDescriptor = false;
+    }
+    char procPath[40];
+    std::snprintf(procPath, sizeof procPath, "/proc/self/fd/%d", fd);
+    return ::linkat(AT_FDCWD, procPath, m_dirFd, target.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
 void OutputFolder::writeNamed(const std::string& target, const void* data, std::size_t size)

@@ -45,6 +45,8 @@ private:
     // False when the unnamed way cannot be taken; then the named way is used
     // for this and every later file.
     bool writeUnnamed(const std::string& target, const void* data, std::size_t size);
+    // Links the unnamed file `fd` in as `target`; false with errno set.
+    bool linkUnnamed(int fd, const std::string& target);
     void writeNamed(const std::string& target, const void* data, std::size_t size);
     int createTemporary(std::string& tempName);
     void removeStaleTemporaries();
@@ -53,6 +55,7 @@ private:
     int m_dirFd = -1;
     int m_openError = 0;
     bool m_useUnnamed = true;
+    bool m_linkDescriptor = true;
     unsigned m_tempSerial = 0;
 };
 

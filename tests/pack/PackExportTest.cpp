@@ -323,6 +323,35 @@ TEST_F(PackExportTest, FailedWriteKeepsTheEarlierFiles)
     EXPECT_EQ(tree(folder), (std::set<std::string>{"263a.png", "263b.png", "emoticons.txt"}));
 }
 
+// Pictures may be written while the walk reads on: a picture that failed to
+// be written still ends the export before a later picture's failure, and
+// nothing after it is written.
+TEST_F(PackExportTest, AFailedWriteComesBeforeLaterFailures)
+{
+    std::string rows;
+    std::set<std::string> written;
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "2" + std::to_string(700 + i);
+        rows += pictureRow(name, 1);
+        written.insert(name + ".png");
+    }
+    open(chart({"Appl"}, rows + pictureRow("263b", 1) + row("263c", {"<img src='short'>"}) +
+                             pictureRow("263d", 1)));
+    const fs::path folder = scratchFolder("out");
+    fs::create_directory(folder / "263b.png");
+    written.insert("263b.png");
+    EXPECT_THROW_MESSAGE(exportColumn(0, false, folder), PictorelError,
+                         createMessage(folder, "263b.png", EISDIR));
+    EXPECT_EQ(tree(folder), written);
+
+    // The first picture failing, none of the pictures behind it is written.
+    const fs::path second = scratchFolder("second");
+    fs::create_directory(second / "2700.png");
+    EXPECT_THROW_MESSAGE(exportColumn(0, false, second), PictorelError,
+                         createMessage(second, "2700.png", EISDIR));
+    EXPECT_EQ(tree(second), (std::set<std::string>{"2700.png"}));
+}
+
 TEST_F(PackExportTest, NoAnchorNameWritesOutsideTheFolder)
 {
     // Names made through character references, quotes, controls and slashes;
