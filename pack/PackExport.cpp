@@ -14,6 +14,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include <sched.h>
+
 #include "pack/PackEngine.h"
 #include "pack/PictureConversion.h"
 #include "pack/Shortcodes.h"
@@ -34,6 +36,18 @@
 namespace pictorel {
 
 namespace {
+
+// The processors this process may run on, at least 1: a process confined to
+// one gains nothing from threads.
+unsigned usableProcessors()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+        return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
+}
 
 // "data:image/png;base64," in front of every picture's Base64 text.
 constexpr std::size_t dataUriPrefixLength = 22;
@@ -822,8 +836,7 @@ PackReport writePack(std::vector<Chart>& charts, const PackRequest& request)
         }
     }
     options.png = request.png;
-    options.workers =
-        request.workers != 0 ? request.workers : std::max(1u, std::thread::hardware_concurrency());
+    options.workers = request.workers != 0 ? request.workers : usableProcessors();
     options.writeBehind = options.workers > 1;
 
     std::vector<ColumnPack> columns(request.columns.size());
@@ -880,7 +893,7 @@ std::size_t exportEmojiPack(HtmlTokenizer* parser, const HtmlTokenizer::Bookmark
     WalkOptions options;
     options.ucs4 = settings.ucs4;
     options.repeatedNames = RepeatedNames::KeepEach;
-    options.writeBehind = std::thread::hardware_concurrency() > 1;
+    options.writeBehind = usableProcessors() > 1;
     std::vector<ColumnPack> columns(1);
     columns.front().index = settings.columnIndex;
     columns.front().folders.push_back(std::make_unique<OutputFolder>(
