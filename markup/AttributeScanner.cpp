@@ -178,7 +178,7 @@ std::size_t AttributeScanner<Unit>::onSpace(std::size_t i)
     if (stop == npos) {
         return npos;
     }
-    m_pending = loweredAtoZ(m_text->slice(nameBegin, stop));
+    m_text->assignLowered(nameBegin, stop, m_pending);
     m_steps.back().nameBegin = nameBegin;
     m_steps.back().nameEnd = stop;
     return stop;
@@ -237,6 +237,7 @@ void AttributeScanner<Unit>::keepTrail()
     trail->spaces.reserve(m_steps.size());
     trail->values.reserve(m_steps.size());
     trail->lastSlash = m_steps.size();
+    std::u16string name;
     for (std::size_t k = 0; k < m_steps.size(); ++k) {
         const TrailStep& step = m_steps[k];
         trail->spaces.push_back(step.space);
@@ -245,7 +246,7 @@ void AttributeScanner<Unit>::keepTrail()
             trail->lastSlash = k;
         }
         if (step.hasValue) {
-            const std::u16string name = loweredAtoZ(m_text->slice(step.nameBegin, step.nameEnd));
+            m_text->assignLowered(step.nameBegin, step.nameEnd, name);
             trail->stepsByName[name].steps.push_back(k);
         }
     }

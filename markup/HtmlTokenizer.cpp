@@ -83,6 +83,8 @@ private:
 
     void loadTagName();
     void ensureScanned() const;
+    // The slice [begin, end) with its references decoded, appended to `out`.
+    void appendDecoded(std::size_t begin, std::size_t end, std::u16string& out) const;
     const RawValue* lookup(std::u16string_view name) const;
 
     TokenizerText<Unit> m_text;
@@ -133,7 +135,18 @@ void UnitWalker<Unit>::loadTagName()
         m_currentTag.clear();
         return;
     }
-    m_currentTag = loweredAtoZ(m_text.slice(start, m_text.findGreaterOr(u' ', start)));
+    m_text.assignLowered(start, m_text.findGreaterOr(u' ', start), m_currentTag);
+}
+
+template <class Unit>
+void UnitWalker<Unit>::appendDecoded(std::size_t begin, std::size_t end, std::u16string& out) const
+{
+    // Without "&" a slice is its own decoding.
+    if (!m_text.contains(u'&', begin, end)) {
+        m_text.appendSlice(begin, end, out);
+        return;
+    }
+    out += decodeCharacterReferences(m_text.slice(begin, end));
 }
 
 template <class Unit>
@@ -175,7 +188,8 @@ bool UnitWalker<Unit>::tryGetAttribute(std::u16string_view name, std::u16string&
     if (found == nullptr) {
         return false;
     }
-    value = decodeCharacterReferences(m_text.slice(found->begin, found->end));
+    value.clear();
+    appendDecoded(found->begin, found->end, value);
     return true;
 }
 
@@ -211,7 +225,7 @@ std::u16string UnitWalker<Unit>::getInnerText()
             break;
         }
         if (!emptyPiece) {
-            result += decodeCharacterReferences(m_text.slice(pieceStart, m_position));
+            appendDecoded(pieceStart, m_position, result);
         }
         if (m_currentTag == endName) {
             break;

@@ -148,7 +148,18 @@ std::size_t findLastGreater(const char* units, std::size_t from, std::size_t end
 
 std::size_t findLastGreater(const char16_t* units, std::size_t from, std::size_t end)
 {
-    for (std::size_t i = end; i > from; --i) {
+    // A document whose last ">" stands near its start is read whole.
+    const __m128i greater = _mm_set1_epi16(u'>');
+    std::size_t i = end;
+    while (i >= from + 8) {
+        const auto mask =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(load(units + i - 8), greater)));
+        if (mask != 0) {
+            return i - 8 + static_cast<std::size_t>(31 - __builtin_clz(mask)) / 2;
+        }
+        i -= 8;
+    }
+    for (; i > from; --i) {
         if (units[i - 1] == u'>') {
             return i - 1;
         }
@@ -287,20 +298,29 @@ std::size_t TokenizerText<Unit>::afterSpace(std::size_t i) const
 template <class Unit>
 std::u16string TokenizerText<Unit>::slice(std::size_t begin, std::size_t end) const
 {
+    std::u16string out;
+    appendSlice(begin, end, out);
+    return out;
+}
+
+template <class Unit>
+void TokenizerText<Unit>::appendSlice(std::size_t begin, std::size_t end, std::u16string& out) const
+{
     checkThrough(end);
     end = std::min(end, m_size);
-    std::u16string out;
     if (begin >= end) {
-        return out;
+        return;
     }
     bool lastOrdinary = begin > 0 && !isSpace(begin - 1);
     const std::size_t inside = std::max(begin, std::min(end, m_count));
+    const std::size_t start = out.size();
     // Room for every unit and the two behind the document.
-    out.resize(end - begin + 2);
-    const std::size_t written =
-        inside > begin ? collapseInto(m_units + begin, inside - begin, out.data(), lastOrdinary)
-                       : 0;
-    out.resize(written);
+    out.reserve(start + (end - begin) + 2);
+    out.resize(start + (inside - begin));
+    const std::size_t written = inside > begin ? collapseInto(m_units + begin, inside - begin,
+                                                              out.data() + start, lastOrdinary)
+                                               : 0;
+    out.resize(start + written);
     // The line break behind the document, then the final SPACE.
     if (lastOrdinary && end > m_count && m_tail == 2 && begin <= m_count) {
         out += u' ';
@@ -308,7 +328,46 @@ std::u16string TokenizerText<Unit>::slice(std::size_t begin, std::size_t end) co
     if (end == m_size) {
         out += u' ';
     }
-    return out;
+}
+
+template <class Unit>
+void TokenizerText<Unit>::assignLowered(std::size_t begin, std::size_t end,
+                                        std::u16string& out) const
+{
+    if (end > m_checked) {
+        checkThrough(end);
+    }
+    // Names mostly lie inside the document without whitespace: each unit
+    // stands for itself.
+    if (begin <= end && end <= m_count) {
+        out.resize(end - begin);
+        std::size_t k = 0;
+        for (; k < end - begin; ++k) {
+            const char16_t unit = raw(begin + k);
+            if (unit <= u' ' || unit >= 0x80) {
+                break;
+            }
+            out[k] = unit >= u'A' && unit <= u'Z' ? char16_t(unit + 32) : unit;
+        }
+        if (k == end - begin) {
+            return;
+        }
+    }
+    out.clear();
+    appendSlice(begin, end, out);
+    for (char16_t& unit : out) {
+        if (unit >= u'A' && unit <= u'Z') {
+            unit = char16_t(unit + 32);
+        }
+    }
+}
+
+template <class Unit>
+bool TokenizerText<Unit>::contains(char16_t c, std::size_t begin, std::size_t end) const
+{
+    checkThrough(end);
+    end = std::min(end, m_count);
+    return begin < end && scanFor(m_units, begin, end, {c}) != end;
 }
 
 template <class Unit>
@@ -358,6 +417,22 @@ std::size_t TokenizerText<Unit>::search(std::size_t from, std::size_t end, bool 
     return end;
 }
 
+// How far a search looks unit by unit before it scans.
+constexpr std::size_t nearUnits = 8;
+
+template <class Unit>
+template <class Match>
+std::size_t TokenizerText<Unit>::nearHit(std::size_t from, Match match) const
+{
+    const std::size_t end = std::min({from + nearUnits, m_count, m_checked});
+    for (std::size_t i = from; i < end; ++i) {
+        if (match(raw(i))) {
+            return i;
+        }
+    }
+    return npos;
+}
+
 template <class Unit>
 SearchMemo* TokenizerText<Unit>::memoFor(char16_t c) const
 {
@@ -385,6 +460,11 @@ std::size_t TokenizerText<Unit>::find(char16_t c, std::size_t from) const
     if (from >= m_size) {
         return npos;
     }
+    const std::size_t near = c == u' ' ? nearHit(from, isTokenizerWhitespace)
+                                       : nearHit(from, [c](char16_t unit) { return unit == c; });
+    if (near != npos) {
+        return near;
+    }
     const Unit* units = m_units;
     const auto raw = [this, units, c](std::size_t start, std::size_t end) {
         if (c == u' ') {
@@ -406,6 +486,14 @@ std::size_t TokenizerText<Unit>::findGreaterOr(char16_t c, std::size_t from) con
 {
     if (from >= m_size) {
         return npos;
+    }
+    const std::size_t near =
+        c == u' '
+            ? nearHit(from,
+                      [](char16_t unit) { return unit == u'>' || isTokenizerWhitespace(unit); })
+            : nearHit(from, [c](char16_t unit) { return unit == u'>' || unit == c; });
+    if (near != npos) {
+        return near;
     }
     const Unit* units = m_units;
     std::size_t hit = 0;
@@ -433,6 +521,10 @@ std::size_t TokenizerText<Unit>::findClosingQuote(char16_t quote, std::size_t fr
     if (from >= m_size) {
         return npos;
     }
+    const std::size_t near = nearHit(from, [quote](char16_t unit) { return unit == quote; });
+    if (near != npos) {
+        return near;
+    }
     const Unit* units = m_units;
     // Values are the bulk of the chart: note that the one skipped holds no
     // "<", and the next step need not search it again.
@@ -452,6 +544,12 @@ std::size_t TokenizerText<Unit>::findClosingQuote(char16_t quote, std::size_t fr
 template <class Unit>
 std::size_t TokenizerText<Unit>::findScanStop(std::size_t from) const
 {
+    const std::size_t near = nearHit(from, [](char16_t unit) {
+        return isTokenizerWhitespace(unit) || unit == u'=' || unit == u'/' || unit == u'>';
+    });
+    if (near != npos) {
+        return near;
+    }
     const Unit* units = m_units;
     const std::size_t hit =
         m_scanStopMemo.find(from, m_size, [this, units](std::size_t start, std::size_t end) {

@@ -58,7 +58,7 @@ public:
         if (i >= m_checked) {
             checkThrough(i + 1);
         }
-        return i < m_count ? static_cast<char16_t>(static_cast<Unit>(m_units[i]) & unitMask) : u' ';
+        return i < m_count ? raw(i) : u' ';
     }
     bool isSpace(std::size_t i) const { return isTokenizerWhitespace(at(i)); }
     // The first visible index after the whitespace at i.
@@ -66,6 +66,12 @@ public:
     // The visible units of [begin, end) (cut at the end), whitespace as SPACE,
     // widened to UTF-16.
     std::u16string slice(std::size_t begin, std::size_t end) const;
+    // The slice appended to `out`.
+    void appendSlice(std::size_t begin, std::size_t end, std::u16string& out) const;
+    // `out` set to the slice with A-Z lowered, in the storage it already has.
+    void assignLowered(std::size_t begin, std::size_t end, std::u16string& out) const;
+    // Whether `c` stands in the document's units of [begin, end).
+    bool contains(char16_t c, std::size_t begin, std::size_t end) const;
     // The document's own bytes of [begin, end) when they are the slice
     // unchanged: a single-byte document, inside it, and printable ASCII
     // (no whitespace) without "&".
@@ -92,6 +98,16 @@ private:
 
     template <class Scan>
     std::size_t search(std::size_t from, std::size_t end, bool whitespace, Scan scan) const;
+    // The first unit matching within a few units of `from` and inside the
+    // checked document, or npos: most hits are that close, and there a look
+    // unit by unit costs less than setting up a vector scan.
+    template <class Match>
+    std::size_t nearHit(std::size_t from, Match match) const;
+    // The unit at i < m_count as it stands, widened without mapping.
+    char16_t raw(std::size_t i) const
+    {
+        return static_cast<char16_t>(static_cast<Unit>(m_units[i]) & unitMask);
+    }
     SearchMemo* memoFor(char16_t c) const;
 
     // Looks for the cut up to `end` (and a little further), moving the end
