@@ -95,7 +95,7 @@ void AttributeScanner<Unit>::scan(std::size_t tag, std::size_t nameLength)
 {
     if (m_result.attributes.bucket_count() > largeBucketCount) {
         m_result.attributes = decltype(m_result.attributes)();
-    } else {
+    } else if (!m_result.attributes.empty()) {
         m_result.attributes.clear();
     }
     m_result.trail.reset();
@@ -258,13 +258,22 @@ void AttributeScanner<Unit>::keepTrail()
 }
 
 template <class Unit>
-const RawValue* AttributeScanner<Unit>::lookup(const std::u16string& lowerName) const
+const RawValue* AttributeScanner<Unit>::lookup(std::u16string_view name) const
 {
-    const auto found = m_result.attributes.find(lowerName);
+    if (m_result.attributes.empty() && !m_result.trail) {
+        return nullptr;
+    }
+    m_sought.assign(name);
+    for (char16_t& unit : m_sought) {
+        if (unit >= u'A' && unit <= u'Z') {
+            unit = char16_t(unit + 32);
+        }
+    }
+    const auto found = m_result.attributes.find(m_sought);
     if (found != m_result.attributes.end()) {
         return &found->second;
     }
-    return m_result.trail ? m_result.trail->find(lowerName, m_result.trailStart) : nullptr;
+    return m_result.trail ? m_result.trail->find(m_sought, m_result.trailStart) : nullptr;
 }
 
 template <class Unit>

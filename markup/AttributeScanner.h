@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -50,8 +51,8 @@ public:
     // units; npos for no tag, which has no attributes.
     void scan(std::size_t tag, std::size_t nameLength);
 
-    // The value stored under the lower-cased name, or null.
-    const RawValue* lookup(const std::u16string& lowerName) const;
+    // The value stored under the name (compared with A-Z lowered), or null.
+    const RawValue* lookup(std::u16string_view name) const;
     // The stored names, in no particular order.
     std::vector<std::u16string> names() const;
 
@@ -86,6 +87,8 @@ private:
     Result m_result;
     // The name whose value comes next.
     std::u16string m_pending;
+    // The name looked up, lowered.
+    mutable std::u16string m_sought;
     bool m_joined = false;
     // The latest long scans, and the steps of the scan in progress.
     std::vector<std::shared_ptr<const ScanTrail>> m_trails;

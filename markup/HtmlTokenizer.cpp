@@ -178,7 +178,7 @@ template <class Unit>
 const RawValue* UnitWalker<Unit>::lookup(std::u16string_view name) const
 {
     ensureScanned();
-    return m_scanner.lookup(loweredAtoZ(name));
+    return m_scanner.lookup(name);
 }
 
 template <class Unit>

@@ -24,6 +24,17 @@ public:
     // than what is known.
     void noteNone(std::size_t from, std::size_t to);
 
+    // Whether the first hit at or after `from` is known without a search;
+    // then `hit` is it (npos: none).
+    bool known(std::size_t from, std::size_t& hit) const
+    {
+        if (m_hitKnown && m_from != npos && m_from <= from && from <= m_clear) {
+            hit = m_clear;
+            return true;
+        }
+        return false;
+    }
+
 private:
     std::size_t m_from = npos;
     std::size_t m_clear = npos;

@@ -252,7 +252,7 @@ TokenizerText<Unit>::TokenizerText(const Unit* units, std::size_t count,
 }
 
 template <class Unit>
-bool TokenizerText<Unit>::greaterFollows(std::size_t from) const
+bool TokenizerText<Unit>::greaterFollowsUnchecked(std::size_t from) const
 {
     // Checking goes on only while no ">" is known at or after `from`.
     while (m_lastGreater == npos || from > m_lastGreater) {
@@ -337,29 +337,39 @@ void TokenizerText<Unit>::assignLowered(std::size_t begin, std::size_t end,
     if (end > m_checked) {
         checkThrough(end);
     }
-    // Names mostly lie inside the document without whitespace: each unit
-    // stands for itself.
-    if (begin <= end && end <= m_count) {
-        out.resize(end - begin);
-        std::size_t k = 0;
-        for (; k < end - begin; ++k) {
-            const char16_t unit = raw(begin + k);
-            if (unit <= u' ' || unit >= 0x80) {
-                break;
+    if (begin > end || end > m_count) {
+        out.clear();
+        appendSlice(begin, end, out);
+        for (char16_t& unit : out) {
+            if (unit >= u'A' && unit <= u'Z') {
+                unit = char16_t(unit + 32);
             }
-            out[k] = unit >= u'A' && unit <= u'Z' ? char16_t(unit + 32) : unit;
         }
-        if (k == end - begin) {
-            return;
-        }
+        return;
     }
-    out.clear();
-    appendSlice(begin, end, out);
-    for (char16_t& unit : out) {
-        if (unit >= u'A' && unit <= u'Z') {
-            unit = char16_t(unit + 32);
+    // Names are short: collapsed, widened and lowered in one pass, into the
+    // storage `out` already has.
+    out.resize(end - begin);
+    bool lastOrdinary = begin > 0 && !isSpace(begin - 1);
+    std::size_t written = 0;
+    for (std::size_t i = begin; i < end; ++i) {
+        char16_t unit = raw(i);
+        if (isTokenizerWhitespace(unit)) {
+            if (lastOrdinary) {
+                out[written++] = u' ';
+                lastOrdinary = false;
+            }
+            continue;
         }
+        lastOrdinary = true;
+        if constexpr (sizeof(Unit) == 1) {
+            if (unit >= 0x80) {
+                unit = windows1252ToUnit(static_cast<std::uint8_t>(unit));
+            }
+        }
+        out[written++] = unit >= u'A' && unit <= u'Z' ? char16_t(unit + 32) : unit;
     }
+    out.resize(written);
 }
 
 template <class Unit>
@@ -417,16 +427,21 @@ std::size_t TokenizerText<Unit>::search(std::size_t from, std::size_t end, bool 
     return end;
 }
 
-// How far a search looks unit by unit before it scans.
-constexpr std::size_t nearUnits = 8;
-
 template <class Unit>
-template <class Match>
-std::size_t TokenizerText<Unit>::nearHit(std::size_t from, Match match) const
+template <std::size_t N>
+[[gnu::always_inline]] inline std::size_t TokenizerText<Unit>::nearHit(
+    std::size_t from, const char16_t (&units)[N]) const
 {
-    const std::size_t end = std::min({from + nearUnits, m_count, m_checked});
-    for (std::size_t i = from; i < end; ++i) {
-        if (match(raw(i))) {
+    constexpr std::size_t lanes = 16 / sizeof(Unit);
+    const UnitSet<Unit, N> set(units);
+    const std::size_t known = std::min(m_count, m_checked);
+    if (from + lanes <= known) {
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(set.match(load(m_units + from))));
+        return mask == 0 ? npos
+                         : from + static_cast<std::size_t>(__builtin_ctz(mask)) / sizeof(Unit);
+    }
+    for (std::size_t i = from; i < known; ++i) {
+        if (set.contains(m_units[i])) {
             return i;
         }
     }
@@ -460,13 +475,18 @@ std::size_t TokenizerText<Unit>::find(char16_t c, std::size_t from) const
     if (from >= m_size) {
         return npos;
     }
-    const std::size_t near = c == u' ' ? nearHit(from, isTokenizerWhitespace)
-                                       : nearHit(from, [c](char16_t unit) { return unit == c; });
+    SearchMemo* memo = memoFor(c);
+    std::size_t hit = npos;
+    if (memo != nullptr && memo->known(from, hit)) {
+        return hit >= m_size ? npos : hit;
+    }
+    const std::size_t near =
+        c == u' ' ? nearHit(from, {u' ', u'\t', u'\n', u'\r'}) : nearHit(from, {c});
     if (near != npos) {
         return near;
     }
     const Unit* units = m_units;
-    const auto raw = [this, units, c](std::size_t start, std::size_t end) {
+    const auto scanRaw = [this, units, c](std::size_t start, std::size_t end) {
         if (c == u' ') {
             return search(start, end, true, [units](std::size_t a, std::size_t b) {
                 return scanFor(units, a, b, {u' ', u'\t', u'\n', u'\r'});
@@ -476,8 +496,7 @@ std::size_t TokenizerText<Unit>::find(char16_t c, std::size_t from) const
             return scanFor(units, a, b, {c});
         });
     };
-    SearchMemo* memo = memoFor(c);
-    const std::size_t hit = memo != nullptr ? memo->find(from, m_size, raw) : raw(from, m_size);
+    hit = memo != nullptr ? memo->find(from, m_size, scanRaw) : scanRaw(from, m_size);
     return hit >= m_size ? npos : hit;
 }
 
@@ -488,10 +507,7 @@ std::size_t TokenizerText<Unit>::findGreaterOr(char16_t c, std::size_t from) con
         return npos;
     }
     const std::size_t near =
-        c == u' '
-            ? nearHit(from,
-                      [](char16_t unit) { return unit == u'>' || isTokenizerWhitespace(unit); })
-            : nearHit(from, [c](char16_t unit) { return unit == u'>' || unit == c; });
+        c == u' ' ? nearHit(from, {u'>', u' ', u'\t', u'\n', u'\r'}) : nearHit(from, {u'>', c});
     if (near != npos) {
         return near;
     }
@@ -521,14 +537,19 @@ std::size_t TokenizerText<Unit>::findClosingQuote(char16_t quote, std::size_t fr
     if (from >= m_size) {
         return npos;
     }
-    const std::size_t near = nearHit(from, [quote](char16_t unit) { return unit == quote; });
+    SearchMemo* memo = memoFor(quote);
+    std::size_t hit = npos;
+    if (memo->known(from, hit)) {
+        return hit >= m_size ? npos : hit;
+    }
+    const std::size_t near = nearHit(from, {quote});
     if (near != npos) {
         return near;
     }
     const Unit* units = m_units;
     // Values are the bulk of the chart: note that the one skipped holds no
     // "<", and the next step need not search it again.
-    const auto raw = [this, units, quote](std::size_t start, std::size_t end) {
+    const auto scanRaw = [this, units, quote](std::size_t start, std::size_t end) {
         return search(start, end, false, [this, units, quote](std::size_t a, std::size_t b) {
             const std::size_t stop = scanFor(units, a, b, {quote, u'<'});
             m_lessMemo.noteNone(a, stop);
@@ -537,26 +558,27 @@ std::size_t TokenizerText<Unit>::findClosingQuote(char16_t quote, std::size_t fr
                        : scanFor(units, stop + 1, b, {quote});
         });
     };
-    const std::size_t hit = memoFor(quote)->find(from, m_size, raw);
+    hit = memo->find(from, m_size, scanRaw);
     return hit >= m_size ? npos : hit;
 }
 
 template <class Unit>
 std::size_t TokenizerText<Unit>::findScanStop(std::size_t from) const
 {
-    const std::size_t near = nearHit(from, [](char16_t unit) {
-        return isTokenizerWhitespace(unit) || unit == u'=' || unit == u'/' || unit == u'>';
-    });
+    std::size_t hit = npos;
+    if (m_scanStopMemo.known(from, hit)) {
+        return hit >= m_size ? npos : hit;
+    }
+    const std::size_t near = nearHit(from, {u' ', u'\t', u'\n', u'\r', u'=', u'/', u'>'});
     if (near != npos) {
         return near;
     }
     const Unit* units = m_units;
-    const std::size_t hit =
-        m_scanStopMemo.find(from, m_size, [this, units](std::size_t start, std::size_t end) {
-            return search(start, end, true, [units](std::size_t a, std::size_t b) {
-                return scanFor(units, a, b, {u' ', u'\t', u'\n', u'\r', u'=', u'/', u'>'});
-            });
+    hit = m_scanStopMemo.find(from, m_size, [this, units](std::size_t start, std::size_t end) {
+        return search(start, end, true, [units](std::size_t a, std::size_t b) {
+            return scanFor(units, a, b, {u' ', u'\t', u'\n', u'\r', u'=', u'/', u'>'});
         });
+    });
     return hit >= m_size ? npos : hit;
 }
 

@@ -55,7 +55,8 @@ public:
     // The unit at i, whitespace as it stands; SPACE behind the document.
     char16_t at(std::size_t i) const
     {
-        if (i >= m_checked) {
+        // Past the end checking could only move the end further back.
+        if (i >= m_checked && i < m_count) {
             checkThrough(i + 1);
         }
         return i < m_count ? raw(i) : u' ';
@@ -91,18 +92,24 @@ public:
     // The first "-->" starting at or after `from`.
     std::size_t findCommentEnd(std::size_t from) const;
     // Whether a ">" stands at or after `from`.
-    bool greaterFollows(std::size_t from) const;
+    bool greaterFollows(std::size_t from) const
+    {
+        if (m_lastGreater != npos && from <= m_lastGreater) {
+            return true;
+        }
+        return m_checked < m_count && greaterFollowsUnchecked(from);
+    }
 
 private:
     static constexpr unsigned unitMask = sizeof(Unit) == 1 ? 0xFF : 0xFFFF;
 
     template <class Scan>
     std::size_t search(std::size_t from, std::size_t end, bool whitespace, Scan scan) const;
-    // The first unit matching within a few units of `from` and inside the
-    // checked document, or npos: most hits are that close, and there a look
-    // unit by unit costs less than setting up a vector scan.
-    template <class Match>
-    std::size_t nearHit(std::size_t from, Match match) const;
+    // The first of `units` in the one vector's width from `from`, inside the
+    // checked document, or npos: most hits are that close, and the look costs
+    // less than the remembered search.
+    template <std::size_t N>
+    std::size_t nearHit(std::size_t from, const char16_t (&units)[N]) const;
     // The unit at i < m_count as it stands, widened without mapping.
     char16_t raw(std::size_t i) const
     {
@@ -113,6 +120,8 @@ private:
     // Looks for the cut up to `end` (and a little further), moving the end
     // of the document to it when found.
     void checkThrough(std::size_t end) const;
+    // greaterFollows once the part checked so far holds no ">" at or after `from`.
+    bool greaterFollowsUnchecked(std::size_t from) const;
 
     std::shared_ptr<const void> m_owner;
     const Unit* m_units;
