@@ -142,6 +142,9 @@ template <class Unit>
 void UnitWalker<Unit>::appendDecoded(std::size_t begin, std::size_t end, std::u16string& out) const
 {
     // Without "&" a slice is its own decoding.
+    if (m_text.appendPlain(begin, end, out)) {
+        return;
+    }
     if (!m_text.contains(u'&', begin, end)) {
         m_text.appendSlice(begin, end, out);
         return;

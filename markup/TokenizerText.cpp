@@ -192,6 +192,30 @@ std::size_t findNotPlainAscii(const char* text, std::size_t from, std::size_t en
     return end;
 }
 
+// The first unit in text[from, end) at or below SPACE or "&", or `end`.
+std::size_t findNotPlain(const char16_t* text, std::size_t from, std::size_t end)
+{
+    const __m128i space = _mm_set1_epi16(0x20);
+    const __m128i ampersand = _mm_set1_epi16(u'&');
+    const __m128i zero = _mm_setzero_si128();
+    std::size_t i = from;
+    for (; i + 8 <= end; i += 8) {
+        const __m128i v = load(text + i);
+        // A saturating subtraction leaves zero exactly for the units <= U+0020.
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+            _mm_cmpeq_epi16(_mm_subs_epu16(v, space), zero), _mm_cmpeq_epi16(v, ampersand))));
+        if (mask != 0) {
+            return i + static_cast<std::size_t>(__builtin_ctz(mask)) / 2;
+        }
+    }
+    for (; i < end; ++i) {
+        if (text[i] <= u' ' || text[i] == u'&') {
+            return i;
+        }
+    }
+    return end;
+}
+
 // The units with whitespace collapsed (as collapseWhitespace does) and
 // widened from Windows-1252; returns the count written.
 std::size_t collapseInto(const char* in, std::size_t count, char16_t* out, bool& lastOrdinary)
@@ -378,6 +402,30 @@ bool TokenizerText<Unit>::contains(char16_t c, std::size_t begin, std::size_t en
     checkThrough(end);
     end = std::min(end, m_count);
     return begin < end && scanFor(m_units, begin, end, {c}) != end;
+}
+
+template <class Unit>
+bool TokenizerText<Unit>::appendPlain(std::size_t begin, std::size_t end, std::u16string& out) const
+{
+    checkThrough(end);
+    if (begin > end || end > m_count) {
+        return false;
+    }
+    if constexpr (sizeof(Unit) == 1) {
+        if (findNotPlainAscii(m_units, begin, end) != end) {
+            return false;
+        }
+        const std::size_t start = out.size();
+        out.resize(start + (end - begin));
+        widenPrintableAscii(reinterpret_cast<const unsigned char*>(m_units + begin), end - begin,
+                            out.data() + start);
+    } else {
+        if (findNotPlain(m_units, begin, end) != end) {
+            return false;
+        }
+        out.append(m_units + begin, end - begin);
+    }
+    return true;
 }
 
 template <class Unit>

@@ -71,6 +71,10 @@ public:
     void appendSlice(std::size_t begin, std::size_t end, std::u16string& out) const;
     // `out` set to the slice with A-Z lowered, in the storage it already has.
     void assignLowered(std::size_t begin, std::size_t end, std::u16string& out) const;
+    // The slice appended to `out` when it is the document's units unchanged
+    // and holds no "&" (inside the document, no unit up to SPACE, single
+    // bytes all printable ASCII); false and `out` untouched otherwise.
+    bool appendPlain(std::size_t begin, std::size_t end, std::u16string& out) const;
     // Whether `c` stands in the document's units of [begin, end).
     bool contains(char16_t c, std::size_t begin, std::size_t end) const;
     // The document's own bytes of [begin, end) when they are the slice
