@@ -18,7 +18,7 @@ public:
     // The first hit at or after `from` in a text of `size` units, or npos;
     // `raw(from, end)` gives the first hit in [from, end), or `end`.
     template <class RawSearch>
-    std::size_t find(std::size_t from, std::size_t size, RawSearch raw);
+    std::size_t find(std::size_t from, std::size_t size, const RawSearch& raw);
 
     // Learnt elsewhere: no hit in [from, to). Kept when it reaches further
     // than what is known.
@@ -44,7 +44,7 @@ private:
 // --- implementation ---
 
 template <class RawSearch>
-std::size_t SearchMemo::find(std::size_t from, std::size_t size, RawSearch raw)
+std::size_t SearchMemo::find(std::size_t from, std::size_t size, const RawSearch& raw)
 {
     if (from >= size) {
         return npos;

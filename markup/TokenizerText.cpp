@@ -46,6 +46,7 @@ template <class Unit, std::size_t N>
 struct UnitSet {
     explicit UnitSet(const char16_t (&units)[N])
     {
+#pragma GCC unroll 8
         for (std::size_t k = 0; k < N; ++k) {
             wanted[k] = units[k];
             vectors[k] = splat<Unit>(units[k]);
@@ -54,6 +55,7 @@ struct UnitSet {
     __m128i match(__m128i v) const
     {
         __m128i any = equal<Unit>(v, vectors[0]);
+#pragma GCC unroll 8
         for (std::size_t k = 1; k < N; ++k) {
             any = _mm_or_si128(any, equal<Unit>(v, vectors[k]));
         }
@@ -62,6 +64,7 @@ struct UnitSet {
     bool contains(Unit unit) const
     {
         const auto value = static_cast<char16_t>(unit & (sizeof(Unit) == 1 ? 0xFF : 0xFFFF));
+#pragma GCC unroll 8
         for (std::size_t k = 0; k < N; ++k) {
             if (value == wanted[k]) {
                 return true;
@@ -450,7 +453,7 @@ bool TokenizerText<Unit>::plainBytes(std::size_t begin, std::size_t end,
 template <class Unit>
 template <class Scan>
 std::size_t TokenizerText<Unit>::search(std::size_t from, std::size_t end, bool whitespace,
-                                        Scan scan) const
+                                        const Scan& scan) const
 {
     // Inside the document the scan, over stretches checked for the cut;
     // behind it only whitespace, which comes right where the document ends.

@@ -108,7 +108,7 @@ private:
     static constexpr unsigned unitMask = sizeof(Unit) == 1 ? 0xFF : 0xFFFF;
 
     template <class Scan>
-    std::size_t search(std::size_t from, std::size_t end, bool whitespace, Scan scan) const;
+    std::size_t search(std::size_t from, std::size_t end, bool whitespace, const Scan& scan) const;
     // The first of `units` in the one vector's width from `from`, inside the
     // checked document, or npos: most hits are that close, and the look costs
     // less than the remembered search.
