@@ -19,6 +19,41 @@ struct RawValue {
     std::size_t end = 0;
 };
 
+// Names and the first value stored under each: the first few in a list,
+// which most tags never outgrow and which keeps its strings' storage from tag
+// to tag, the rest in a map, so that a tag with very many stays linear.
+class AttributeTable {
+public:
+    void clear();
+    // Stores the value unless the name has one.
+    void add(const std::u16string& name, RawValue value);
+    const RawValue* find(const std::u16string& name) const;
+    bool empty() const { return m_listed == 0; }
+    bool contains(const std::u16string& name) const { return find(name) != nullptr; }
+    std::size_t size() const { return m_listed + m_map.size(); }
+    template <class Visit>
+    void forEach(Visit visit) const;
+
+private:
+    static constexpr std::size_t listLength = 8;
+
+    // [0, m_listed) are in use; those after keep their storage.
+    std::vector<std::pair<std::u16string, RawValue>> m_list;
+    std::size_t m_listed = 0;
+    std::unordered_map<std::u16string, RawValue> m_map;
+};
+
+template <class Visit>
+void AttributeTable::forEach(Visit visit) const
+{
+    for (std::size_t k = 0; k < m_listed; ++k) {
+        visit(m_list[k].first);
+    }
+    for (const auto& entry : m_map) {
+        visit(entry.first);
+    }
+}
+
 // Reads a tag's attributes: from after its name, a SPACE starts a name that
 // runs to the next "=" or ">", an "=" a value (quoted up to the same quote,
 // else up to the next SPACE or ">"), a "/" marks the tag self-closing, and
@@ -32,7 +67,7 @@ struct ScanTrail;
 
 // What a scan found, whatever the text's units; copied whole into a bookmark.
 struct AttributeScan {
-    std::unordered_map<std::u16string, RawValue> attributes;
+    AttributeTable attributes;
     // The trail the scan joined and the step where it did.
     std::shared_ptr<const ScanTrail> trail;
     std::size_t trailStart = 0;

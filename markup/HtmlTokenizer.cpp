@@ -217,7 +217,12 @@ std::u16string UnitWalker<Unit>::getInnerText()
     if (selfClosing()) {
         return result;
     }
-    const std::u16string endName = u"/" + m_currentTag;
+    // The closing tag is "/" and the name.
+    const std::u16string name = m_currentTag;
+    const auto closes = [&name](const std::u16string& tag) {
+        return tag.size() == name.size() + 1 && tag[0] == u'/' &&
+               std::u16string_view(tag).substr(1) == name;
+    };
     for (;;) {
         // Before the first tag the piece starts at the text's start; a tag
         // with no ">" after it gives an empty piece.
@@ -230,11 +235,13 @@ std::u16string UnitWalker<Unit>::getInnerText()
         if (!emptyPiece) {
             appendDecoded(pieceStart, m_position, result);
         }
-        if (m_currentTag == endName) {
+        if (closes(m_currentTag)) {
             break;
         }
     }
-    return collapseWhitespace(result);
+    bool lastOrdinary = false;
+    result.resize(collapseWhitespace(result.data(), result.size(), result.data(), lastOrdinary));
+    return result;
 }
 
 template <class Unit>
