@@ -93,6 +93,9 @@ std::size_t scan(const Unit* text, std::size_t from, std::size_t end, const Unit
     };
     std::size_t i = from;
     while (i + 4 * lanes <= end) {
+        // A long scan reads a mapped file page by page, where the processor
+        // does not fetch ahead by itself.
+        _mm_prefetch(reinterpret_cast<const char*>(text + i) + 4096, _MM_HINT_T0);
         const __m128i m0 = set.match(load(text + i));
         const __m128i m1 = set.match(load(text + i + lanes));
         const __m128i m2 = set.match(load(text + i + 2 * lanes));
@@ -217,6 +220,35 @@ std::size_t findNotPlain(const char16_t* text, std::size_t from, std::size_t end
         }
     }
     return end;
+}
+
+// Widens the leading printable ASCII bytes but "&" of in[0, count) into
+// `out` and returns how many there are; may write up to `count` units.
+std::size_t widenPlainAscii(const char* in, std::size_t count, char16_t* out)
+{
+    // Signed, so that bytes 80..FF count as below 21 too.
+    const __m128i above = _mm_set1_epi8(0x21);
+    const __m128i ampersand = _mm_set1_epi8('&');
+    const __m128i zero = _mm_setzero_si128();
+    std::size_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m128i v = load(in + i);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(v, zero));
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmplt_epi8(v, above), _mm_cmpeq_epi8(v, ampersand))));
+        if (mask != 0) {
+            return i + static_cast<std::size_t>(__builtin_ctz(mask));
+        }
+    }
+    for (; i < count; ++i) {
+        const auto byte = static_cast<unsigned char>(in[i]);
+        if (byte < 0x21 || byte > 0x7F || byte == '&') {
+            return i;
+        }
+        out[i] = byte;
+    }
+    return count;
 }
 
 // The units with whitespace collapsed (as collapseWhitespace does) and
@@ -415,13 +447,13 @@ bool TokenizerText<Unit>::appendPlain(std::size_t begin, std::size_t end, std::u
         return false;
     }
     if constexpr (sizeof(Unit) == 1) {
-        if (findNotPlainAscii(m_units, begin, end) != end) {
-            return false;
-        }
+        // Checked while widened.
         const std::size_t start = out.size();
         out.resize(start + (end - begin));
-        widenPrintableAscii(reinterpret_cast<const unsigned char*>(m_units + begin), end - begin,
-                            out.data() + start);
+        if (widenPlainAscii(m_units + begin, end - begin, out.data() + start) != end - begin) {
+            out.resize(start);
+            return false;
+        }
     } else {
         if (findNotPlain(m_units, begin, end) != end) {
             return false;
