@@ -10,18 +10,6 @@
 
 namespace pictorel {
 
-// The text with A-Z lowered and every other unit kept.
-inline std::u16string loweredAtoZ(std::u16string_view text)
-{
-    std::u16string lower(text);
-    for (char16_t& unit : lower) {
-        if (unit >= u'A' && unit <= u'Z') {
-            unit = char16_t(unit + 32);
-        }
-    }
-    return lower;
-}
-
 inline bool isTokenizerWhitespace(char16_t unit)
 {
     return unit == u' ' || unit == u'\t' || unit == u'\n' || unit == u'\r';
