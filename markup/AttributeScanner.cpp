@@ -49,6 +49,49 @@ std::size_t lowerBoundFrom(const std::vector<std::size_t>& v, std::size_t target
 
 }  // namespace
 
+void AttributeTable::clear()
+{
+    m_listed = 0;
+    if (m_map.bucket_count() > largeBucketCount) {
+        m_map = decltype(m_map)();
+    } else if (!m_map.empty()) {
+        m_map.clear();
+    }
+}
+
+void AttributeTable::add(const std::u16string& name, RawValue value)
+{
+    for (std::size_t k = 0; k < m_listed; ++k) {
+        if (m_list[k].first == name) {
+            return;
+        }
+    }
+    if (m_listed < listLength) {
+        if (m_listed == m_list.size()) {
+            m_list.emplace_back();
+        }
+        m_list[m_listed].first = name;
+        m_list[m_listed].second = value;
+        ++m_listed;
+        return;
+    }
+    m_map.try_emplace(name, value);
+}
+
+const RawValue* AttributeTable::find(const std::u16string& name) const
+{
+    for (std::size_t k = 0; k < m_listed; ++k) {
+        if (m_list[k].first == name) {
+            return &m_list[k].second;
+        }
+    }
+    if (m_map.empty()) {
+        return nullptr;
+    }
+    const auto found = m_map.find(name);
+    return found == m_map.end() ? nullptr : &found->second;
+}
+
 struct ScanTrail {
     // The SPACE of every step, and the first value tried at it.
     std::vector<std::size_t> spaces;
@@ -93,11 +136,7 @@ struct ScanTrail {
 template <class Unit>
 void AttributeScanner<Unit>::scan(std::size_t tag, std::size_t nameLength)
 {
-    if (m_result.attributes.bucket_count() > largeBucketCount) {
-        m_result.attributes = decltype(m_result.attributes)();
-    } else {
-        m_result.attributes.clear();
-    }
+    m_result.attributes.clear();
     m_result.trail.reset();
     m_result.trailStart = 0;
     m_result.slashStepped = false;
@@ -141,7 +180,7 @@ std::size_t AttributeScanner<Unit>::onGreater(std::size_t i)
     // A name without "=" before the end of the tag has an empty value.
     if (!m_pending.empty()) {
         noteValue({i, i});
-        m_result.attributes.try_emplace(m_pending, RawValue{i, i});
+        m_result.attributes.add(m_pending, RawValue{i, i});
     }
     return npos;
 }
@@ -158,7 +197,7 @@ std::size_t AttributeScanner<Unit>::onEquals(std::size_t i)
         quoted ? m_text->findClosingQuote(quote, begin) : m_text->findTagStop(u' ', i + 1);
     const RawValue value{begin, stop == npos ? begin : stop};
     noteValue(value);
-    m_result.attributes.try_emplace(m_pending, value);
+    m_result.attributes.add(m_pending, value);
     if (stop == npos) {
         return npos;
     }
@@ -178,7 +217,7 @@ std::size_t AttributeScanner<Unit>::onSpace(std::size_t i)
     if (stop == npos) {
         return npos;
     }
-    m_pending = loweredAtoZ(m_text->slice(nameBegin, stop));
+    m_text->assignLowered(nameBegin, stop, m_pending);
     m_steps.back().nameBegin = nameBegin;
     m_steps.back().nameEnd = stop;
     return stop;
@@ -237,6 +276,7 @@ void AttributeScanner<Unit>::keepTrail()
     trail->spaces.reserve(m_steps.size());
     trail->values.reserve(m_steps.size());
     trail->lastSlash = m_steps.size();
+    std::u16string name;
     for (std::size_t k = 0; k < m_steps.size(); ++k) {
         const TrailStep& step = m_steps[k];
         trail->spaces.push_back(step.space);
@@ -245,7 +285,7 @@ void AttributeScanner<Unit>::keepTrail()
             trail->lastSlash = k;
         }
         if (step.hasValue) {
-            const std::u16string name = loweredAtoZ(m_text->slice(step.nameBegin, step.nameEnd));
+            m_text->assignLowered(step.nameBegin, step.nameEnd, name);
             trail->stepsByName[name].steps.push_back(k);
         }
     }
@@ -257,13 +297,21 @@ void AttributeScanner<Unit>::keepTrail()
 }
 
 template <class Unit>
-const RawValue* AttributeScanner<Unit>::lookup(const std::u16string& lowerName) const
+const RawValue* AttributeScanner<Unit>::lookup(std::u16string_view name) const
 {
-    const auto found = m_result.attributes.find(lowerName);
-    if (found != m_result.attributes.end()) {
-        return &found->second;
+    if (m_result.attributes.empty() && !m_result.trail) {
+        return nullptr;
     }
-    return m_result.trail ? m_result.trail->find(lowerName, m_result.trailStart) : nullptr;
+    m_sought.assign(name);
+    for (char16_t& unit : m_sought) {
+        if (unit >= u'A' && unit <= u'Z') {
+            unit = char16_t(unit + 32);
+        }
+    }
+    if (const RawValue* found = m_result.attributes.find(m_sought)) {
+        return found;
+    }
+    return m_result.trail ? m_result.trail->find(m_sought, m_result.trailStart) : nullptr;
 }
 
 template <class Unit>
@@ -271,9 +319,7 @@ std::vector<std::u16string> AttributeScanner<Unit>::names() const
 {
     std::vector<std::u16string> names;
     names.reserve(m_result.attributes.size());
-    for (const auto& entry : m_result.attributes) {
-        names.push_back(entry.first);
-    }
+    m_result.attributes.forEach([&names](const std::u16string& name) { names.push_back(name); });
     if (m_result.trail) {
         for (const auto& [name, named] : m_result.trail->stepsByName) {
             if (named.steps.back() >= m_result.trailStart && !m_result.attributes.contains(name)) {

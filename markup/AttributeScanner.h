@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -17,6 +18,41 @@ struct RawValue {
     std::size_t begin = 0;
     std::size_t end = 0;
 };
+
+// Names and the first value stored under each: the first few in a list,
+// which most tags never outgrow and which keeps its strings' storage from tag
+// to tag, the rest in a map, so that a tag with very many stays linear.
+class AttributeTable {
+public:
+    void clear();
+    // Stores the value unless the name has one.
+    void add(const std::u16string& name, RawValue value);
+    const RawValue* find(const std::u16string& name) const;
+    bool empty() const { return m_listed == 0; }
+    bool contains(const std::u16string& name) const { return find(name) != nullptr; }
+    std::size_t size() const { return m_listed + m_map.size(); }
+    template <class Visit>
+    void forEach(Visit visit) const;
+
+private:
+    static constexpr std::size_t listLength = 8;
+
+    // [0, m_listed) are in use; those after keep their storage.
+    std::vector<std::pair<std::u16string, RawValue>> m_list;
+    std::size_t m_listed = 0;
+    std::unordered_map<std::u16string, RawValue> m_map;
+};
+
+template <class Visit>
+void AttributeTable::forEach(Visit visit) const
+{
+    for (std::size_t k = 0; k < m_listed; ++k) {
+        visit(m_list[k].first);
+    }
+    for (const auto& entry : m_map) {
+        visit(entry.first);
+    }
+}
 
 // Reads a tag's attributes: from after its name, a SPACE starts a name that
 // runs to the next "=" or ">", an "=" a value (quoted up to the same quote,
@@ -31,7 +67,7 @@ struct ScanTrail;
 
 // What a scan found, whatever the text's units; copied whole into a bookmark.
 struct AttributeScan {
-    std::unordered_map<std::u16string, RawValue> attributes;
+    AttributeTable attributes;
     // The trail the scan joined and the step where it did.
     std::shared_ptr<const ScanTrail> trail;
     std::size_t trailStart = 0;
@@ -50,8 +86,8 @@ public:
     // units; npos for no tag, which has no attributes.
     void scan(std::size_t tag, std::size_t nameLength);
 
-    // The value stored under the lower-cased name, or null.
-    const RawValue* lookup(const std::u16string& lowerName) const;
+    // The value stored under the name (compared with A-Z lowered), or null.
+    const RawValue* lookup(std::u16string_view name) const;
     // The stored names, in no particular order.
     std::vector<std::u16string> names() const;
 
@@ -86,6 +122,8 @@ private:
     Result m_result;
     // The name whose value comes next.
     std::u16string m_pending;
+    // The name looked up, lowered.
+    mutable std::u16string m_sought;
     bool m_joined = false;
     // The latest long scans, and the steps of the scan in progress.
     std::vector<std::shared_ptr<const ScanTrail>> m_trails;

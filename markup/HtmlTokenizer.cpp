@@ -83,6 +83,8 @@ private:
 
     void loadTagName();
     void ensureScanned() const;
+    // The slice [begin, end) with its references decoded, appended to `out`.
+    void appendDecoded(std::size_t begin, std::size_t end, std::u16string& out) const;
     const RawValue* lookup(std::u16string_view name) const;
 
     TokenizerText<Unit> m_text;
@@ -133,7 +135,21 @@ void UnitWalker<Unit>::loadTagName()
         m_currentTag.clear();
         return;
     }
-    m_currentTag = loweredAtoZ(m_text.slice(start, m_text.findGreaterOr(u' ', start)));
+    m_text.assignLowered(start, m_text.findGreaterOr(u' ', start), m_currentTag);
+}
+
+template <class Unit>
+void UnitWalker<Unit>::appendDecoded(std::size_t begin, std::size_t end, std::u16string& out) const
+{
+    // Without "&" a slice is its own decoding.
+    if (m_text.appendPlain(begin, end, out)) {
+        return;
+    }
+    if (!m_text.contains(u'&', begin, end)) {
+        m_text.appendSlice(begin, end, out);
+        return;
+    }
+    out += decodeCharacterReferences(m_text.slice(begin, end));
 }
 
 template <class Unit>
@@ -165,7 +181,7 @@ template <class Unit>
 const RawValue* UnitWalker<Unit>::lookup(std::u16string_view name) const
 {
     ensureScanned();
-    return m_scanner.lookup(loweredAtoZ(name));
+    return m_scanner.lookup(name);
 }
 
 template <class Unit>
@@ -175,7 +191,8 @@ bool UnitWalker<Unit>::tryGetAttribute(std::u16string_view name, std::u16string&
     if (found == nullptr) {
         return false;
     }
-    value = decodeCharacterReferences(m_text.slice(found->begin, found->end));
+    value.clear();
+    appendDecoded(found->begin, found->end, value);
     return true;
 }
 
@@ -200,7 +217,12 @@ std::u16string UnitWalker<Unit>::getInnerText()
     if (selfClosing()) {
         return result;
     }
-    const std::u16string endName = u"/" + m_currentTag;
+    // The closing tag is "/" and the name.
+    const std::u16string name = m_currentTag;
+    const auto closes = [&name](const std::u16string& tag) {
+        return tag.size() == name.size() + 1 && tag[0] == u'/' &&
+               std::u16string_view(tag).substr(1) == name;
+    };
     for (;;) {
         // Before the first tag the piece starts at the text's start; a tag
         // with no ">" after it gives an empty piece.
@@ -211,13 +233,15 @@ std::u16string UnitWalker<Unit>::getInnerText()
             break;
         }
         if (!emptyPiece) {
-            result += decodeCharacterReferences(m_text.slice(pieceStart, m_position));
+            appendDecoded(pieceStart, m_position, result);
         }
-        if (m_currentTag == endName) {
+        if (closes(m_currentTag)) {
             break;
         }
     }
-    return collapseWhitespace(result);
+    bool lastOrdinary = false;
+    result.resize(collapseWhitespace(result.data(), result.size(), result.data(), lastOrdinary));
+    return result;
 }
 
 template <class Unit>

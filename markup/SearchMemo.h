@@ -18,11 +18,22 @@ public:
     // The first hit at or after `from` in a text of `size` units, or npos;
     // `raw(from, end)` gives the first hit in [from, end), or `end`.
     template <class RawSearch>
-    std::size_t find(std::size_t from, std::size_t size, RawSearch raw);
+    std::size_t find(std::size_t from, std::size_t size, const RawSearch& raw);
 
     // Learnt elsewhere: no hit in [from, to). Kept when it reaches further
     // than what is known.
     void noteNone(std::size_t from, std::size_t to);
+
+    // Whether the first hit at or after `from` is known without a search;
+    // then `hit` is it (npos: none).
+    bool known(std::size_t from, std::size_t& hit) const
+    {
+        if (m_hitKnown && m_from != npos && m_from <= from && from <= m_clear) {
+            hit = m_clear;
+            return true;
+        }
+        return false;
+    }
 
 private:
     std::size_t m_from = npos;
@@ -33,7 +44,7 @@ private:
 // --- implementation ---
 
 template <class RawSearch>
-std::size_t SearchMemo::find(std::size_t from, std::size_t size, RawSearch raw)
+std::size_t SearchMemo::find(std::size_t from, std::size_t size, const RawSearch& raw)
 {
     if (from >= size) {
         return npos;

@@ -46,6 +46,7 @@ template <class Unit, std::size_t N>
 struct UnitSet {
     explicit UnitSet(const char16_t (&units)[N])
     {
+#pragma GCC unroll 8
         for (std::size_t k = 0; k < N; ++k) {
             wanted[k] = units[k];
             vectors[k] = splat<Unit>(units[k]);
@@ -54,6 +55,7 @@ struct UnitSet {
     __m128i match(__m128i v) const
     {
         __m128i any = equal<Unit>(v, vectors[0]);
+#pragma GCC unroll 8
         for (std::size_t k = 1; k < N; ++k) {
             any = _mm_or_si128(any, equal<Unit>(v, vectors[k]));
         }
@@ -62,6 +64,7 @@ struct UnitSet {
     bool contains(Unit unit) const
     {
         const auto value = static_cast<char16_t>(unit & (sizeof(Unit) == 1 ? 0xFF : 0xFFFF));
+#pragma GCC unroll 8
         for (std::size_t k = 0; k < N; ++k) {
             if (value == wanted[k]) {
                 return true;
@@ -90,6 +93,9 @@ std::size_t scan(const Unit* text, std::size_t from, std::size_t end, const Unit
     };
     std::size_t i = from;
     while (i + 4 * lanes <= end) {
+        // A long scan reads a mapped file page by page, where the processor
+        // does not fetch ahead by itself.
+        _mm_prefetch(reinterpret_cast<const char*>(text + i) + 4096, _MM_HINT_T0);
         const __m128i m0 = set.match(load(text + i));
         const __m128i m1 = set.match(load(text + i + lanes));
         const __m128i m2 = set.match(load(text + i + 2 * lanes));
@@ -148,7 +154,18 @@ std::size_t findLastGreater(const char* units, std::size_t from, std::size_t end
 
 std::size_t findLastGreater(const char16_t* units, std::size_t from, std::size_t end)
 {
-    for (std::size_t i = end; i > from; --i) {
+    // A document whose last ">" stands near its start is read whole.
+    const __m128i greater = _mm_set1_epi16(u'>');
+    std::size_t i = end;
+    while (i >= from + 8) {
+        const auto mask =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(load(units + i - 8), greater)));
+        if (mask != 0) {
+            return i - 8 + static_cast<std::size_t>(31 - __builtin_clz(mask)) / 2;
+        }
+        i -= 8;
+    }
+    for (; i > from; --i) {
         if (units[i - 1] == u'>') {
             return i - 1;
         }
@@ -179,6 +196,59 @@ std::size_t findNotPlainAscii(const char* text, std::size_t from, std::size_t en
         }
     }
     return end;
+}
+
+// The first unit in text[from, end) at or below SPACE or "&", or `end`.
+std::size_t findNotPlain(const char16_t* text, std::size_t from, std::size_t end)
+{
+    const __m128i space = _mm_set1_epi16(0x20);
+    const __m128i ampersand = _mm_set1_epi16(u'&');
+    const __m128i zero = _mm_setzero_si128();
+    std::size_t i = from;
+    for (; i + 8 <= end; i += 8) {
+        const __m128i v = load(text + i);
+        // A saturating subtraction leaves zero exactly for the units <= U+0020.
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+            _mm_cmpeq_epi16(_mm_subs_epu16(v, space), zero), _mm_cmpeq_epi16(v, ampersand))));
+        if (mask != 0) {
+            return i + static_cast<std::size_t>(__builtin_ctz(mask)) / 2;
+        }
+    }
+    for (; i < end; ++i) {
+        if (text[i] <= u' ' || text[i] == u'&') {
+            return i;
+        }
+    }
+    return end;
+}
+
+// Widens the leading printable ASCII bytes but "&" of in[0, count) into
+// `out` and returns how many there are; may write up to `count` units.
+std::size_t widenPlainAscii(const char* in, std::size_t count, char16_t* out)
+{
+    // Signed, so that bytes 80..FF count as below 21 too.
+    const __m128i above = _mm_set1_epi8(0x21);
+    const __m128i ampersand = _mm_set1_epi8('&');
+    const __m128i zero = _mm_setzero_si128();
+    std::size_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m128i v = load(in + i);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(v, zero));
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmplt_epi8(v, above), _mm_cmpeq_epi8(v, ampersand))));
+        if (mask != 0) {
+            return i + static_cast<std::size_t>(__builtin_ctz(mask));
+        }
+    }
+    for (; i < count; ++i) {
+        const auto byte = static_cast<unsigned char>(in[i]);
+        if (byte < 0x21 || byte > 0x7F || byte == '&') {
+            return i;
+        }
+        out[i] = byte;
+    }
+    return count;
 }
 
 // The units with whitespace collapsed (as collapseWhitespace does) and
@@ -241,7 +311,7 @@ TokenizerText<Unit>::TokenizerText(const Unit* units, std::size_t count,
 }
 
 template <class Unit>
-bool TokenizerText<Unit>::greaterFollows(std::size_t from) const
+bool TokenizerText<Unit>::greaterFollowsUnchecked(std::size_t from) const
 {
     // Checking goes on only while no ">" is known at or after `from`.
     while (m_lastGreater == npos || from > m_lastGreater) {
@@ -287,20 +357,29 @@ std::size_t TokenizerText<Unit>::afterSpace(std::size_t i) const
 template <class Unit>
 std::u16string TokenizerText<Unit>::slice(std::size_t begin, std::size_t end) const
 {
+    std::u16string out;
+    appendSlice(begin, end, out);
+    return out;
+}
+
+template <class Unit>
+void TokenizerText<Unit>::appendSlice(std::size_t begin, std::size_t end, std::u16string& out) const
+{
     checkThrough(end);
     end = std::min(end, m_size);
-    std::u16string out;
     if (begin >= end) {
-        return out;
+        return;
     }
     bool lastOrdinary = begin > 0 && !isSpace(begin - 1);
     const std::size_t inside = std::max(begin, std::min(end, m_count));
+    const std::size_t start = out.size();
     // Room for every unit and the two behind the document.
-    out.resize(end - begin + 2);
-    const std::size_t written =
-        inside > begin ? collapseInto(m_units + begin, inside - begin, out.data(), lastOrdinary)
-                       : 0;
-    out.resize(written);
+    out.reserve(start + (end - begin) + 2);
+    out.resize(start + (inside - begin));
+    const std::size_t written = inside > begin ? collapseInto(m_units + begin, inside - begin,
+                                                              out.data() + start, lastOrdinary)
+                                               : 0;
+    out.resize(start + written);
     // The line break behind the document, then the final SPACE.
     if (lastOrdinary && end > m_count && m_tail == 2 && begin <= m_count) {
         out += u' ';
@@ -308,7 +387,80 @@ std::u16string TokenizerText<Unit>::slice(std::size_t begin, std::size_t end) co
     if (end == m_size) {
         out += u' ';
     }
-    return out;
+}
+
+template <class Unit>
+void TokenizerText<Unit>::assignLowered(std::size_t begin, std::size_t end,
+                                        std::u16string& out) const
+{
+    if (end > m_checked) {
+        checkThrough(end);
+    }
+    if (begin > end || end > m_count) {
+        out.clear();
+        appendSlice(begin, end, out);
+        for (char16_t& unit : out) {
+            if (unit >= u'A' && unit <= u'Z') {
+                unit = char16_t(unit + 32);
+            }
+        }
+        return;
+    }
+    // Names are short: collapsed, widened and lowered in one pass, into the
+    // storage `out` already has.
+    out.resize(end - begin);
+    bool lastOrdinary = begin > 0 && !isSpace(begin - 1);
+    std::size_t written = 0;
+    for (std::size_t i = begin; i < end; ++i) {
+        char16_t unit = raw(i);
+        if (isTokenizerWhitespace(unit)) {
+            if (lastOrdinary) {
+                out[written++] = u' ';
+                lastOrdinary = false;
+            }
+            continue;
+        }
+        lastOrdinary = true;
+        if constexpr (sizeof(Unit) == 1) {
+            if (unit >= 0x80) {
+                unit = windows1252ToUnit(static_cast<std::uint8_t>(unit));
+            }
+        }
+        out[written++] = unit >= u'A' && unit <= u'Z' ? char16_t(unit + 32) : unit;
+    }
+    out.resize(written);
+}
+
+template <class Unit>
+bool TokenizerText<Unit>::contains(char16_t c, std::size_t begin, std::size_t end) const
+{
+    checkThrough(end);
+    end = std::min(end, m_count);
+    return begin < end && scanFor(m_units, begin, end, {c}) != end;
+}
+
+template <class Unit>
+bool TokenizerText<Unit>::appendPlain(std::size_t begin, std::size_t end, std::u16string& out) const
+{
+    checkThrough(end);
+    if (begin > end || end > m_count) {
+        return false;
+    }
+    if constexpr (sizeof(Unit) == 1) {
+        // Checked while widened.
+        const std::size_t start = out.size();
+        out.resize(start + (end - begin));
+        if (widenPlainAscii(m_units + begin, end - begin, out.data() + start) != end - begin) {
+            out.resize(start);
+            return false;
+        }
+    } else {
+        if (findNotPlain(m_units, begin, end) != end) {
+            return false;
+        }
+        out.append(m_units + begin, end - begin);
+    }
+    return true;
 }
 
 template <class Unit>
@@ -333,7 +485,7 @@ bool TokenizerText<Unit>::plainBytes(std::size_t begin, std::size_t end,
 template <class Unit>
 template <class Scan>
 std::size_t TokenizerText<Unit>::search(std::size_t from, std::size_t end, bool whitespace,
-                                        Scan scan) const
+                                        const Scan& scan) const
 {
     // Inside the document the scan, over stretches checked for the cut;
     // behind it only whitespace, which comes right where the document ends.
@@ -356,6 +508,27 @@ std::size_t TokenizerText<Unit>::search(std::size_t from, std::size_t end, bool 
         return std::max(from, m_count);
     }
     return end;
+}
+
+template <class Unit>
+template <std::size_t N>
+[[gnu::always_inline]] inline std::size_t TokenizerText<Unit>::nearHit(
+    std::size_t from, const char16_t (&units)[N]) const
+{
+    constexpr std::size_t lanes = 16 / sizeof(Unit);
+    const UnitSet<Unit, N> set(units);
+    const std::size_t known = std::min(m_count, m_checked);
+    if (from + lanes <= known) {
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(set.match(load(m_units + from))));
+        return mask == 0 ? npos
+                         : from + static_cast<std::size_t>(__builtin_ctz(mask)) / sizeof(Unit);
+    }
+    for (std::size_t i = from; i < known; ++i) {
+        if (set.contains(m_units[i])) {
+            return i;
+        }
+    }
+    return npos;
 }
 
 template <class Unit>
@@ -385,8 +558,18 @@ std::size_t TokenizerText<Unit>::find(char16_t c, std::size_t from) const
     if (from >= m_size) {
         return npos;
     }
+    SearchMemo* memo = memoFor(c);
+    std::size_t hit = npos;
+    if (memo != nullptr && memo->known(from, hit)) {
+        return hit >= m_size ? npos : hit;
+    }
+    const std::size_t near =
+        c == u' ' ? nearHit(from, {u' ', u'\t', u'\n', u'\r'}) : nearHit(from, {c});
+    if (near != npos) {
+        return near;
+    }
     const Unit* units = m_units;
-    const auto raw = [this, units, c](std::size_t start, std::size_t end) {
+    const auto scanRaw = [this, units, c](std::size_t start, std::size_t end) {
         if (c == u' ') {
             return search(start, end, true, [units](std::size_t a, std::size_t b) {
                 return scanFor(units, a, b, {u' ', u'\t', u'\n', u'\r'});
@@ -396,8 +579,7 @@ std::size_t TokenizerText<Unit>::find(char16_t c, std::size_t from) const
             return scanFor(units, a, b, {c});
         });
     };
-    SearchMemo* memo = memoFor(c);
-    const std::size_t hit = memo != nullptr ? memo->find(from, m_size, raw) : raw(from, m_size);
+    hit = memo != nullptr ? memo->find(from, m_size, scanRaw) : scanRaw(from, m_size);
     return hit >= m_size ? npos : hit;
 }
 
@@ -406,6 +588,11 @@ std::size_t TokenizerText<Unit>::findGreaterOr(char16_t c, std::size_t from) con
 {
     if (from >= m_size) {
         return npos;
+    }
+    const std::size_t near =
+        c == u' ' ? nearHit(from, {u'>', u' ', u'\t', u'\n', u'\r'}) : nearHit(from, {u'>', c});
+    if (near != npos) {
+        return near;
     }
     const Unit* units = m_units;
     std::size_t hit = 0;
@@ -433,10 +620,19 @@ std::size_t TokenizerText<Unit>::findClosingQuote(char16_t quote, std::size_t fr
     if (from >= m_size) {
         return npos;
     }
+    SearchMemo* memo = memoFor(quote);
+    std::size_t hit = npos;
+    if (memo->known(from, hit)) {
+        return hit >= m_size ? npos : hit;
+    }
+    const std::size_t near = nearHit(from, {quote});
+    if (near != npos) {
+        return near;
+    }
     const Unit* units = m_units;
     // Values are the bulk of the chart: note that the one skipped holds no
     // "<", and the next step need not search it again.
-    const auto raw = [this, units, quote](std::size_t start, std::size_t end) {
+    const auto scanRaw = [this, units, quote](std::size_t start, std::size_t end) {
         return search(start, end, false, [this, units, quote](std::size_t a, std::size_t b) {
             const std::size_t stop = scanFor(units, a, b, {quote, u'<'});
             m_lessMemo.noteNone(a, stop);
@@ -445,20 +641,27 @@ std::size_t TokenizerText<Unit>::findClosingQuote(char16_t quote, std::size_t fr
                        : scanFor(units, stop + 1, b, {quote});
         });
     };
-    const std::size_t hit = memoFor(quote)->find(from, m_size, raw);
+    hit = memo->find(from, m_size, scanRaw);
     return hit >= m_size ? npos : hit;
 }
 
 template <class Unit>
 std::size_t TokenizerText<Unit>::findScanStop(std::size_t from) const
 {
+    std::size_t hit = npos;
+    if (m_scanStopMemo.known(from, hit)) {
+        return hit >= m_size ? npos : hit;
+    }
+    const std::size_t near = nearHit(from, {u' ', u'\t', u'\n', u'\r', u'=', u'/', u'>'});
+    if (near != npos) {
+        return near;
+    }
     const Unit* units = m_units;
-    const std::size_t hit =
-        m_scanStopMemo.find(from, m_size, [this, units](std::size_t start, std::size_t end) {
-            return search(start, end, true, [units](std::size_t a, std::size_t b) {
-                return scanFor(units, a, b, {u' ', u'\t', u'\n', u'\r', u'=', u'/', u'>'});
-            });
+    hit = m_scanStopMemo.find(from, m_size, [this, units](std::size_t start, std::size_t end) {
+        return search(start, end, true, [units](std::size_t a, std::size_t b) {
+            return scanFor(units, a, b, {u' ', u'\t', u'\n', u'\r', u'=', u'/', u'>'});
         });
+    });
     return hit >= m_size ? npos : hit;
 }
 

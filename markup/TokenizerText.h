@@ -10,18 +10,6 @@
 
 namespace pictorel {
 
-// The text with A-Z lowered and every other unit kept.
-inline std::u16string loweredAtoZ(std::u16string_view text)
-{
-    std::u16string lower(text);
-    for (char16_t& unit : lower) {
-        if (unit >= u'A' && unit <= u'Z') {
-            unit = char16_t(unit + 32);
-        }
-    }
-    return lower;
-}
-
 inline bool isTokenizerWhitespace(char16_t unit)
 {
     return unit == u' ' || unit == u'\t' || unit == u'\n' || unit == u'\r';
@@ -55,10 +43,11 @@ public:
     // The unit at i, whitespace as it stands; SPACE behind the document.
     char16_t at(std::size_t i) const
     {
-        if (i >= m_checked) {
+        // Past the end checking could only move the end further back.
+        if (i >= m_checked && i < m_count) {
             checkThrough(i + 1);
         }
-        return i < m_count ? static_cast<char16_t>(static_cast<Unit>(m_units[i]) & unitMask) : u' ';
+        return i < m_count ? raw(i) : u' ';
     }
     bool isSpace(std::size_t i) const { return isTokenizerWhitespace(at(i)); }
     // The first visible index after the whitespace at i.
@@ -66,6 +55,16 @@ public:
     // The visible units of [begin, end) (cut at the end), whitespace as SPACE,
     // widened to UTF-16.
     std::u16string slice(std::size_t begin, std::size_t end) const;
+    // The slice appended to `out`.
+    void appendSlice(std::size_t begin, std::size_t end, std::u16string& out) const;
+    // `out` set to the slice with A-Z lowered, in the storage it already has.
+    void assignLowered(std::size_t begin, std::size_t end, std::u16string& out) const;
+    // The slice appended to `out` when it is the document's units unchanged
+    // and holds no "&" (inside the document, no unit up to SPACE, single
+    // bytes all printable ASCII); false and `out` untouched otherwise.
+    bool appendPlain(std::size_t begin, std::size_t end, std::u16string& out) const;
+    // Whether `c` stands in the document's units of [begin, end).
+    bool contains(char16_t c, std::size_t begin, std::size_t end) const;
     // The document's own bytes of [begin, end) when they are the slice
     // unchanged: a single-byte document, inside it, and printable ASCII
     // (no whitespace) without "&".
@@ -85,18 +84,36 @@ public:
     // The first "-->" starting at or after `from`.
     std::size_t findCommentEnd(std::size_t from) const;
     // Whether a ">" stands at or after `from`.
-    bool greaterFollows(std::size_t from) const;
+    bool greaterFollows(std::size_t from) const
+    {
+        if (m_lastGreater != npos && from <= m_lastGreater) {
+            return true;
+        }
+        return m_checked < m_count && greaterFollowsUnchecked(from);
+    }
 
 private:
     static constexpr unsigned unitMask = sizeof(Unit) == 1 ? 0xFF : 0xFFFF;
 
     template <class Scan>
-    std::size_t search(std::size_t from, std::size_t end, bool whitespace, Scan scan) const;
+    std::size_t search(std::size_t from, std::size_t end, bool whitespace, const Scan& scan) const;
+    // The first of `units` in the one vector's width from `from`, inside the
+    // checked document, or npos: most hits are that close, and the look costs
+    // less than the remembered search.
+    template <std::size_t N>
+    std::size_t nearHit(std::size_t from, const char16_t (&units)[N]) const;
+    // The unit at i < m_count as it stands, widened without mapping.
+    char16_t raw(std::size_t i) const
+    {
+        return static_cast<char16_t>(static_cast<Unit>(m_units[i]) & unitMask);
+    }
     SearchMemo* memoFor(char16_t c) const;
 
     // Looks for the cut up to `end` (and a little further), moving the end
     // of the document to it when found.
     void checkThrough(std::size_t end) const;
+    // greaterFollows once the part checked so far holds no ">" at or after `from`.
+    bool greaterFollowsUnchecked(std::size_t from) const;
 
     std::shared_ptr<const void> m_owner;
     const Unit* m_units;

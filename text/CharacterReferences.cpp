@@ -192,7 +192,7 @@ std::u16string decodeCharacterReferences(std::u16string_view text)
     std::size_t p = 0;
     while (p < text.size()) {
         const std::size_t limit = std::min(text.size(), p + block);
-        const std::size_t ampersand = findUnit(text.data(), p, limit, u'&');
+        const std::size_t ampersand = findNearUnit(text.data(), p, limit, u'&');
         if (ampersand == limit) {
             out.append(text.substr(p, limit - p));
             p = limit;

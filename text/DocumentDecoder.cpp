@@ -95,14 +95,7 @@ void DocumentDecoder::decode(const std::uint8_t* bytes, std::size_t count)
 
 void DocumentDecoder::flush()
 {
-    if (m_form == Form::Normalized) {
-        const std::size_t old = m_text.size();
-        m_text.resize(old + m_staged);
-        m_text.resize(old +
-                      collapseWhitespace(m_staging, m_staged, m_text.data() + old, m_lastOrdinary));
-    } else {
-        m_text.append(m_staging, m_staged);
-    }
+    m_text.append(m_staging, m_staged);
     m_staged = 0;
 }
 
@@ -113,9 +106,21 @@ void DocumentDecoder::put(char16_t unit)
     }
     if (unit == 0) {
         m_afterNul = true;
-    } else {
-        m_staging[m_staged++] = unit;
+        return;
     }
+    // Every whitespace unit comes here, so that runs are collapsed as they
+    // are staged.
+    if (m_form == Form::Normalized) {
+        if (isWhitespaceUnit(unit)) {
+            if (m_lastOrdinary) {
+                m_staging[m_staged++] = u' ';
+                m_lastOrdinary = false;
+            }
+            return;
+        }
+        m_lastOrdinary = true;
+    }
+    m_staging[m_staged++] = unit;
 }
 
 void DocumentDecoder::putCodePoint(char32_t codePoint)
@@ -178,6 +183,7 @@ void DocumentDecoder::decodeSingleBytes(const std::uint8_t* bytes, std::size_t c
                     widenPrintableAscii(bytes + i, room, m_staging + m_staged);
                 m_staged += plain;
                 i += plain;
+                m_lastOrdinary = m_lastOrdinary || plain > 0;
                 if (plain == room) {
                     continue;
                 }
@@ -220,6 +226,7 @@ void DocumentDecoder::decodeUtf16(const std::uint8_t* bytes, std::size_t count)
             copyUtf16AboveSpace(bytes + i, room, bigEndian, m_staging + m_staged);
         m_staged += plain;
         i += 2 * plain;
+        m_lastOrdinary = m_lastOrdinary || plain > 0;
         if (plain == room) {
             continue;
         }

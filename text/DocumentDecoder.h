@@ -72,7 +72,7 @@ private:
     std::uint8_t m_oddByte = 0;
 
     std::u16string m_text;
-    // Decoded units waiting to be collapsed (when normalised) into the text.
+    // Decoded units (collapsed when normalised) waiting to join the text.
     char16_t m_staging[stagingSize + stagingSlack];
     std::size_t m_staged = 0;
 };

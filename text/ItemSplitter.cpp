@@ -21,6 +21,12 @@ void trim(std::u16string& item)
     item.erase(0, first);
 }
 
+// Separators, quotes and parentheses; every other unit only joins its item.
+bool mayChangeState(char16_t c)
+{
+    return c == u',' || c == u' ' || c == u'"' || c == u'\'' || c == u'(' || c == u')';
+}
+
 }  // namespace
 
 std::vector<std::u16string> splitItems(std::u16string_view text, bool atSpaces)
@@ -28,7 +34,9 @@ std::vector<std::u16string> splitItems(std::u16string_view text, bool atSpaces)
     std::vector<std::u16string> items;
     Quoting quoting = Quoting::Outside;
     bool itemOpen = false;
-    for (const char16_t c : text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char16_t c = text[i++];
         const bool separator = c == u',' || (c == u' ' && atSpaces);
         if (separator && quoting == Quoting::Outside) {
             itemOpen = false;
@@ -69,9 +77,15 @@ std::vector<std::u16string> splitItems(std::u16string_view text, bool atSpaces)
                 }
                 item += c;
                 break;
-            default:
-                item += c;
+            default: {
+                // The units up to the next one that could change anything go in whole.
+                const std::size_t start = i - 1;
+                while (i < text.size() && !mayChangeState(text[i])) {
+                    ++i;
+                }
+                item.append(text.substr(start, i - start));
                 break;
+            }
         }
     }
     for (std::u16string& item : items) {

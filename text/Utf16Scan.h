@@ -14,6 +14,11 @@ namespace pictorel {
 // Offset of the first `c` in text[from, size), or `size` when there is none.
 inline std::size_t findUnit(const char16_t* text, std::size_t from, std::size_t size, char16_t c);
 
+// As findUnit, but first one look at the next eight units, for searches whose
+// hits mostly stand close by.
+inline std::size_t findNearUnit(const char16_t* text, std::size_t from, std::size_t size,
+                                char16_t c);
+
 // Offset of the first `a` or `b` in text[from, size), or `size` when there is none.
 inline std::size_t findEitherUnit(const char16_t* text, std::size_t from, std::size_t size,
                                   char16_t a, char16_t b);
@@ -121,6 +126,18 @@ inline std::size_t findUnit(const char16_t* text, std::size_t from, std::size_t 
     return unit_search_detail::scan(
         text, from, size, [needle](__m128i v) { return _mm_cmpeq_epi16(v, needle); },
         [c](char16_t unit) { return unit == c; });
+}
+
+inline std::size_t findNearUnit(const char16_t* text, std::size_t from, std::size_t size,
+                                char16_t c)
+{
+    if (from + 8 > size) {
+        return findUnit(text, from, size, c);
+    }
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(
+        unit_search_detail::load(text + from), _mm_set1_epi16(static_cast<short>(c)))));
+    return mask != 0 ? from + unit_search_detail::firstMarked(mask)
+                     : findUnit(text, from + 8, size, c);
 }
 
 inline std::size_t findEitherUnit(const char16_t* text, std::size_t from, std::size_t size,

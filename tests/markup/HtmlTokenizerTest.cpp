@@ -88,6 +88,10 @@ TEST(HtmlTokenizer, TagNamesAttributesAndSelfClosing)
         {"<a\tb=\"1\"\r\nc='x \n\t y'>", "a {b=1; c=x y} | end"},
         {"<a href='x&amp;y' X&amp;=&lt;>", "a {href=x&y; x&amp;=<} | end"},
         {"<a title='x<y'>", "a {title=x<y} | y' {} | end"},
+        // More names than most tags have, repeated early and late; the next
+        // tag sees none of them.
+        {"<a a=1 b=2 c=3 d=4 e=5 f=6 g=7 h=8 i=9 b=x j=10 i=y K=11 k=z><p i=0>",
+         "a {a=1; b=2; c=3; d=4; e=5; f=6; g=7; h=8; i=9; j=10; k=11} | p {i=0} | end"},
         {"<a b='x> <c>", "a {b=} | c {} | end"},
         // Comments, and what only looks like one.
         {"<!-- <b> -->", "end"},

@@ -62,8 +62,10 @@ TEST(Utf16Scan, FindsLikeAPlainLoop)
         const std::size_t from = random() % (size + 2);
         const ExactBuffer<char16_t> piece(std::u16string_view(text).substr(0, size));
         const char16_t* data = piece.data();
-        EXPECT_EQ(findUnit(data, from, size, u'>'),
-                  naiveFind(text, from, size, [](char16_t u) { return u == u'>'; }));
+        const std::size_t greater =
+            naiveFind(text, from, size, [](char16_t u) { return u == u'>'; });
+        EXPECT_EQ(findUnit(data, from, size, u'>'), greater);
+        EXPECT_EQ(findNearUnit(data, from, size, u'>'), greater);
         EXPECT_EQ(findEitherUnit(data, from, size, u'=', u' '),
                   naiveFind(text, from, size, [](char16_t u) { return u == u'=' || u == u' '; }));
         EXPECT_EQ(findAnyOfFour(data, from, size, u'=', u' ', u'/', u'>'),
@@ -228,6 +230,11 @@ TEST(SearchMemo, AnswersLikeAFreshSearch)
             const std::size_t fresh = raw(std::min(from, text.size()), text.size());
             const std::size_t expected =
                 from >= text.size() || fresh == text.size() ? SearchMemo::npos : fresh;
+            // What it knows without a search is the answer too.
+            std::size_t known = 0;
+            if (from < text.size() && memo.known(from, known)) {
+                EXPECT_EQ(known, expected) << round << " " << query;
+            }
             EXPECT_EQ(memo.find(from, text.size(), raw), expected) << round << " " << query;
         }
     }
