@@ -13,244 +13,6 @@ namespace pictorel {
 
 namespace {
 
-// --- vector searches over either unit ---
-
-template <class Unit>
-__m128i splat(char16_t c);
-template <>
-__m128i splat<char>(char16_t c)
-{
-    return _mm_set1_epi8(static_cast<char>(c));
-}
-template <>
-__m128i splat<char16_t>(char16_t c)
-{
-    return _mm_set1_epi16(static_cast<short>(c));
-}
-
-template <class Unit>
-__m128i equal(__m128i a, __m128i b);
-template <>
-__m128i equal<char>(__m128i a, __m128i b)
-{
-    return _mm_cmpeq_epi8(a, b);
-}
-template <>
-__m128i equal<char16_t>(__m128i a, __m128i b)
-{
-    return _mm_cmpeq_epi16(a, b);
-}
-
-// Which of N units; vectors and single units alike.
-template <class Unit, std::size_t N>
-struct UnitSet {
-    explicit UnitSet(const char16_t (&units)[N])
-    {
-#pragma GCC unroll 8
-        for (std::size_t k = 0; k < N; ++k) {
-            wanted[k] = units[k];
-            vectors[k] = splat<Unit>(units[k]);
-        }
-    }
-    __m128i match(__m128i v) const
-    {
-        __m128i any = equal<Unit>(v, vectors[0]);
-#pragma GCC unroll 8
-        for (std::size_t k = 1; k < N; ++k) {
-            any = _mm_or_si128(any, equal<Unit>(v, vectors[k]));
-        }
-        return any;
-    }
-    bool contains(Unit unit) const
-    {
-        const auto value = static_cast<char16_t>(unit & (sizeof(Unit) == 1 ? 0xFF : 0xFFFF));
-#pragma GCC unroll 8
-        for (std::size_t k = 0; k < N; ++k) {
-            if (value == wanted[k]) {
-                return true;
-            }
-        }
-        return false;
-    }
-    char16_t wanted[N];
-    __m128i vectors[N];
-};
-
-template <class Unit>
-__m128i load(const Unit* p)
-{
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-}
-
-// The first unit of the set in text[from, end), or end; four vectors per round
-// while far from the end, then one, then single units, never past `end`.
-template <class Unit, std::size_t N>
-std::size_t scan(const Unit* text, std::size_t from, std::size_t end, const UnitSet<Unit, N>& set)
-{
-    constexpr std::size_t lanes = 16 / sizeof(Unit);
-    const auto first = [](unsigned mask) {
-        return static_cast<std::size_t>(__builtin_ctz(mask)) / sizeof(Unit);
-    };
-    std::size_t i = from;
-    while (i + 4 * lanes <= end) {
-        // A long scan reads a mapped file page by page, where the processor
-        // does not fetch ahead by itself.
-        _mm_prefetch(reinterpret_cast<const char*>(text + i) + 4096, _MM_HINT_T0);
-        const __m128i m0 = set.match(load(text + i));
-        const __m128i m1 = set.match(load(text + i + lanes));
-        const __m128i m2 = set.match(load(text + i + 2 * lanes));
-        const __m128i m3 = set.match(load(text + i + 3 * lanes));
-        const __m128i any = _mm_or_si128(_mm_or_si128(m0, m1), _mm_or_si128(m2, m3));
-        if (_mm_movemask_epi8(any) != 0) {
-            const __m128i parts[4] = {m0, m1, m2, m3};
-            for (std::size_t k = 0; k < 4; ++k) {
-                const auto mask = static_cast<unsigned>(_mm_movemask_epi8(parts[k]));
-                if (mask != 0) {
-                    return i + k * lanes + first(mask);
-                }
-            }
-        }
-        i += 4 * lanes;
-    }
-    while (i + lanes <= end) {
-        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(set.match(load(text + i))));
-        if (mask != 0) {
-            return i + first(mask);
-        }
-        i += lanes;
-    }
-    for (; i < end; ++i) {
-        if (set.contains(text[i])) {
-            return i;
-        }
-    }
-    return end;
-}
-
-template <class Unit, std::size_t N>
-std::size_t scanFor(const Unit* text, std::size_t from, std::size_t end, const char16_t (&units)[N])
-{
-    return scan(text, from, end, UnitSet<Unit, N>(units));
-}
-
-std::size_t findNul(const char* units, std::size_t from, std::size_t end)
-{
-    const void* nul = std::memchr(units + from, 0, end - from);
-    return nul == nullptr ? end : static_cast<std::size_t>(static_cast<const char*>(nul) - units);
-}
-
-std::size_t findNul(const char16_t* units, std::size_t from, std::size_t end)
-{
-    return scanFor(units, from, end, {u'\0'});
-}
-
-// The last ">" in text[from, end), or npos.
-std::size_t findLastGreater(const char* units, std::size_t from, std::size_t end)
-{
-    const void* last = ::memrchr(units + from, '>', end - from);
-    return last == nullptr ? SearchMemo::npos
-                           : static_cast<std::size_t>(static_cast<const char*>(last) - units);
-}
-
-std::size_t findLastGreater(const char16_t* units, std::size_t from, std::size_t end)
-{
-    // A document whose last ">" stands near its start is read whole.
-    const __m128i greater = _mm_set1_epi16(u'>');
-    std::size_t i = end;
-    while (i >= from + 8) {
-        const auto mask =
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(load(units + i - 8), greater)));
-        if (mask != 0) {
-            return i - 8 + static_cast<std::size_t>(31 - __builtin_clz(mask)) / 2;
-        }
-        i -= 8;
-    }
-    for (; i > from; --i) {
-        if (units[i - 1] == u'>') {
-            return i - 1;
-        }
-    }
-    return SearchMemo::npos;
-}
-
-// The first unit in text[from, end) that is not printable ASCII or is "&",
-// or `end`.
-std::size_t findNotPlainAscii(const char* text, std::size_t from, std::size_t end)
-{
-    // Signed, so that bytes 80..FF count as below 21 too.
-    const __m128i above = _mm_set1_epi8(0x21);
-    const __m128i ampersand = _mm_set1_epi8('&');
-    std::size_t i = from;
-    for (; i + 16 <= end; i += 16) {
-        const __m128i v = load(text + i);
-        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(
-            _mm_or_si128(_mm_cmplt_epi8(v, above), _mm_cmpeq_epi8(v, ampersand))));
-        if (mask != 0) {
-            return i + static_cast<std::size_t>(__builtin_ctz(mask));
-        }
-    }
-    for (; i < end; ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte < 0x21 || byte > 0x7F || byte == '&') {
-            return i;
-        }
-    }
-    return end;
-}
-
-// The first unit in text[from, end) at or below SPACE or "&", or `end`.
-std::size_t findNotPlain(const char16_t* text, std::size_t from, std::size_t end)
-{
-    const __m128i space = _mm_set1_epi16(0x20);
-    const __m128i ampersand = _mm_set1_epi16(u'&');
-    const __m128i zero = _mm_setzero_si128();
-    std::size_t i = from;
-    for (; i + 8 <= end; i += 8) {
-        const __m128i v = load(text + i);
-        // A saturating subtraction leaves zero exactly for the units <= U+0020.
-        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
-            _mm_cmpeq_epi16(_mm_subs_epu16(v, space), zero), _mm_cmpeq_epi16(v, ampersand))));
-        if (mask != 0) {
-            return i + static_cast<std::size_t>(__builtin_ctz(mask)) / 2;
-        }
-    }
-    for (; i < end; ++i) {
-        if (text[i] <= u' ' || text[i] == u'&') {
-            return i;
-        }
-    }
-    return end;
-}
-
-// Widens the leading printable ASCII bytes but "&" of in[0, count) into
-// `out` and returns how many there are; may write up to `count` units.
-std::size_t widenPlainAscii(const char* in, std::size_t count, char16_t* out)
-{
-    // Signed, so that bytes 80..FF count as below 21 too.
-    const __m128i above = _mm_set1_epi8(0x21);
-    const __m128i ampersand = _mm_set1_epi8('&');
-    const __m128i zero = _mm_setzero_si128();
-    std::size_t i = 0;
-    for (; i + 16 <= count; i += 16) {
-        const __m128i v = load(in + i);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(v, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(v, zero));
-        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(
-            _mm_or_si128(_mm_cmplt_epi8(v, above), _mm_cmpeq_epi8(v, ampersand))));
-        if (mask != 0) {
-            return i + static_cast<std::size_t>(__builtin_ctz(mask));
-        }
-    }
-    for (; i < count; ++i) {
-        const auto byte = static_cast<unsigned char>(in[i]);
-        if (byte < 0x21 || byte > 0x7F || byte == '&') {
-            return i;
-        }
-        out[i] = byte;
-    }
-    return count;
-}
-
 // The units with whitespace collapsed (as collapseWhitespace does) and
 // widened from Windows-1252; returns the count written.
 std::size_t collapseInto(const char* in, std::size_t count, char16_t* out, bool& lastOrdinary)
@@ -306,7 +68,7 @@ TokenizerText<Unit>::TokenizerText(const Unit* units, std::size_t count,
       m_checked(cutAtNul ? 0 : count)
 {
     if (!cutAtNul) {
-        m_lastGreater = findLastGreater(m_units, 0, count);
+        m_lastGreater = findLastUnit(m_units, 0, count, u'>');
     }
 }
 
@@ -329,7 +91,7 @@ void TokenizerText<Unit>::checkThrough(std::size_t end) const
     while (m_checked < end && m_checked < m_count) {
         const std::size_t stop = std::min(m_count, std::max(end, m_checked + checkStep));
         const std::size_t nul = findNul(m_units, m_checked, stop);
-        const std::size_t last = findLastGreater(m_units, m_checked, std::min(nul, stop));
+        const std::size_t last = findLastUnit(m_units, m_checked, std::min(nul, stop), u'>');
         if (last != npos) {
             m_lastGreater = last;
         }
@@ -436,7 +198,7 @@ bool TokenizerText<Unit>::contains(char16_t c, std::size_t begin, std::size_t en
 {
     checkThrough(end);
     end = std::min(end, m_count);
-    return begin < end && scanFor(m_units, begin, end, {c}) != end;
+    return begin < end && findUnitOf<true>(m_units, begin, end, {c}) != end;
 }
 
 template <class Unit>
@@ -519,7 +281,7 @@ template <std::size_t N>
     const UnitSet<Unit, N> set(units);
     const std::size_t known = std::min(m_count, m_checked);
     if (from + lanes <= known) {
-        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(set.match(load(m_units + from))));
+        const unsigned mask = vectorMatches(m_units + from, set);
         return mask == 0 ? npos
                          : from + static_cast<std::size_t>(__builtin_ctz(mask)) / sizeof(Unit);
     }
@@ -572,11 +334,11 @@ std::size_t TokenizerText<Unit>::find(char16_t c, std::size_t from) const
     const auto scanRaw = [this, units, c](std::size_t start, std::size_t end) {
         if (c == u' ') {
             return search(start, end, true, [units](std::size_t a, std::size_t b) {
-                return scanFor(units, a, b, {u' ', u'\t', u'\n', u'\r'});
+                return findUnitOf<true>(units, a, b, {u' ', u'\t', u'\n', u'\r'});
             });
         }
         return search(start, end, false, [units, c](std::size_t a, std::size_t b) {
-            return scanFor(units, a, b, {c});
+            return findUnitOf<true>(units, a, b, {c});
         });
     };
     hit = memo != nullptr ? memo->find(from, m_size, scanRaw) : scanRaw(from, m_size);
@@ -598,11 +360,11 @@ std::size_t TokenizerText<Unit>::findGreaterOr(char16_t c, std::size_t from) con
     std::size_t hit = 0;
     if (c == u' ') {
         hit = search(from, m_size, true, [units](std::size_t a, std::size_t b) {
-            return scanFor(units, a, b, {u'>', u' ', u'\t', u'\n', u'\r'});
+            return findUnitOf<true>(units, a, b, {u'>', u' ', u'\t', u'\n', u'\r'});
         });
     } else {
         hit = search(from, m_size, false, [units, c](std::size_t a, std::size_t b) {
-            return scanFor(units, a, b, {u'>', c});
+            return findUnitOf<true>(units, a, b, {u'>', c});
         });
     }
     return hit >= m_size ? npos : hit;
@@ -634,11 +396,11 @@ std::size_t TokenizerText<Unit>::findClosingQuote(char16_t quote, std::size_t fr
     // "<", and the next step need not search it again.
     const auto scanRaw = [this, units, quote](std::size_t start, std::size_t end) {
         return search(start, end, false, [this, units, quote](std::size_t a, std::size_t b) {
-            const std::size_t stop = scanFor(units, a, b, {quote, u'<'});
+            const std::size_t stop = findUnitOf<true>(units, a, b, {quote, u'<'});
             m_lessMemo.noteNone(a, stop);
             return stop == b || units[stop] == static_cast<Unit>(quote)
                        ? stop
-                       : scanFor(units, stop + 1, b, {quote});
+                       : findUnitOf<true>(units, stop + 1, b, {quote});
         });
     };
     hit = memo->find(from, m_size, scanRaw);
@@ -659,7 +421,7 @@ std::size_t TokenizerText<Unit>::findScanStop(std::size_t from) const
     const Unit* units = m_units;
     hit = m_scanStopMemo.find(from, m_size, [this, units](std::size_t start, std::size_t end) {
         return search(start, end, true, [units](std::size_t a, std::size_t b) {
-            return scanFor(units, a, b, {u' ', u'\t', u'\n', u'\r', u'=', u'/', u'>'});
+            return findUnitOf<true>(units, a, b, {u' ', u'\t', u'\n', u'\r', u'=', u'/', u'>'});
         });
     });
     return hit >= m_size ? npos : hit;
@@ -675,9 +437,10 @@ std::size_t TokenizerText<Unit>::findCommentEnd(std::size_t from) const
         m_commentEndMemo.find(from, m_size, [this, units](std::size_t start, std::size_t end) {
             for (std::size_t j = start;;) {
                 const std::size_t bound = end + 2;
-                const std::size_t greater = search(
-                    j + 2, bound, false,
-                    [units](std::size_t a, std::size_t b) { return scanFor(units, a, b, {u'>'}); });
+                const std::size_t greater =
+                    search(j + 2, bound, false, [units](std::size_t a, std::size_t b) {
+                        return findUnitOf<true>(units, a, b, {u'>'});
+                    });
                 if (greater >= bound || greater >= m_count) {
                     return end;
                 }

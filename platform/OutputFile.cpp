@@ -194,38 +194,75 @@ bool OutputFolder::writeUnnamed(const std::string& target, const void* data, std
         }
         throw fileCreateError(pathOf(target), errno);
     }
+    // Locked before it can have a name, so that no other export's cleanup
+    // ever takes its temporary name for a stale one.
+    if (m_replacing) {
+        ::flock(fd, LOCK_EX);
+    }
     int error = writeAll(fd, data, size);
     if (error != 0) {
         ::close(fd);
         throw fileWriteError(pathOf(target), error);
     }
-    if (!linkUnnamed(fd, target)) {
-        error = errno;
-        ::close(fd);
-        // The name is taken (the folder is probably being filled again), or
-        // /proc is missing: the named way replaces and needs no /proc.
-        if (error == EEXIST || error == ENOENT) {
-            m_useUnnamed = false;
-            return false;
+    if (!m_replacing) {
+        if (linkUnnamed(fd, target.c_str())) {
+            // Linux releases the descriptor even when close reports EINTR.
+            if (::close(fd) != 0 && errno != EINTR) {
+                error = errno;
+                // The name did not exist before the link, so removing it restores that.
+                ::unlinkat(m_dirFd, target.c_str(), 0);
+                throw fileWriteError(pathOf(target), error);
+            }
+            return true;
         }
-        throw fileCreateError(pathOf(target), error);
+        if (errno != EEXIST) {
+            error = errno;
+            ::close(fd);
+            // Without /proc the named way is left, which needs none.
+            if (error == ENOENT) {
+                m_useUnnamed = false;
+                return false;
+            }
+            throw fileCreateError(pathOf(target), error);
+        }
+        // The folder holds earlier files (it is being filled again): from
+        // here on every file replaces.
+        m_replacing = true;
+        ::flock(fd, LOCK_EX);
     }
-    // Linux releases the descriptor even when close reports EINTR.
-    if (::close(fd) != 0 && errno != EINTR) {
-        error = errno;
-        // The name did not exist before the link, so removing it restores that.
-        ::unlinkat(m_dirFd, target.c_str(), 0);
-        throw fileWriteError(pathOf(target), error);
-    }
+    replaceWithUnnamed(fd, target);
     return true;
 }
 
-bool OutputFolder::linkUnnamed(int fd, const std::string& target)
+void OutputFolder::replaceWithUnnamed(int fd, const std::string& target)
+{
+    // A link is never made over a name, so the file gets a temporary one
+    // and is renamed over the target: the target is the old file or the new
+    // one, never a part. The descriptor is closed after the rename, which
+    // keeps the temporary locked while it has its name; on the file systems
+    // that have unnamed files closing reports nothing that writing did not.
+    char tempName[48];
+    int error = EEXIST;
+    for (int attempt = 0; attempt < temporaryAttempts && error == EEXIST; ++attempt) {
+        std::snprintf(tempName, sizeof tempName, ".pictorel-%08x.tmp", m_tempSerial++);
+        error = linkUnnamed(fd, tempName) ? 0 : errno;
+    }
+    if (error == 0 && ::renameat(m_dirFd, tempName, m_dirFd, target.c_str()) != 0) {
+        error = errno;
+        ::unlinkat(m_dirFd, tempName, 0);
+    }
+    ::close(fd);
+    if (error != 0) {
+        throw fileCreateError(pathOf(target), error);
+    }
+}
+
+bool OutputFolder::linkUnnamed(int fd, const char* target)
 {
     // Linking the descriptor itself saves the look-up of its /proc name, but
     // takes a privilege (CAP_DAC_READ_SEARCH) that most users lack.
     if (m_linkDescriptor) {
-        if (::linkat(fd, "", m_dirFd, target.c_str(), AT_EMPTY_PATH) == 0) {
+        if (::linkat(fd, "", m_dirFd, target, AT_EMPTY_PATH) == 0) {
             return true;
         }
         if (errno != ENOENT && errno != EPERM) {
@@ -235,7 +272,7 @@ bool OutputFolder::linkUnnamed(int fd, const std::string& target)
     }
     char procPath[40];
     std::snprintf(procPath, sizeof procPath, "/proc/self/fd/%d", fd);
-    return ::linkat(AT_FDCWD, procPath, m_dirFd, target.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    return ::linkat(AT_FDCWD, procPath, m_dirFd, target, AT_SYMLINK_FOLLOW) == 0;
 }
 
 void OutputFolder::writeNamed(const std::string& target, const void* data, std::size_t size)

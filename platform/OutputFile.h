@@ -17,7 +17,7 @@ enum class FolderLink { Follow, Refuse };
 // folder (".pictorel-….tmp") that is renamed over it. A failure leaves an
 // earlier file of that name as it was. Names are single file names: nothing
 // is ever created outside the folder, and the folder itself is never created.
-// A temporary is locked (flock) while it is written; temporaries that no one
+// A temporary is locked (flock) for as long as it has its name; temporaries that no one
 // holds are left over from a killed export and are removed on opening.
 class OutputFolder {
 public:
@@ -46,7 +46,9 @@ private:
     // for this and every later file.
     bool writeUnnamed(const std::string& target, const void* data, std::size_t size);
     // Links the unnamed file `fd` in as `target`; false with errno set.
-    bool linkUnnamed(int fd, const std::string& target);
+    bool linkUnnamed(int fd, const char* target);
+    // Puts the written, locked unnamed file `fd` in place of `target` and closes it.
+    void replaceWithUnnamed(int fd, const std::string& target);
     void writeNamed(const std::string& target, const void* data, std::size_t size);
     int createTemporary(std::string& tempName);
     void removeStaleTemporaries();
@@ -56,6 +58,8 @@ private:
     int m_openError = 0;
     bool m_useUnnamed = true;
     bool m_linkDescriptor = true;
+    // A name was taken: unnamed files replace through a temporary name.
+    bool m_replacing = false;
     unsigned m_tempSerial = 0;
 };
 

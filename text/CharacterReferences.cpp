@@ -21,7 +21,8 @@ constexpr bool isAsciiLetter(char16_t unit)
 // The number text of "&#...;": leading spaces, one optional sign, then decimal
 // digits or a hexadecimal prefix ('$', 'x', 'X', "0x", "0X") with hexadecimal
 // digits. It ends at its end or at its first U+0000. Anything else fails.
-bool convertNumberText(std::u16string_view text, std::uint32_t& result)
+// Kept out of line: inlined into the decoder, its digit loop compiles longer.
+[[gnu::noinline]] bool convertNumberText(std::u16string_view text, std::uint32_t& result)
 {
     const std::size_t nul = text.find(u'\0');
     if (nul != std::u16string_view::npos) {
