@@ -13,6 +13,12 @@ namespace pictorel {
 
 namespace {
 
+// What a search for SPACE stops at, the same with ">", and the stops of the
+// attribute scan.
+constexpr char16_t whitespaceUnits[] = {u' ', u'\t', u'\n', u'\r'};
+constexpr char16_t greaterOrWhitespace[] = {u'>', u' ', u'\t', u'\n', u'\r'};
+constexpr char16_t scanStops[] = {u' ', u'\t', u'\n', u'\r', u'=', u'/', u'>'};
+
 // The units with whitespace collapsed (as collapseWhitespace does) and
 // widened from Windows-1252; returns the count written.
 std::size_t collapseInto(const char* in, std::size_t count, char16_t* out, bool& lastOrdinary)
@@ -325,8 +331,7 @@ std::size_t TokenizerText<Unit>::find(char16_t c, std::size_t from) const
     if (memo != nullptr && memo->known(from, hit)) {
         return hit >= m_size ? npos : hit;
     }
-    const std::size_t near =
-        c == u' ' ? nearHit(from, {u' ', u'\t', u'\n', u'\r'}) : nearHit(from, {c});
+    const std::size_t near = c == u' ' ? nearHit(from, whitespaceUnits) : nearHit(from, {c});
     if (near != npos) {
         return near;
     }
@@ -334,7 +339,7 @@ std::size_t TokenizerText<Unit>::find(char16_t c, std::size_t from) const
     const auto scanRaw = [this, units, c](std::size_t start, std::size_t end) {
         if (c == u' ') {
             return search(start, end, true, [units](std::size_t a, std::size_t b) {
-                return findUnitOf<true>(units, a, b, {u' ', u'\t', u'\n', u'\r'});
+                return findUnitOf<true>(units, a, b, whitespaceUnits);
             });
         }
         return search(start, end, false, [units, c](std::size_t a, std::size_t b) {
@@ -352,7 +357,7 @@ std::size_t TokenizerText<Unit>::findGreaterOr(char16_t c, std::size_t from) con
         return npos;
     }
     const std::size_t near =
-        c == u' ' ? nearHit(from, {u'>', u' ', u'\t', u'\n', u'\r'}) : nearHit(from, {u'>', c});
+        c == u' ' ? nearHit(from, greaterOrWhitespace) : nearHit(from, {u'>', c});
     if (near != npos) {
         return near;
     }
@@ -360,7 +365,7 @@ std::size_t TokenizerText<Unit>::findGreaterOr(char16_t c, std::size_t from) con
     std::size_t hit = 0;
     if (c == u' ') {
         hit = search(from, m_size, true, [units](std::size_t a, std::size_t b) {
-            return findUnitOf<true>(units, a, b, {u'>', u' ', u'\t', u'\n', u'\r'});
+            return findUnitOf<true>(units, a, b, greaterOrWhitespace);
         });
     } else {
         hit = search(from, m_size, false, [units, c](std::size_t a, std::size_t b) {
@@ -414,14 +419,14 @@ std::size_t TokenizerText<Unit>::findScanStop(std::size_t from) const
     if (m_scanStopMemo.known(from, hit)) {
         return hit >= m_size ? npos : hit;
     }
-    const std::size_t near = nearHit(from, {u' ', u'\t', u'\n', u'\r', u'=', u'/', u'>'});
+    const std::size_t near = nearHit(from, scanStops);
     if (near != npos) {
         return near;
     }
     const Unit* units = m_units;
     hit = m_scanStopMemo.find(from, m_size, [this, units](std::size_t start, std::size_t end) {
         return search(start, end, true, [units](std::size_t a, std::size_t b) {
-            return findUnitOf<true>(units, a, b, {u' ', u'\t', u'\n', u'\r', u'=', u'/', u'>'});
+            return findUnitOf<true>(units, a, b, scanStops);
         });
     });
     return hit >= m_size ? npos : hit;

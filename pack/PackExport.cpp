@@ -584,11 +584,8 @@ private:
         const std::size_t row = currentRow(entry.fileName);
 
         if (!m_pipeline) {
-            for (std::size_t i = 0; i + 1 < column.folders.size(); ++i) {
-                ByteStream copy = m_buffers.picture;
-                m_writer->write(*column.folders[i], entry.fileName, copy);
-            }
-            m_writer->write(*column.folders.back(), entry.fileName, m_buffers.picture);
+            // Only sizes give a column more than one folder, and sizes convert.
+            m_writer->write(*column.folders.front(), entry.fileName, m_buffers.picture);
             record(column, std::move(entry), row);
             m_pictureInProgress.clear();
             return;
