@@ -4,7 +4,7 @@
 // On a busy machine compare instruction counts instead of times, one family
 // and size at a time, with one iteration (--benchmark_min_time=0.000001)
 // under valgrind --tool=callgrind, collecting only inside
-// --toggle-collect='pictorel::discoverVendorColumns*' and
+// --toggle-collect='pictorel::loadChart*' and
 // --toggle-collect='pictorel::exportEmojiPack*'.
 #include <benchmark/benchmark.h>
 
@@ -168,22 +168,20 @@ void discoverAndExport(benchmark::State& state, const Family& family, std::size_
     std::size_t pictures = 0;
     std::size_t failures = 0;
     for (auto _ : state) {
-        std::unique_ptr<HtmlTokenizer> parser;
-        std::vector<std::u16string> titles;
+        Chart opened;
         try {
-            discoverVendorColumns(chart, parser, titles);
+            loadChart(chart, opened);
         } catch (const PictorelError&) {
             ++failures;
         }
-        if (!parser)
+        if (!opened.parser)
             continue;
         ExportSettings settings;
         settings.columnIndex = 0;
         settings.ucs4 = true;
         settings.outputFolder = scratch.output();
-        settings.chartFile = chart;
         try {
-            pictures += exportEmojiPack(parser.get(), parser->mark(), settings);
+            pictures += exportEmojiPack(opened, settings);
         } catch (const PictorelError&) {
             ++failures;
         }

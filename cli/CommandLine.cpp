@@ -401,9 +401,8 @@ void exportInto(Chart& chart, std::size_t index, const CommandLineOptions& optio
     settings.columnIndex = static_cast<std::int32_t>(index);
     settings.ucs4 = options.ucs4;
     settings.outputFolder = folder;
-    settings.chartFile = chart.file;
     settings.refuseFolderLink = columnFolder;
-    const std::size_t written = exportEmojiPack(chart.parser.get(), chart.rowsStart, settings);
+    const std::size_t written = exportEmojiPack(chart, settings);
     std::fprintf(out, "%s: %zu Bilder nach %s geschrieben.\n",
                  utf16ToUtf8(chart.titles[index]).c_str(), written, fullPathText(folder).c_str());
 }

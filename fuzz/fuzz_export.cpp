@@ -80,8 +80,7 @@ bool splitsInto(std::string_view mapping, const std::set<std::string>& pictures,
 // through them would change a file outside the output folder.
 constexpr std::array<std::string_view, 3> plantedLinks = {"263a.png", "1f600.png", mappingFileName};
 
-Outcome runExport(HtmlTokenizer* parser, const HtmlTokenizer::Bookmark& rowsStart,
-                  const ExportSettings& settings, bool plantLinks)
+Outcome runExport(Chart& chart, const ExportSettings& settings, bool plantLinks)
 {
     const fs::path& out = settings.outputFolder;
     for (const auto& entry : fs::directory_iterator(out))
@@ -93,7 +92,7 @@ Outcome runExport(HtmlTokenizer* parser, const HtmlTokenizer::Bookmark& rowsStar
 
     Outcome outcome;
     try {
-        outcome.written = exportEmojiPack(parser, rowsStart, settings);
+        outcome.written = exportEmojiPack(chart, settings);
     } catch (const PictorelError& error) {
         outcome.error = error.what();
         FUZZ_CHECK(!outcome.error.empty());
@@ -168,26 +167,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t option = input.takeByte();
     writeFile(root / "chart.html", input.rest());
 
-    // What discoverVendorColumns does, either way of reading.
-    const FileBytes chart = (option & 0x40) != 0 ? mapFileBytes(root / "chart.html")
-                                                 : readFileBytes(root / "chart.html");
-    auto parser =
-        std::make_unique<HtmlTokenizer>(HtmlTokenizer::fromDocumentBytes(chart.bytes, chart.owner));
-    std::vector<std::u16string> titles;
-    scanHeaderRow(*parser, titles);
-    FUZZ_CHECK(parser->done() || parser->currentTag() == u"/tr");
-    const HtmlTokenizer::Bookmark rowsStart = parser->mark();
+    // What openChart does, either way of reading, also for a chart without titles.
+    Chart chart;
+    chart.file = root / "chart.html";
+    const FileBytes bytes =
+        (option & 0x40) != 0 ? mapFileBytes(chart.file) : readFileBytes(chart.file);
+    chart.parser =
+        std::make_unique<HtmlTokenizer>(HtmlTokenizer::fromDocumentBytes(bytes.bytes, bytes.owner));
+    chart.documentStart = chart.parser->mark();
+    scanHeaderRow(*chart.parser, chart.titles);
+    FUZZ_CHECK(chart.parser->done() || chart.parser->currentTag() == u"/tr");
+    chart.rowsStart = chart.parser->mark();
+    chart.rowsStartPosition = chart.parser->position();
 
     ExportSettings settings;
     settings.columnIndex = static_cast<std::int32_t>(option & 0x0F) - 1;
     settings.ucs4 = option & 0x10;
     settings.outputFolder = root / "emoticons";
-    settings.chartFile = root / "chart.html";
     const bool plantLinks = option & 0x40;
-    const Outcome first = runExport(parser.get(), rowsStart, settings, plantLinks);
+    const Outcome first = runExport(chart, settings, plantLinks);
     if (option & 0x20) {
         // A further export walks the same rows again.
-        FUZZ_CHECK(runExport(parser.get(), rowsStart, settings, plantLinks) == first);
+        FUZZ_CHECK(runExport(chart, settings, plantLinks) == first);
     }
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,12 @@ struct Chart {
 
 // Reads a chart as discoverVendorColumns() does; throws its PictorelError.
 Chart openChart(const std::filesystem::path& file, ChartReading reading = ChartReading::Copy);
+
+// The same into `chart`, which keeps what was read when it throws: its file
+// always, no tokenizer when the file could not be read, no titles when the
+// chart has none.
+void loadChart(const std::filesystem::path& file, Chart& chart,
+               ChartReading reading = ChartReading::Copy);
 
 // One vendor column to write and the folder it goes to. The folder must
 // exist; the engine creates only the size subfolders inside it.
@@ -89,7 +96,8 @@ struct ColumnReport {
     std::size_t leftOutBySkinTone = 0;
     // Emoji rows whose cell in this column holds no picture (a dash, text).
     std::size_t withoutPicture = 0;
-    // Pictures whose name an earlier row had written; the later one stays.
+    // Pictures whose name an earlier row had written: the file holds the
+    // later picture, emoticons.txt has a line for each.
     std::size_t writtenTwice = 0;
     // Pictures that could not be converted, left out of the pack.
     std::vector<FailedPicture> failed;
@@ -107,12 +115,14 @@ struct PackReport {
 // Walks the rows of every chart once, in order, writing every requested
 // column's pictures, then each column's index files. The first chart's
 // titles choose the columns; a later chart with other titles is refused
-// before anything is written. A picture name that two rows share ends up
-// once in a pack, with the later row's picture and entry. A picture that
+// before anything is written. A picture name that two rows share is one
+// file, holding the later row's picture; emoticons.txt keeps a line for each
+// row, as the window always wrote it, and the other index files name the
+// file once, with the first row's entry. A picture that
 // cannot be converted is reported and left out; the export goes on.
 // Throws PictorelError (German) when a request is invalid or a file cannot
 // be written; files written until then stay.
-PackReport writePack(std::vector<Chart>& charts, const PackRequest& request);
+PackReport writePack(std::span<Chart> charts, const PackRequest& request);
 
 // The report as a JSON object (UTF-8):
 // {"ok":bool,"failed":N,"columns":[{"index":N,"title":S,"folder":S,"written":N,

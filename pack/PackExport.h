@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "markup/HtmlTokenizer.h"
+#include "pack/PackEngine.h"
 
 namespace pictorel {
 
@@ -19,20 +19,20 @@ struct ExportSettings {
     bool ucs4 = false;
     // Must exist; the export never creates it.
     std::filesystem::path outputFolder;
-    // The chart the tokenizer was meant to read; named when there is none.
-    std::filesystem::path chartFile;
     // Refuse an output folder that is itself a symbolic link: set for the
     // folders the program makes inside the one the user chose.
     bool refuseFolderLink = false;
 };
 
-// Walks the emoji rows from `rowsStart` (where discovery left the tokenizer)
-// to the first "/table" or the end, writing each chosen picture and then the
-// mapping file. Every file is written whole or not at all. Throws
-// PictorelError with the program's German message on any failure.
-// Returns the number of pictures written.
-std::size_t exportEmojiPack(HtmlTokenizer* parser, const HtmlTokenizer::Bookmark& rowsStart,
-                            const ExportSettings& settings);
+// The window's export: writePack() for one column with no option but the
+// mode. Walks the emoji rows from where the header row ends to the first
+// "/table" or the end, writing each chosen picture and then the mapping
+// file; every export walks the same rows. A column beyond the chart's titles
+// gives the mapping file alone. Every file is written whole or not at all.
+// Throws PictorelError with the program's German message on any failure,
+// also when the chart could not be read (no tokenizer) or no column is
+// chosen. Returns the number of pictures written, repeated names included.
+std::size_t exportEmojiPack(Chart& chart, const ExportSettings& settings);
 
 // "emoticons" beside the running program's own file.
 std::filesystem::path defaultOutputFolder();

@@ -6,8 +6,10 @@
 
 #include "pack/PreviewPage.h"
 #include "pack/Shortcodes.h"
-#include "pack/Utf8Reader.h"
 #include "text/Encoding.h"
+#include "text/JsonString.h"
+#include "text/Unicode.h"
+#include "text/Utf8.h"
 
 namespace pictorel {
 
@@ -39,7 +41,6 @@ const FormatInfo& infoOf(PackFormat format)
     throw std::invalid_argument("unknown pack format");
 }
 
-constexpr char32_t ReplacementCharacter = 0xFFFD;
 constexpr char32_t VariationSelector16 = 0xFE0F;
 // Mattermost refuses longer emoji names.
 constexpr std::size_t MattermostNameLimit = 64;
@@ -223,29 +224,6 @@ void appendXmlElement(std::string& out, std::string_view indent, std::string_vie
 constexpr std::string_view XmlDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 
 // JSON ----------------------------------------------------------------------
-
-// A JSON string; bytes that are not UTF-8 become U+FFFD.
-void appendJsonString(std::string& out, std::string_view text)
-{
-    out += '"';
-    for (std::size_t pos = 0; pos < text.size();) {
-        char32_t c = nextCodePoint(text, pos);
-        if (c == InvalidUtf8) {
-            c = ReplacementCharacter;
-        }
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(c));
-            out += escape;
-        } else {
-            appendCodePointUtf8(out, c);
-        }
-    }
-    out += '"';
-}
 
 void appendJsonStringOrNull(std::string& out, std::string_view text)
 {

@@ -1,34 +1,14 @@
 // The report of writePack() for the console and as JSON.
-#include <cstdio>
 #include <string>
 #include <string_view>
 
 #include "pack/PackEngine.h"
 #include "platform/Errors.h"
+#include "text/JsonString.h"
 
 namespace pictorel {
 
 namespace {
-
-// A JSON string of UTF-8 text; its bytes are kept as they are, only quotes,
-// backslashes and control characters are escaped.
-void appendJsonString(std::string& out, std::string_view text)
-{
-    out += '"';
-    for (const char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(c));
-            out += escape;
-        } else {
-            out += c;
-        }
-    }
-    out += '"';
-}
 
 void appendJsonNumber(std::string& out, std::string_view key, std::size_t value)
 {

@@ -2,15 +2,17 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <vector>
 
-#include "pack/Utf8Reader.h"
+#include "text/Encoding.h"
+#include "text/Unicode.h"
+#include "text/Utf8.h"
 
 namespace pictorel {
 
 namespace {
 
-constexpr std::string_view ReplacementCharacter = "\xEF\xBF\xBD";
 constexpr std::string_view NoSectionHeading = "Ohne Abschnitt";
 
 // Control characters are parse errors in HTML text, even written as references.
@@ -30,11 +32,16 @@ struct Section {
     std::map<std::string, std::size_t> subsectionIndex;
 };
 
-std::vector<Section> sectionsOf(std::span<const PackEntry> entries)
+// Each file once, with its first entry.
+std::vector<Section> sectionsOf(std::span<const PackEntry> entries, std::size_t& pictures)
 {
     std::vector<Section> sections;
     std::map<std::string, std::size_t> sectionIndex;
+    std::set<std::string_view> files;
     for (const PackEntry& entry : entries) {
+        if (!files.insert(entry.fileName).second) {
+            continue;
+        }
         const auto [s, newSection] = sectionIndex.try_emplace(entry.group, sections.size());
         if (newSection) {
             sections.push_back({entry.group, {}, {}});
@@ -47,6 +54,7 @@ std::vector<Section> sectionsOf(std::span<const PackEntry> entries)
         }
         section.subsections[u->second].entries.push_back(&entry);
     }
+    pictures = files.size();
     return sections;
 }
 
@@ -77,7 +85,7 @@ std::string escapeHtml(std::string_view text)
         const char32_t codePoint = nextCodePoint(text, next);
         const std::size_t length = next - i;
         if (codePoint == InvalidUtf8 || isDisallowedControl(codePoint)) {
-            out += ReplacementCharacter;
+            appendCodePointUtf8(out, ReplacementCharacter);
             continue;
         }
         switch (codePoint) {
@@ -155,9 +163,11 @@ std::string previewPageHtml(std::span<const PackEntry> entries, std::string_view
         "</head>\n"
         "<body>\n"
         "<h1>" +
-        escapedTitle + "</h1>\n<p>" + std::to_string(entries.size()) +
-        (entries.size() == 1 ? " Bild" : " Bilder") + "</p>\n";
-    for (const Section& section : sectionsOf(entries)) {
+        escapedTitle + "</h1>\n<p>";
+    std::size_t pictures = 0;
+    const std::vector<Section> sections = sectionsOf(entries, pictures);
+    page += std::to_string(pictures) + (pictures == 1 ? " Bild" : " Bilder") + "</p>\n";
+    for (const Section& section : sections) {
         page += "<section>\n<h2>";
         page += section.name.empty() ? std::string(NoSectionHeading) : escapeHtml(section.name);
         page += "</h2>\n";

@@ -14,7 +14,8 @@ inline constexpr char PreviewFileName[] = "index.html";
 
 // The whole page as UTF-8 text. Sections appear in the order their first
 // entry has in `entries`, each with its subsections in the same way, and every
-// entry within them in the given order. Pictures are shown at their own size;
+// picture within them in the given order; a file name that repeats is shown
+// once, with its first entry. Pictures are shown at their own size;
 // each names its emoji text, shortcode and file name when hovered. The page
 // loads nothing but the pictures, by file names relative to its own folder.
 std::string previewPageHtml(std::span<const PackEntry> entries, std::string_view title);

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "pack/Utf8Reader.h"
+#include "text/Utf8.h"
 
 namespace pictorel {
 

@@ -1,17 +1,14 @@
 // Writing the pictures on a thread of their own while the walk reads on.
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
-#include <deque>
-#include <exception>
-#include <mutex>
+#include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "pack/WorkQueue.h"
 #include "platform/OutputFile.h"
-#include "text/Base64.h"
+#include "text/ByteStream.h"
 
 namespace pictorel {
 
@@ -27,8 +24,6 @@ public:
     // Without `threaded`, or when no thread can be started, every file is
     // written at once.
     explicit WriteBehind(bool threaded);
-    // Writes the files still in hand (unless a failure stopped the writing).
-    ~WriteBehind();
     WriteBehind(const WriteBehind&) = delete;
     WriteBehind& operator=(const WriteBehind&) = delete;
 
@@ -37,37 +32,16 @@ public:
     void write(OutputFolder& folder, std::string name, ByteStream& bytes);
     // Waits until every file handed over is written; throws the first failure.
     void finish();
-    // The file whose writing failed; empty while none did.
-    const std::string& failedName() const { return m_failedName; }
+    // The full path of the file whose writing failed (as messages show it);
+    // empty while none did.
+    std::filesystem::path failedPath() const;
 
 private:
-    struct Job {
-        OutputFolder* folder = nullptr;
-        std::string name;
-        ByteStream bytes;
-    };
+    class WriteJob;
 
-    void run();
-    // False when it failed; the failure is kept.
-    bool writeNow(Job& job);
-
-    std::mutex m_mutex;
-    std::condition_variable m_jobReady;
-    std::condition_variable m_jobDone;
-    // Handed over and not yet taken by the thread.
-    std::deque<Job> m_jobs;
-    // Files and bytes handed over and not yet written, taken or not.
-    std::size_t m_filesInHand = 0;
-    std::size_t m_bytesInHand = 0;
-    // Emptied buffers for the next pictures.
+    // Emptied buffers for the next pictures, given back as files are written.
     std::vector<ByteStream> m_spares;
-    // Who sleeps, so that no one is woken in vain.
-    bool m_threadIdle = false;
-    bool m_callerWaiting = false;
-    bool m_stop = false;
-    std::exception_ptr m_failure;
-    std::string m_failedName;
-    std::thread m_thread;
+    WorkQueue m_queue;
 };
 
 }  // namespace pictorel

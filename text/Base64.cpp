@@ -98,44 +98,6 @@ void decodeCleanGroups(const std::uint8_t*& source, const std::uint8_t* end, std
 
 }  // namespace
 
-void ByteStream::clear()
-{
-    m_bytes.clear();
-    m_position = 0;
-}
-
-void ByteStream::setSize(std::size_t size)
-{
-    m_bytes.resize(size);
-    m_position = std::min(m_position, size);
-}
-
-void ByteStream::setPosition(std::size_t position)
-{
-    m_position = std::min(position, m_bytes.size());
-}
-
-bool ByteStream::readByte(std::uint8_t& byte)
-{
-    if (m_position >= m_bytes.size()) {
-        return false;
-    }
-    byte = m_bytes[m_position++];
-    return true;
-}
-
-void ByteStream::write(const void* data, std::size_t count)
-{
-    if (count == 0) {
-        return;
-    }
-    if (m_bytes.size() - m_position < count) {
-        m_bytes.resize(m_position + count);
-    }
-    std::memcpy(m_bytes.data() + m_position, data, count);
-    m_position += count;
-}
-
 void decodeBase64(ByteStream& source, ByteStream& destination)
 {
     decodeBase64(source.data() + source.position(), source.size() - source.position(), destination);

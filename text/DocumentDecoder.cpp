@@ -135,35 +135,15 @@ void DocumentDecoder::putCodePoint(char32_t codePoint)
 
 void DocumentDecoder::decodeUtf8Byte(std::uint8_t byte)
 {
-    if (m_utf8Due > 0) {
-        if (byte < m_utf8Low || byte > m_utf8High) {
+    switch (m_utf8.feed(byte)) {
+        case Utf8Decoder::Step::Done:
+            putCodePoint(m_utf8.codePoint());
+            break;
+        case Utf8Decoder::Step::More:
+            break;
+        case Utf8Decoder::Step::Invalid:
             m_invalid = true;
-            return;
-        }
-        m_utf8CodePoint = (m_utf8CodePoint << 6) | (byte & 0x3F);
-        m_utf8Low = 0x80;
-        m_utf8High = 0xBF;
-        if (--m_utf8Due == 0) {
-            putCodePoint(m_utf8CodePoint);
-        }
-        return;
-    }
-    // The second byte's bounds exclude overlong forms, surrogates and code
-    // points above U+10FFFF.
-    if (byte < 0x80) {
-        put(byte);
-    } else if (byte >= 0xC2 && byte <= 0xDF) {
-        m_utf8Due = 1, m_utf8CodePoint = byte & 0x1F;
-    } else if (byte >= 0xE0 && byte <= 0xEF) {
-        m_utf8Due = 2, m_utf8CodePoint = byte & 0x0F;
-        m_utf8Low = byte == 0xE0 ? 0xA0 : 0x80;
-        m_utf8High = byte == 0xED ? 0x9F : 0xBF;
-    } else if (byte >= 0xF0 && byte <= 0xF4) {
-        m_utf8Due = 3, m_utf8CodePoint = byte & 0x07;
-        m_utf8Low = byte == 0xF0 ? 0x90 : 0x80;
-        m_utf8High = byte == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        m_invalid = true;
+            break;
     }
 }
 
@@ -175,7 +155,7 @@ void DocumentDecoder::decodeSingleBytes(const std::uint8_t* bytes, std::size_t c
         if (m_staged >= stagingSize) {
             flush();
         }
-        if (m_utf8Due == 0) {
+        if (!m_utf8.inSequence()) {
             if (!m_afterNul) {
                 // Printable ASCII stands for itself in every single-byte decoding.
                 const std::size_t room = std::min(count - i, stagingSize - m_staged);
@@ -245,7 +225,7 @@ std::u16string DocumentDecoder::finish()
         decide();
     }
     flush();
-    if (m_utf8Due > 0) {
+    if (m_utf8.inSequence()) {
         m_invalid = true;  // a sequence cut off by the end of the file
     }
     if (m_invalid) {

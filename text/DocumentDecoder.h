@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/Utf8.h"
+
 namespace pictorel {
 
 // Decodes a document's bytes, fed in pieces of any size. The bytes are read
@@ -63,11 +65,7 @@ private:
     bool m_invalid = false;
     // Whether the normalised text so far ends in a unit that is not whitespace.
     bool m_lastOrdinary = false;
-    // The UTF-8 sequence in progress: units still due and the bounds of the next byte.
-    int m_utf8Due = 0;
-    char32_t m_utf8CodePoint = 0;
-    std::uint8_t m_utf8Low = 0x80;
-    std::uint8_t m_utf8High = 0xBF;
+    Utf8Decoder m_utf8;
     bool m_hasOddByte = false;
     std::uint8_t m_oddByte = 0;
 

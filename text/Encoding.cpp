@@ -3,6 +3,7 @@
 #include <array>
 
 #include "text/Unicode.h"
+#include "text/Utf8.h"
 
 namespace pictorel {
 
@@ -54,7 +55,7 @@ void appendUtf8(std::string& out, std::u16string_view text)
             appendCodePointUtf8(out, surrogatePairValue(unit, text[i + 1]));
             ++i;
         } else if (isSurrogate(unit)) {
-            appendCodePointUtf8(out, 0xFFFD);
+            appendCodePointUtf8(out, ReplacementCharacter);
         } else {
             appendCodePointUtf8(out, unit);
         }
@@ -73,38 +74,10 @@ std::u16string utf8ToUtf16(std::string_view text)
 {
     std::u16string out;
     out.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        int extra = 0;
-        char32_t c = 0;
-        char32_t minimum = 0;
-        if (lead < 0x80) {
-            c = lead;
-        } else if ((lead & 0xE0) == 0xC0) {
-            extra = 1, c = lead & 0x1F, minimum = 0x80;
-        } else if ((lead & 0xF0) == 0xE0) {
-            extra = 2, c = lead & 0x0F, minimum = 0x800;
-        } else if ((lead & 0xF8) == 0xF0) {
-            extra = 3, c = lead & 0x07, minimum = 0x10000;
-        } else {
-            out += char16_t(0xFFFD);
-            ++i;
-            continue;
-        }
-        int taken = 0;
-        while (taken < extra && i + 1 + taken < text.size() &&
-               (static_cast<unsigned char>(text[i + 1 + taken]) & 0xC0) == 0x80) {
-            c = (c << 6) | (static_cast<unsigned char>(text[i + 1 + taken]) & 0x3F);
-            ++taken;
-        }
-        i += 1 + taken;
-        if (taken < extra || c < minimum || c > 0x10FFFF || isSurrogate(c)) {
-            out += char16_t(0xFFFD);
-        } else {
-            char16_t units[2];
-            out.append(units, encodeUtf16(c, units));
-        }
+    for (std::size_t pos = 0; pos < text.size();) {
+        const char32_t c = nextCodePoint(text, pos);
+        char16_t units[2];
+        out.append(units, encodeUtf16(c == InvalidUtf8 ? ReplacementCharacter : c, units));
     }
     return out;
 }

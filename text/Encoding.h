@@ -19,7 +19,7 @@ std::string utf16ToUtf8(std::u16string_view text);
 void appendUtf8(std::string& out, std::u16string_view text);
 
 // UTF-8 to UTF-16, for texts the program itself takes in (command lines,
-// paths); an invalid sequence becomes U+FFFD.
+// paths); each byte that does not start a well-formed sequence becomes U+FFFD.
 std::u16string utf8ToUtf16(std::string_view text);
 
 // One byte per UTF-16 unit in Windows-1252; a unit it cannot show becomes

@@ -16,7 +16,6 @@
 #include <utility>
 
 #include "pack/PackExport.h"
-#include "pack/VendorColumns.h"
 
 namespace pictorel {
 
@@ -52,13 +51,20 @@ MainWindow::MainWindow(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      vendorList(new QComboBox(this)),
-      vendorLabel(new QLabel(QStringLiteral("Satz:"), this)),
-      ucs2Mode(new QRadioButton(QStringLiteral("UCS-2 (181 Stück, funktionieren überall)"), this)),
-      ucs4Mode(
+      m_vendorList(new QComboBox(this)),
+      m_vendorLabel(new QLabel(QStringLiteral("Satz:"), this)),
+      m_ucs2Mode(
+          new QRadioButton(QStringLiteral("UCS-2 (181 Stück, funktionieren überall)"), this)),
+      m_ucs4Mode(
           new QRadioButton(QStringLiteral("UCS-4 (2623 Stück, benötigt TeaSpeak-Server)"), this)),
-      createButton(new QPushButton(QStringLiteral("Erstellen"), this))
+      m_createButton(new QPushButton(QStringLiteral("Erstellen"), this))
 {
+    m_vendorList->setObjectName(QStringLiteral("vendorList"));
+    m_vendorLabel->setObjectName(QStringLiteral("vendorLabel"));
+    m_ucs2Mode->setObjectName(QStringLiteral("ucs2Mode"));
+    m_ucs4Mode->setObjectName(QStringLiteral("ucs4Mode"));
+    m_createButton->setObjectName(QStringLiteral("createButton"));
+
     setWindowTitle(QStringLiteral("Pictorel"));
     setFixedSize(272, 128);
     setBackgroundRole(QPalette::Button);
@@ -68,25 +74,25 @@ MainWindow::MainWindow(QWidget* parent)
     font.setPixelSize(11);
     setFont(font);
 
-    vendorLabel->setGeometry(8, 8, 25, 13);
-    vendorLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    vendorList->setGeometry(8, 24, 256, 21);
-    vendorList->setEditable(false);
-    ucs2Mode->setGeometry(8, 56, 256, 16);
-    ucs2Mode->setChecked(true);
-    ucs4Mode->setGeometry(8, 72, 256, 16);
-    createButton->setGeometry(100, 96, 72, 24);
-    createButton->setAutoDefault(false);
-    createButton->setDefault(false);
+    m_vendorLabel->setGeometry(8, 8, 25, 13);
+    m_vendorLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_vendorList->setGeometry(8, 24, 256, 21);
+    m_vendorList->setEditable(false);
+    m_ucs2Mode->setGeometry(8, 56, 256, 16);
+    m_ucs2Mode->setChecked(true);
+    m_ucs4Mode->setGeometry(8, 72, 256, 16);
+    m_createButton->setGeometry(100, 96, 72, 24);
+    m_createButton->setAutoDefault(false);
+    m_createButton->setDefault(false);
 
     // Qt's tab chain stops only at the checked one of the two modes, and the
     // arrow keys move between them, as in a radio group.
-    setTabOrder(vendorList, ucs2Mode);
-    setTabOrder(ucs2Mode, ucs4Mode);
-    setTabOrder(ucs4Mode, createButton);
-    vendorList->setFocus();
+    setTabOrder(m_vendorList, m_ucs2Mode);
+    setTabOrder(m_ucs2Mode, m_ucs4Mode);
+    setTabOrder(m_ucs4Mode, m_createButton);
+    m_vendorList->setFocus();
 
-    connect(createButton, &QPushButton::clicked, this,
+    connect(m_createButton, &QPushButton::clicked, this,
             [this] { runHandler([this] { exportPack(); }); });
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -101,38 +107,34 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::loadChart()
 {
-    std::vector<std::u16string> titles;
     try {
-        discoverVendorColumns(chartFileName, m_parser, titles);
+        pictorel::loadChart(chartFileName, m_chart);
     } catch (...) {
-        takeVendorColumns(titles);
+        listVendorColumns();
         throw;
     }
-    takeVendorColumns(titles);
+    listVendorColumns();
 }
 
-// Keeps what the discovery got to, also when it failed half-way.
-void MainWindow::takeVendorColumns(std::vector<std::u16string>& titles)
+// Lists what the discovery got to, also when it failed half-way.
+void MainWindow::listVendorColumns()
 {
-    if (m_parser) {
-        m_rowsStart = m_parser->mark();
-    }
-    for (const std::u16string& title : titles) {
-        vendorList->addItem(QString::fromUtf16(title.data(), static_cast<qsizetype>(title.size())));
+    for (const std::u16string& title : m_chart.titles) {
+        m_vendorList->addItem(
+            QString::fromUtf16(title.data(), static_cast<qsizetype>(title.size())));
     }
     // Adding to an empty list selects its first item; nothing is chosen at start.
-    vendorList->setCurrentIndex(-1);
+    m_vendorList->setCurrentIndex(-1);
 }
 
 void MainWindow::exportPack()
 {
     ExportSettings settings;
-    settings.columnIndex = vendorList->currentIndex();
-    settings.ucs4 = ucs4Mode->isChecked();
+    settings.columnIndex = m_vendorList->currentIndex();
+    settings.ucs4 = m_ucs4Mode->isChecked();
     settings.outputFolder = outputFolder();
-    settings.chartFile = chartFileName;
     WaitCursor wait;
-    exportEmojiPack(m_parser.get(), m_rowsStart, settings);
+    exportEmojiPack(m_chart, settings);
 }
 
 std::filesystem::path MainWindow::outputFolder() const

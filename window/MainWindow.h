@@ -5,11 +5,9 @@
 
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "markup/HtmlTokenizer.h"
+#include "pack/PackEngine.h"
 
 class QComboBox;
 class QLabel;
@@ -33,23 +31,22 @@ public:
     std::filesystem::path outputFolder() const;
     void setOutputFolder(std::filesystem::path folder) { m_outputDir = std::move(folder); }
 
-    QComboBox* vendorList;
-    QLabel* vendorLabel;
-    QRadioButton* ucs2Mode;
-    QRadioButton* ucs4Mode;
-    QPushButton* createButton;
-
+private:
     // Discovers the vendor columns of the chart and lists their titles.
     void loadChart();
     // Writes the pack of the chosen column in the chosen mode.
     void exportPack();
+    void listVendorColumns();
 
-private:
-    void takeVendorColumns(std::vector<std::u16string>& titles);
+    // Named by their object names ("vendorList", …) for tests to find.
+    QComboBox* m_vendorList;
+    QLabel* m_vendorLabel;
+    QRadioButton* m_ucs2Mode;
+    QRadioButton* m_ucs4Mode;
+    QPushButton* m_createButton;
 
-    std::unique_ptr<HtmlTokenizer> m_parser;
-    // Where the header row ends: every export starts its walk here.
-    HtmlTokenizer::Bookmark m_rowsStart;
+    // The chart as far as it could be read: no tokenizer when reading failed.
+    Chart m_chart;
     // Empty for the folder beside the program.
     std::filesystem::path m_outputDir;
 };

@@ -65,16 +65,10 @@ std::vector<std::string> pictureFiles(const fs::path& folder)
 
 TEST(PackEngineTest, MergesTheChartPairInOrderWithEitherSkinToneChoice)
 {
-    const std::vector<std::string> listRows = {"1f600.png",
-                                               "263a.png",
-                                               "270c.png",
-                                               "1fa85.png",
-                                               "0023_fe0f_20e3.png",
-                                               "002a_fe0f_20e3.png",
-                                               "1f3f3_fe0f_200d_1f308.png",
-                                               "1f1e9_1f1ea.png",
-                                               "1f1e8_1f1fc.png",
-                                               "1f44b.png"};
+    const std::vector<std::string> listRows = {
+        "1f600.png",       "263a.png",           "1f44b.png",          "270c.png",
+        "1fa85.png",       "0023_fe0f_20e3.png", "002a_fe0f_20e3.png", "1f3f3_fe0f_200d_1f308.png",
+        "1f1e9_1f1ea.png", "1f1e8_1f1fc.png"};
     const std::vector<std::string> toned = {
         "1f44b_1f3fb.png", "1f44b_1f3fc.png", "1f44b_1f3ff.png",
         "270c_1f3fd.png",  "1f44d_1f3fe.png", "1f9d1_1f3fb_200d_1f91d_200d_1f9d1_1f3ff.png"};
@@ -96,9 +90,8 @@ TEST(PackEngineTest, MergesTheChartPairInOrderWithEitherSkinToneChoice)
         for (std::size_t k = 0; k < 2; ++k) {
             const ColumnReport& column = report.columns[k];
             const fs::path folder = request.columns[k].folder;
+            // The anchor both pages share has a line for each row.
             std::vector<std::string> expected = listRows;
-            // The anchor both pages share goes with the later page's row.
-            expected.erase(std::find(expected.begin(), expected.end(), "1f44b.png"));
             expected.push_back("1f44b.png");
             if (c.skinTones == SkinTones::All) {
                 for (const std::string& file : toned) {
@@ -110,8 +103,9 @@ TEST(PackEngineTest, MergesTheChartPairInOrderWithEitherSkinToneChoice)
             EXPECT_EQ(mappingFiles(folder), expected) << column.title;
             std::vector<std::string> sorted = expected;
             std::sort(sorted.begin(), sorted.end());
+            sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
             EXPECT_EQ(pictureFiles(folder), sorted);
-            EXPECT_EQ(column.written, expected.size());
+            EXPECT_EQ(column.written, sorted.size());
             EXPECT_EQ(column.writtenTwice, 1u);
             EXPECT_EQ(column.leftOutByMode, 0u);
             EXPECT_EQ(column.leftOutBySkinTone, k == 0 ? c.leftOutGoog : c.leftOutTwtr);
@@ -227,7 +221,7 @@ TEST(PackEngineTest, OneWalkWritesWhatOneExportPerColumnWrites)
         settings.columnIndex = static_cast<std::int32_t>(k);
         settings.ucs4 = true;
         settings.outputFolder = window;
-        exportEmojiPack(charts.front().parser.get(), charts.front().rowsStart, settings);
+        exportEmojiPack(charts.front(), settings);
         PackRequest plain;
         plain.ucs4 = true;
         plain.columns = {{k, makeFolder(scratch.root / "plain" / std::to_string(k))}};
@@ -235,6 +229,59 @@ TEST(PackEngineTest, OneWalkWritesWhatOneExportPerColumnWrites)
         EXPECT_EQ(contents(scratch.root / "plain" / std::to_string(k)), contents(window));
     }
     EXPECT_EQ(contents(scratch.root / "together"), contents(scratch.root / "alone"));
+}
+
+TEST(PackEngineTest, ARepeatedAnchorKeepsEachLineWhicheverOptionsAreSpelledOut)
+{
+    Scratch scratch;
+    writeText(scratch.root / "chart.html",
+              chart({"Appl"}, pictureRow("263a", 1) + pictureRow("2600", 1) +
+                                  row("263a", {img(pictureBytes("263a", 0, 'b'))})));
+    std::vector<Chart> charts = openCharts({scratch.root / "chart.html"});
+    const fs::path window = makeFolder(scratch.root / "window");
+    ExportSettings settings;
+    settings.columnIndex = 0;
+    settings.outputFolder = window;
+    EXPECT_EQ(exportEmojiPack(charts.front(), settings), 3u);
+    EXPECT_EQ(mappingFiles(window), (std::vector<std::string>{"263a.png", "2600.png", "263a.png"}));
+    EXPECT_EQ(readAll(window / "263a.png"), pictureBytes("263a", 0, 'b'));
+
+    PackRequest plain;
+    plain.columns = {{0, makeFolder(scratch.root / "plain")}};
+    PackRequest spelledOut = plain;
+    spelledOut.columns = {{0, makeFolder(scratch.root / "spelled")}};
+    spelledOut.skinTones = SkinTones::All;
+    spelledOut.formats = {PackFormat::Emoticons};
+    spelledOut.aliases = false;
+    for (const PackRequest& request : {plain, spelledOut}) {
+        const PackReport report = writePack(charts, request);
+        EXPECT_EQ(contents(request.columns.front().folder), contents(window));
+        EXPECT_EQ(report.columns.front().written, 2u);
+        EXPECT_EQ(report.columns.front().writtenTwice, 1u);
+    }
+}
+
+TEST(PackEngineTest, ReportJsonIsUtf8WhateverTheFolderIsNamed)
+{
+    PackReport report;
+    ColumnReport column;
+    column.title = "Goog\xC3";
+    column.folder = fs::path("/tmp/pack-\xFF\xFE-\"quoted\"");
+    column.failed.push_back({"1f600\x80.png",
+                             "Die Bilddaten sind besch\xC3\xA4"
+                             "digt."});
+    column.notes.push_back("line\nbreak");
+    report.columns.push_back(column);
+    const std::string json = reportJson(report);
+    const nlohmann::json parsed = nlohmann::json::parse(json);
+    const auto& first = parsed["columns"][0];
+    EXPECT_EQ(first["title"], "Goog\uFFFD");
+    EXPECT_EQ(first["folder"], "/tmp/pack-\uFFFD\uFFFD-\"quoted\"");
+    EXPECT_EQ(first["failed"][0]["file"], "1f600\uFFFD.png");
+    EXPECT_EQ(first["failed"][0]["reason"],
+              "Die Bilddaten sind besch\u00E4"
+              "digt.");
+    EXPECT_EQ(first["notes"][0], "line\nbreak");
 }
 
 // The file names each index file of the folder refers to, one per reference.
@@ -313,12 +360,13 @@ TEST(PackEngineTest, EveryIndexFileReferencesEveryPictureOnce)
         EXPECT_EQ(pictures.size(), report.columns[column.index].written);
         for (auto [file, referenced] : references(column.folder)) {
             SCOPED_TRACE(file);
+            std::sort(referenced.begin(), referenced.end());
             if (file == "emoticons.txt") {
-                // An alias line repeats its picture's name right after it.
+                // Alias lines repeat their picture's name, and so does a row
+                // repeating an earlier row's anchor.
                 referenced.erase(std::unique(referenced.begin(), referenced.end()),
                                  referenced.end());
             }
-            std::sort(referenced.begin(), referenced.end());
             EXPECT_EQ(referenced, pictures);
         }
         // Alias lines follow their picture's own line.

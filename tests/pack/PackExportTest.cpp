@@ -9,7 +9,6 @@
 
 #include <sys/resource.h>
 
-#include "pack/VendorColumns.h"
 #include "platform/Errors.h"
 #include "tests/pack/ExportChart.h"
 #include "tests/support/ExpectThrow.h"
@@ -33,9 +32,7 @@ protected:
     {
         chartFile = scratch.root / "full-emoji-list.html";
         writeText(chartFile, html);
-        std::vector<std::u16string> titles;
-        discoverVendorColumns(chartFile, parser, titles);
-        rowsStart.emplace(parser->mark());
+        loadChart(chartFile, opened);
     }
 
     fs::path scratchFolder(const std::string& name) const
@@ -51,8 +48,7 @@ protected:
         settings.columnIndex = column;
         settings.ucs4 = ucs4;
         settings.outputFolder = folder;
-        settings.chartFile = chartFile;
-        return exportEmojiPack(parser.get(), *rowsStart, settings);
+        return exportEmojiPack(opened, settings);
     }
 
     static void expectPack(const fs::path& folder, const std::vector<Picture>& pictures)
@@ -80,8 +76,7 @@ protected:
 
     Scratch scratch;
     fs::path chartFile;
-    std::unique_ptr<HtmlTokenizer> parser;
-    std::optional<HtmlTokenizer::Bookmark> rowsStart;
+    Chart opened;
 };
 
 TEST_F(PackExportTest, WritesTheChosenColumnInEachMode)
@@ -256,10 +251,10 @@ TEST_F(PackExportTest, WithoutAChartNothingIsWritten)
     ExportSettings settings;
     settings.columnIndex = 0;
     settings.outputFolder = folder;
-    settings.chartFile = scratch.root / "full-emoji-list.html";
-    open(chart({"Appl"}, pictureRow("263a", 1)));
-    EXPECT_THROW_MESSAGE(exportEmojiPack(nullptr, *rowsStart, settings), PictorelError,
-                         "Keine Emoji-Tabelle geladen: Datei " + fullPathText(settings.chartFile) +
+    Chart unread;
+    EXPECT_THROW(loadChart(scratch.root / "full-emoji-list.html", unread), PictorelError);
+    EXPECT_THROW_MESSAGE(exportEmojiPack(unread, settings), PictorelError,
+                         "Keine Emoji-Tabelle geladen: Datei " + fullPathText(unread.file) +
                              " konnte nicht gelesen werden.");
     EXPECT_TRUE(tree(folder).empty());
 }

@@ -143,43 +143,5 @@ TEST(Base64, ReadsFromTheSourcePositionAndWritesAtTheDestinations)
     EXPECT_EQ(source.position(), 6U);
 }
 
-TEST(ByteStream, SizePositionReadAndWrite)
-{
-    ByteStream stream;
-    EXPECT_EQ(stream.size(), 0U);
-    std::uint8_t byte = 0;
-    EXPECT_FALSE(stream.readByte(byte));
-
-    stream.write("abcdef", 6);
-    EXPECT_EQ(stream.size(), 6U);
-    EXPECT_EQ(stream.position(), 6U);
-
-    stream.setPosition(99);
-    EXPECT_EQ(stream.position(), 6U);
-    stream.setPosition(4);
-    stream.write("XYZ", 3);  // overwrites two bytes and grows by one
-    EXPECT_EQ(content(stream), (Bytes{'a', 'b', 'c', 'd', 'X', 'Y', 'Z'}));
-
-    stream.setPosition(1);
-    ASSERT_TRUE(stream.readByte(byte));
-    EXPECT_EQ(byte, 'b');
-    EXPECT_EQ(stream.position(), 2U);
-
-    stream.setSize(10);  // grows with zero bytes, position stays
-    EXPECT_EQ(stream.size(), 10U);
-    EXPECT_EQ(stream.position(), 2U);
-    EXPECT_EQ(stream.data()[9], 0);
-    stream.setPosition(8);
-    stream.setSize(3);  // a position beyond the new end moves to it
-    EXPECT_EQ(stream.position(), 3U);
-    EXPECT_EQ(content(stream), (Bytes{'a', 'b', 'c'}));
-
-    stream.clear();
-    EXPECT_EQ(stream.size(), 0U);
-    EXPECT_EQ(stream.position(), 0U);
-    stream.write("", 0);
-    EXPECT_EQ(stream.size(), 0U);
-}
-
 }  // namespace
 }  // namespace pictorel

@@ -39,17 +39,18 @@ TEST(Encoding, Utf16ToUtf8ReplacesLoneSurrogates)
     EXPECT_EQ(appended, "x\xC3\xBC");
 }
 
+// Each byte that does not start a well-formed sequence is one U+FFFD.
 TEST(Encoding, Utf8ToUtf16ReplacesInvalidSequences)
 {
     const std::pair<std::string, std::u16string> cases[] = {
         {"A\xC3\xA9\xE2\x82\xAC", u"A\u00E9\u20AC"},
-        {"\xF0\x9F\x98\x80", u"\U0001F600"},
-        {"\xC0\x80", u"\xFFFD"},          // overlong
-        {"\xED\xA0\x80", u"\xFFFD"},      // an encoded surrogate
-        {"\xF4\x90\x80\x80", u"\xFFFD"},  // above U+10FFFF
-        {"\xE2\x82\x41", u"\xFFFD\x41"},  // cut short
-        {"\xFF\x41", u"\xFFFD\x41"},      // no lead byte
-        {"\x80", u"\xFFFD"},
+        {"\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF", u"\U0001F600\U0010FFFF"},
+        {"\xC0\x80\xE0\x9F\xBF", u"\xFFFD\xFFFD\xFFFD\xFFFD\xFFFD"},  // overlong
+        {"\xED\xA0\x80\xED\x9F\xBF", u"\xFFFD\xFFFD\xFFFD\uD7FF"},    // an encoded surrogate
+        {"\xF4\x90\x80\x80", u"\xFFFD\xFFFD\xFFFD\xFFFD"},            // above U+10FFFF
+        {"\xE2\x82\x41", u"\xFFFD\xFFFD\x41"},                        // cut short
+        {"\xF0\x9F\x98", u"\xFFFD\xFFFD\xFFFD"},                      // cut by the end
+        {"\xFF\x41\xF5\x80", u"\xFFFD\x41\xFFFD\xFFFD"},              // no lead byte
     };
     for (const auto& [utf8, text] : cases) {
         EXPECT_EQ(utf8ToUtf16(utf8), text) << utf8;

@@ -1,0 +1,262 @@
+#include "pack/PackEngine.h"
+
+#include <algorithm>
+#include <new>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include <sched.h>
+
+#include "pack/PackBuild.h"
+#include "pack/RowWalk.h"
+#include "platform/Errors.h"
+#include "text/Encoding.h"
+
+namespace pictorel {
+
+namespace {
+
+// The processors this process may run on, at least 1: a process confined to
+// one gains nothing from threads.
+unsigned usableProcessors()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+        return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+std::string joinTitles(const std::vector<std::u16string>& titles)
+{
+    std::string list;
+    for (const std::u16string& title : titles) {
+        if (!list.empty()) {
+            list += ", ";
+        }
+        list += utf16ToUtf8(title);
+    }
+    return list;
+}
+
+void checkRequest(std::span<const Chart> charts, const PackRequest& request)
+{
+    if (charts.empty()) {
+        throw PictorelError("Keine Emoji-Tabelle angegeben.");
+    }
+    const Chart& first = charts.front();
+    for (const Chart& chart : charts) {
+        if (!chart.parser) {
+            throw PictorelError("Keine Emoji-Tabelle geladen: Datei " + fullPathText(chart.file) +
+                                " konnte nicht gelesen werden.");
+        }
+        if (chart.titles != first.titles) {
+            throw PictorelError("Die Herstellerspalten der Datei " + fullPathText(chart.file) +
+                                " (" + joinTitles(chart.titles) + ") weichen von denen der Datei " +
+                                fullPathText(first.file) + " (" + joinTitles(first.titles) +
+                                ") ab.");
+        }
+    }
+    for (const ColumnRequest& column : request.columns) {
+        if (column.index >= first.titles.size()) {
+            throw PictorelError("Herstellerspalte " + std::to_string(column.index) +
+                                " gibt es nicht; die Tabelle hat " +
+                                std::to_string(first.titles.size()) + " Spalten (0 bis " +
+                                std::to_string(first.titles.size() - 1) + ").");
+        }
+    }
+    for (const int size : request.sizes) {
+        if (size < MinPictureSize || size > MaxPictureSize) {
+            throw PictorelError("Bildgr\u00F6\u00DFe " + std::to_string(size) +
+                                " ist nicht m\u00F6glich; erlaubt sind " +
+                                std::to_string(MinPictureSize) + " bis " +
+                                std::to_string(MaxPictureSize) + " Pixel.");
+        }
+    }
+}
+
+void makeSizeFolder(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    std::filesystem::create_directory(folder, error);
+    if (error) {
+        throw PictorelError("Ordner \"" + fullPathText(folder) + "\" kann nicht angelegt werden. " +
+                            systemErrorText(error.value()));
+    }
+}
+
+constexpr std::string_view adiumFolderSuffix = ".AdiumEmoticonset";
+
+void writeIndexFiles(ColumnPack& column, const PackRequest& request)
+{
+    for (const auto& folder : column.folders) {
+        PackMeta meta = request.meta;
+        meta.columnTitle = column.report.title;
+        if (meta.name.empty()) {
+            meta.name = column.report.title;
+        }
+        meta.folder = std::filesystem::absolute(folder->folder()).lexically_normal().string();
+        for (const PackFormat format : request.formats) {
+            std::string text;
+            if (format == PackFormat::Emoticons) {
+                text = renderEmoticonsFile(column.entries, request.aliases);
+            } else {
+                try {
+                    text = renderIndexFile(format, column.entries, meta, request.aliases);
+                } catch (const std::invalid_argument&) {
+                    // Only Mattermost refuses, for a folder path that is not UTF-8.
+                    column.report.notes.push_back(
+                        "Die Datei " + std::string(indexFileName(format)) +
+                        " wurde nicht geschrieben: der Pfad von " + fullPathText(folder->folder()) +
+                        " ist kein UTF-8.");
+                    continue;
+                }
+            }
+            folder->writeFile(indexFileName(format), text.data(), text.size());
+        }
+    }
+    if (request.formats.contains(PackFormat::Adium) &&
+        !column.report.folder.filename().string().ends_with(adiumFolderSuffix)) {
+        column.report.notes.push_back("Adium nimmt nur Ordner mit der Endung \"" +
+                                      std::string(adiumFolderSuffix) + "\"; " +
+                                      fullPathText(column.report.folder) + " hei\u00DFt anders.");
+    }
+}
+
+WalkOptions walkOptions(const PackRequest& request)
+{
+    WalkOptions options;
+    options.ucs4 = request.ucs4;
+    options.skinTones = request.skinTones;
+    options.readNames =
+        request.aliases || std::any_of(request.formats.begin(), request.formats.end(),
+                                       [](PackFormat f) { return f != PackFormat::Emoticons; });
+    options.convert = !request.sizes.empty() || request.png;
+    if (!request.sizes.empty()) {
+        options.conversion.sizes.clear();
+        for (const int size : request.sizes) {
+            if (std::find(options.conversion.sizes.begin(), options.conversion.sizes.end(), size) ==
+                options.conversion.sizes.end()) {
+                options.conversion.sizes.push_back(size);
+            }
+        }
+    }
+    options.conversion.png = request.png;
+    options.workers = request.workers != 0 ? request.workers : usableProcessors();
+    options.writeBehind = options.workers > 1;
+    return options;
+}
+
+std::vector<ColumnPack> openColumns(const Chart& chart, const PackRequest& request,
+                                    const std::vector<int>& sizes)
+{
+    std::vector<ColumnPack> columns(request.columns.size());
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        const ColumnRequest& wanted = request.columns[c];
+        ColumnPack& column = columns[c];
+        column.index = wanted.index;
+        column.report.index = wanted.index;
+        if (wanted.index < chart.titles.size()) {
+            column.report.title = utf16ToUtf8(chart.titles[wanted.index]);
+        }
+        column.report.folder = wanted.folder;
+        if (sizes.size() == 1) {
+            column.folders.push_back(std::make_unique<OutputFolder>(
+                wanted.folder, wanted.refuseFolderLink ? FolderLink::Refuse : FolderLink::Follow));
+            continue;
+        }
+        for (const int size : sizes) {
+            const std::filesystem::path folder = wanted.folder / std::to_string(size);
+            makeSizeFolder(folder);
+            // The size folders are the program's own, like the column folders.
+            column.folders.push_back(std::make_unique<OutputFolder>(folder, FolderLink::Refuse));
+        }
+    }
+    return columns;
+}
+
+// Where the discovery left the tokenizer: the emoji rows begin there.
+void markRowsStart(Chart& chart)
+{
+    if (chart.parser) {
+        chart.rowsStart = chart.parser->mark();
+        chart.rowsStartPosition = chart.parser->position();
+    }
+}
+
+}  // namespace
+
+Chart openChart(const std::filesystem::path& file, ChartReading reading)
+{
+    Chart chart;
+    loadChart(file, chart, reading);
+    return chart;
+}
+
+void loadChart(const std::filesystem::path& file, Chart& chart, ChartReading reading)
+{
+    chart = Chart();
+    chart.file = file;
+    try {
+        discoverVendorColumns(file, chart.parser, chart.titles, reading, &chart.documentStart);
+    } catch (...) {
+        markRowsStart(chart);
+        throw;
+    }
+    markRowsStart(chart);
+}
+
+PackReport writePack(std::span<Chart> charts, const PackRequest& request)
+{
+    checkRequest(charts, request);
+    return buildPack(charts, request);
+}
+
+PackReport buildPack(std::span<Chart> charts, const PackRequest& request)
+{
+    const WalkOptions options = walkOptions(request);
+    std::vector<ColumnPack> columns =
+        openColumns(charts.front(), request, options.conversion.sizes);
+
+    // Out of memory names the picture being made, or else the chart being
+    // read; the walk's buffers are gone before the message is built.
+    std::filesystem::path picture;
+    const Chart* reading = &charts.front();
+    PackReport report;
+    try {
+        {
+            RowWalk walk(columns, options);
+            try {
+                for (Chart& chart : charts) {
+                    reading = &chart;
+                    if (options.readNames) {
+                        chart.parser->restore(chart.documentStart);
+                        walk.readSections(*chart.parser, chart.rowsStartPosition);
+                    }
+                    // Every export walks the same rows, however the one before it ended.
+                    chart.parser->restore(chart.rowsStart);
+                    walk.walk(*chart.parser);
+                }
+                walk.finish();
+            } catch (const std::bad_alloc&) {
+                picture = walk.pictureInProgress();
+                throw;
+            }
+        }
+        for (ColumnPack& column : columns) {
+            writeIndexFiles(column, request);
+            report.columns.push_back(std::move(column.report));
+        }
+    } catch (const std::bad_alloc&) {
+        columns = std::vector<ColumnPack>();
+        if (picture.empty()) {
+            throw fileReadMemoryError(reading->file);
+        }
+        throw fileCreateMemoryError(picture);
+    }
+    return report;
+}
+
+}  // namespace pictorel

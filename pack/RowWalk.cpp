@@ -1,0 +1,333 @@
+#include "pack/RowWalk.h"
+
+#include <cerrno>
+#include <new>
+
+#include "platform/Errors.h"
+#include "text/CharacterReferences.h"
+#include "text/Encoding.h"
+#include "text/ItemSplitter.h"
+
+namespace pictorel {
+
+namespace {
+
+bool isSkinToneModifier(char32_t c) { return c >= 0x1F3FB && c <= 0x1F3FF; }
+
+// Whether the items from `from` on are all code points, so that only the
+// mode refused the anchor.
+bool allHex(const std::vector<std::u16string>& items, std::size_t from)
+{
+    for (std::size_t i = from; i < items.size(); ++i) {
+        std::uint32_t codePoint = 0;
+        if (!parseHexCodePoint(items[i], codePoint)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Enough conversions in flight to keep every worker busy, few enough that
+// memory stays bounded however long the chart.
+std::size_t conversionsInHand(unsigned workers) { return 4 * std::size_t{workers} + 4; }
+
+}  // namespace
+
+RowWalk::RowWalk(std::vector<ColumnPack>& columns, const WalkOptions& options)
+    : m_columns(columns), m_options(options)
+{
+    for (std::size_t c = 0; c < m_columns.size(); ++c) {
+        const std::size_t index = m_columns[c].index;
+        if (index >= m_columnsAtCell.size()) {
+            m_columnsAtCell.resize(index + 1);
+        }
+        m_columnsAtCell[index].push_back(c);
+    }
+    if (m_options.convert) {
+        m_delivery = [this](ConversionJob& job) { finishConversion(job); };
+        m_conversions = std::make_unique<WorkQueue>(
+            m_options.workers, WorkQueue::Limits{conversionsInHand(m_options.workers)});
+    } else {
+        m_writer = std::make_unique<WriteBehind>(m_options.writeBehind);
+    }
+}
+
+void RowWalk::readSections(HtmlTokenizer& parser, std::size_t end)
+{
+    m_parser = &parser;
+    m_group.clear();
+    m_subgroup.clear();
+    while (parser.goToNextTag() && parser.position() < end) {
+        if (parser.currentTag() == u"th") {
+            sectionStep();
+        }
+    }
+}
+
+void RowWalk::walk(HtmlTokenizer& parser)
+{
+    try {
+        walkRows(parser);
+    } catch (...) {
+        settleWrites();
+        throw;
+    }
+}
+
+void RowWalk::finish()
+{
+    settleWrites();
+    for (ColumnPack& column : m_columns) {
+        for (std::size_t i = 0; i < column.entries.size(); ++i) {
+            PackEntry& entry = column.entries[i];
+            const RowInfo& row = m_rows[column.rowOf[i]];
+            entry.shortName = row.shortName;
+            entry.shortcode = row.shortcode;
+        }
+        column.report.written = column.names.size();
+    }
+}
+
+void RowWalk::walkRows(HtmlTokenizer& parser)
+{
+    m_parser = &parser;
+    m_columnCounter = 0;
+    m_valid = false;
+    m_modeExcluded = false;
+    m_skinExcluded = false;
+    m_inRow = false;
+    while (parser.goToNextTag()) {
+        const std::u16string& tag = parser.currentTag();
+        if (tag == u"tr") {
+            endRow();
+            m_inRow = true;
+            m_columnCounter = -4;
+            m_valid = false;
+            m_modeExcluded = false;
+        } else if (tag == u"td") {
+            ++m_columnCounter;
+            if (m_options.readNames && parser.getAttribute(u"class") == u"name") {
+                m_rowShortName = cleanShortName(innerText());
+            }
+        } else if (tag == u"a") {
+            anchorStep();
+        } else if (tag == u"img") {
+            imageStep();
+        } else if (tag == u"th") {
+            if (m_options.readNames) {
+                sectionStep();
+            }
+        } else if (tag == u"/table") {
+            break;
+        }
+    }
+    endRow();
+}
+
+// Waits until the pictures handed over are written; throws the first
+// failure, naming the picture when memory ran out.
+void RowWalk::settleWrites()
+{
+    try {
+        if (m_conversions) {
+            m_conversions->finish();
+        } else {
+            m_writer->finish();
+        }
+    } catch (const std::bad_alloc&) {
+        if (m_writer) {
+            m_failedPicture = m_writer->failedPath();
+        }
+        throw;
+    }
+}
+
+std::filesystem::path RowWalk::pictureInProgress() const
+{
+    if (!m_failedPicture.empty() || !m_pictureColumn) {
+        return m_failedPicture;
+    }
+    return m_columns[*m_pictureColumn].folders.front()->pathOf(utf16ToUtf8(m_anchorName) + ".png");
+}
+
+// The current tag's inner text; the tokenizer stays where it was.
+std::u16string RowWalk::innerText()
+{
+    const HtmlTokenizer::Bookmark here = m_parser->mark();
+    std::u16string text = m_parser->getInnerText();
+    m_parser->restore(here);
+    return text;
+}
+
+void RowWalk::sectionStep()
+{
+    const std::u16string kind = m_parser->getAttribute(u"class");
+    if (kind == u"bighead") {
+        m_group = cleanShortName(innerText());
+        m_subgroup.clear();
+    } else if (kind == u"mediumhead") {
+        m_subgroup = cleanShortName(innerText());
+    }
+}
+
+void RowWalk::anchorStep()
+{
+    m_anchorName = m_parser->getAttribute(u"name");
+    std::u16string spaced = m_anchorName;
+    for (char16_t& c : spaced) {
+        if (c == u'_') {
+            c = u' ';
+        }
+    }
+    const std::vector<std::u16string> items = splitItems(spaced, true);
+    m_emojiText.clear();
+    m_codePoints.clear();
+    m_skinExcluded = false;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const std::u16string& item = items[i];
+        std::uint32_t codePoint = 0;
+        if ((item.size() > 4 && !m_options.ucs4) || !parseHexCodePoint(item, codePoint)) {
+            m_valid = false;
+            m_modeExcluded = allHex(items, i);
+            return;
+        }
+        appendCodePoint(m_emojiText, codePoint);
+        m_codePoints.push_back(codePoint);
+        if (m_options.skinTones == SkinTones::None && isSkinToneModifier(codePoint)) {
+            m_skinExcluded = true;
+        }
+        m_valid = true;
+        m_modeExcluded = false;
+    }
+}
+
+void RowWalk::imageStep()
+{
+    if (m_columnCounter < 0 ||
+        static_cast<std::uint64_t>(m_columnCounter) >= m_columnsAtCell.size()) {
+        return;
+    }
+    for (const std::size_t c : m_columnsAtCell[static_cast<std::size_t>(m_columnCounter)]) {
+        ColumnPack& column = m_columns[c];
+        column.pictureInRow = true;
+        if (!m_valid) {
+            column.report.leftOutByMode += m_modeExcluded ? 1 : 0;
+        } else if (m_skinExcluded) {
+            ++column.report.leftOutBySkinTone;
+        } else {
+            pictureStep(c);
+        }
+    }
+}
+
+void RowWalk::pictureStep(std::size_t c)
+{
+    ColumnPack& column = m_columns[c];
+    m_pictureColumn = c;
+    readPictureBytes(*m_parser, m_buffers);
+
+    std::string fileName;
+    if (!appendFileNameUtf8(fileName, m_anchorName)) {
+        fileName.clear();
+        appendUtf8(fileName, m_anchorName);
+        fileName += ".png";
+        throw fileCreateError(column.folders.front()->pathOf(fileName), EILSEQ);
+    }
+    fileName += ".png";
+
+    PackEntry entry;
+    entry.fileName = std::move(fileName);
+    appendUtf8(entry.text, m_emojiText);
+    entry.codePoints.assign(m_codePoints.begin(), m_codePoints.end());
+    entry.group = m_group;
+    entry.subgroup = m_subgroup;
+    const std::size_t row = currentRow(entry.fileName);
+
+    if (!m_conversions) {
+        // Only sizes give a column more than one folder, and sizes convert.
+        m_writer->write(*column.folders.front(), entry.fileName, m_buffers.picture);
+        record(column, std::move(entry), row);
+        m_pictureColumn.reset();
+        return;
+    }
+    auto job = std::make_unique<ConversionJob>(m_options.conversion, m_delivery);
+    job->column = c;
+    job->row = row;
+    job->entry = std::move(entry);
+    job->bytes.assign(m_buffers.picture.data(),
+                      m_buffers.picture.data() + m_buffers.picture.size());
+    m_conversions->submit(std::move(job));
+    m_pictureColumn.reset();
+}
+
+void RowWalk::finishConversion(ConversionJob& job)
+{
+    ColumnPack& column = m_columns[job.column];
+    const ConvertedPicture& last = job.results.back();
+    if (!last.ok()) {
+        column.report.failed.push_back({job.entry.fileName, failureText(last.failure)});
+        return;
+    }
+    for (std::size_t i = 0; i < column.folders.size(); ++i) {
+        const std::vector<std::uint8_t>& bytes = job.results[i].bytes;
+        column.folders[i]->writeFile(job.entry.fileName, bytes.data(), bytes.size());
+    }
+    record(column, std::move(job.entry), job.row);
+}
+
+void RowWalk::record(ColumnPack& column, PackEntry entry, std::size_t row)
+{
+    if (!column.names.insert(entry.fileName).second) {
+        ++column.report.writtenTwice;
+    }
+    column.entries.push_back(std::move(entry));
+    column.rowOf.push_back(row);
+}
+
+// The row the current picture belongs to, numbered once it has a picture.
+std::size_t RowWalk::currentRow(const std::string& fileName)
+{
+    if (!m_rowNumbered) {
+        m_rowNumbered = true;
+        m_rows.push_back({fileName.substr(0, fileName.size() - 4), {}, {}});
+    }
+    return m_rows.size() - 1;
+}
+
+void RowWalk::endRow()
+{
+    if (m_inRow && m_valid && !m_skinExcluded) {
+        for (ColumnPack& column : m_columns) {
+            column.report.withoutPicture += column.pictureInRow ? 0 : 1;
+        }
+    }
+    for (ColumnPack& column : m_columns) {
+        column.pictureInRow = false;
+    }
+    if (m_rowNumbered) {
+        RowInfo& row = m_rows.back();
+        row.shortName = m_rowShortName;
+        claimShortcode(row);
+    }
+    m_rowNumbered = false;
+    m_rowShortName.clear();
+    m_inRow = false;
+}
+
+// A row repeating an earlier row's picture name and short name keeps
+// that row's shortcode rather than claiming a second one.
+void RowWalk::claimShortcode(RowInfo& row)
+{
+    if (row.shortName.empty()) {
+        return;
+    }
+    const auto earlier = m_codeByAnchor.find(row.anchor);
+    if (earlier != m_codeByAnchor.end() && earlier->second.first == row.shortName) {
+        row.shortcode = earlier->second.second;
+        return;
+    }
+    row.shortcode = m_shortcodes.claim(row.shortName, row.anchor);
+    m_codeByAnchor[row.anchor] = {row.shortName, row.shortcode};
+}
+
+}  // namespace pictorel

@@ -1,0 +1,52 @@
+#include "text/ByteStream.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace pictorel {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes content(const ByteStream& stream)
+{
+    return Bytes(stream.data(), stream.data() + stream.size());
+}
+
+TEST(ByteStream, SizePositionAndWrite)
+{
+    ByteStream stream;
+    EXPECT_EQ(stream.size(), 0U);
+
+    stream.write("abcdef", 6);
+    EXPECT_EQ(stream.size(), 6U);
+    EXPECT_EQ(stream.position(), 6U);
+
+    stream.setPosition(99);
+    EXPECT_EQ(stream.position(), 6U);
+    stream.setPosition(4);
+    stream.write("XYZ", 3);  // overwrites two bytes and grows by one
+    EXPECT_EQ(content(stream), (Bytes{'a', 'b', 'c', 'd', 'X', 'Y', 'Z'}));
+
+    stream.setPosition(2);
+
+    stream.setSize(10);  // grows with zero bytes, position stays
+    EXPECT_EQ(stream.size(), 10U);
+    EXPECT_EQ(stream.position(), 2U);
+    EXPECT_EQ(stream.data()[9], 0);
+    stream.setPosition(8);
+    stream.setSize(3);  // a position beyond the new end moves to it
+    EXPECT_EQ(stream.position(), 3U);
+    EXPECT_EQ(content(stream), (Bytes{'a', 'b', 'c'}));
+
+    stream.clear();
+    EXPECT_EQ(stream.size(), 0U);
+    EXPECT_EQ(stream.position(), 0U);
+    stream.write("", 0);
+    EXPECT_EQ(stream.size(), 0U);
+}
+
+}  // namespace
+}  // namespace pictorel
