@@ -330,12 +330,7 @@ private:
 
     void convert(ConversionJob& job) const
     {
-        for (const int size : m_options.sizes) {
-            job.results.push_back(convertPicture(job.bytes, {size, m_options.png}));
-            if (!job.results.back().ok()) {
-                break;
-            }
-        }
+        job.results = convertPicture(job.bytes, m_options.sizes, {0, m_options.png});
         job.bytes = {};
     }
 
