@@ -3,6 +3,7 @@
 // written. Two option bytes come first: --png and the filter, then which
 // sizes to ask for. Whatever is written must read back, with libspng
 // (checksums included) and stb_image alike, at the size it should have.
+// A PNG decodes as stb_image alone decodes it.
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -63,6 +64,26 @@ void checkWritten(const ConvertedPicture& result, const PictureHeader& header, i
     FUZZ_CHECK((PixelSize{width, height} == expected));
 }
 
+// PNG image data goes through libdeflate before stb_image; stb_image alone
+// must agree on whether the picture decodes and on every pixel.
+void checkSameAsStbAlone(const std::vector<std::uint8_t>& bytes)
+{
+    RgbaImage image;
+    const PictureFailure failure = decodePicture(bytes, image);
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    const std::unique_ptr<stbi_uc, decltype(&stbi_image_free)> stb(
+        stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height,
+                              &channels, 4),
+        &stbi_image_free);
+    FUZZ_CHECK((failure == PictureFailure::None) == (stb != nullptr));
+    if (stb) {
+        FUZZ_CHECK(width == image.width && height == image.height);
+        FUZZ_CHECK(std::equal(image.pixels.begin(), image.pixels.end(), stb.get()));
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -87,6 +108,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     PictureHeader header;
     const PictureFailure headerFailure = readPictureHeader(bytes, header);
+    if (headerFailure == PictureFailure::None && header.format == PictureFormat::Png) {
+        checkSameAsStbAlone(bytes);
+    }
     const std::vector<ConvertedPicture> results = convertPicture(bytes, sizes, options);
     FUZZ_CHECK(!results.empty());
     if (!results.front().ok()) {

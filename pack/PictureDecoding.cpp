@@ -10,10 +10,14 @@
 #include <webp/demux.h>
 
 #include "pack/PictureConversion.h"
+#include "pack/PngInflate.h"
 
 namespace pictorel {
 
 namespace {
+
+// The inflated copy of a chat-sized picture is kept from picture to picture.
+constexpr std::size_t KeptStoredCapacity = std::size_t(1) << 20;
 
 bool withinBudget(const PictureHeader& header)
 {
@@ -60,8 +64,29 @@ PictureFailure decodeWebP(std::span<const std::uint8_t> bytes, RgbaImage& image)
     return PictureFailure::None;
 }
 
+PictureFailure decodeWithStbAlone(std::span<const std::uint8_t> bytes, RgbaImage& image);
+
 // PNG, GIF (first frame) and JPEG.
 PictureFailure decodeWithStb(std::span<const std::uint8_t> bytes, RgbaImage& image)
+{
+    if (detectPictureFormat(bytes) == PictureFormat::Png) {
+        // The image data inflated by libdeflate first; what that does not
+        // take, stb_image reads as it came.
+        thread_local std::vector<std::uint8_t> stored;
+        const bool inflated = inflatePng(bytes, stored);
+        const PictureFailure failure =
+            inflated ? decodeWithStbAlone(stored, image) : PictureFailure::Undecodable;
+        if (stored.capacity() > KeptStoredCapacity) {
+            stored = {};
+        }
+        if (failure == PictureFailure::None) {
+            return failure;
+        }
+    }
+    return decodeWithStbAlone(bytes, image);
+}
+
+PictureFailure decodeWithStbAlone(std::span<const std::uint8_t> bytes, RgbaImage& image)
 {
     int width = 0;
     int height = 0;

@@ -14,8 +14,9 @@ namespace pictorel {
 namespace {
 
 // libdeflate's level for the written PNGs, chosen by measuring the chat-sized
-// pictures of a whole chart (bench/png_levels.sh).
-constexpr int CompressionLevel = 6;
+// pictures of a whole chart (bench_picture_stages): level 2 takes a quarter
+// less time than level 6 for 1.4 % more bytes.
+constexpr int CompressionLevel = 2;
 // Chat-sized pictures, mostly flat colour and transparency, come out as
 // small without any filter as with one. Larger pictures take Paeth on every
 // row: within about 1 % of the size that trying every filter per row gives.
