@@ -4,12 +4,7 @@ namespace pictorel {
 
 void ConversionJob::run()
 {
-    for (const int size : m_plan.sizes) {
-        results.push_back(convertPicture(bytes, {size, m_plan.png}));
-        if (!results.back().ok()) {
-            break;
-        }
-    }
+    results = convertPicture(bytes, m_plan.sizes, {0, m_plan.png});
     bytes = {};
 }
 

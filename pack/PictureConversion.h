@@ -37,11 +37,14 @@ enum class PictureFailure {
     UnknownFormat,
     // A known signature, but the data is broken or uses something unsupported.
     Undecodable,
-    // Wider or higher than MaxDecodedSide; refused before decoding.
+    // Over the pixel budget (MaxDecodedSide, MaxDecodedPixels); refused
+    // before decoding.
     TooLarge,
     // A target size outside MinPictureSize to MaxPictureSize.
     InvalidSize,
     EncodingFailed,
+    // The memory for decoding, scaling or writing the picture ran out.
+    OutOfMemory,
 };
 
 // The German sentence for a failure, for the caller's message; empty for None.
@@ -49,20 +52,60 @@ std::string failureText(PictureFailure failure);
 
 inline constexpr int MinPictureSize = 16;
 inline constexpr int MaxPictureSize = 512;
-inline constexpr int MaxDecodedSide = 8192;
+// The pixel budget of one picture, checked against its header before any
+// pixel is decoded: at most MaxDecodedSide a side and MaxDecodedPixels in
+// all, where a picture of 16-bit samples counts twice. An emoji picture has
+// 72 px a side.
+inline constexpr int MaxDecodedSide = 4096;
+inline constexpr std::int64_t MaxDecodedPixels = std::int64_t(4096) * 4096;
 
-// The first frame of the picture as RGBA. On failure `image` is left empty.
+// What a picture's header announces, read without decoding any pixel: the
+// size of what decoding gives (a GIF's screen, a WebP's canvas) and the
+// bits of a sample.
+struct PictureHeader {
+    PictureFormat format = PictureFormat::Unknown;
+    int width = 0;
+    int height = 0;
+    int bitDepth = 8;
+
+    // The pixels the budget counts for decoding it.
+    std::int64_t decodedPixels() const;
+};
+
+// None, UnknownFormat, Undecodable (no readable header) or TooLarge.
+PictureFailure readPictureHeader(std::span<const std::uint8_t> bytes, PictureHeader& header);
+
+// The first frame of the picture as RGBA, after its header passed the budget.
+// On failure `image` is left empty.
 PictureFailure decodePicture(std::span<const std::uint8_t> bytes, RgbaImage& image);
 
 // `size` scaled so that its longer side is `longerSide`, keeping the aspect;
 // the shorter side is rounded and at least 1.
 PixelSize scaledSize(PixelSize size, int longerSide);
 
-// The image scaled so that its longer side is `longerSide`. Filters in linear
-// light with alpha-weighted (premultiplied) samples, so transparent pixels
-// lend no colour to their neighbours; Mitchell-Netravali when shrinking,
-// Catmull-Rom when enlarging.
-RgbaImage scalePicture(const RgbaImage& image, int longerSide);
+// How scaling weighs the source pixels. Every filter works in linear light
+// on alpha-weighted (premultiplied) samples, so transparent pixels lend no
+// colour to their neighbours.
+enum class PictureFilter {
+    // Area averaging: each target pixel is the mean of the source area it covers.
+    Box,
+    // Lanczos with three lobes: the sharpest, with a little ringing at hard edges.
+    Lanczos3,
+    // Mitchell-Netravali (B = C = 1/3) when shrinking, Catmull-Rom when enlarging.
+    Mitchell,
+};
+
+inline constexpr PictureFilter DefaultPictureFilter = PictureFilter::Mitchell;
+
+// "box", "lanczos3", "mitchell".
+const char* filterName(PictureFilter filter);
+// False when `name` is none of filterName()'s.
+bool parseFilterName(const std::string& name, PictureFilter& filter);
+
+// The image scaled so that its longer side is `longerSide`; the image itself
+// when it has that size already.
+RgbaImage scalePicture(const RgbaImage& image, int longerSide,
+                       PictureFilter filter = DefaultPictureFilter);
 
 // The image as an 8-bit RGBA PNG.
 PictureFailure encodePng(const RgbaImage& image, std::vector<std::uint8_t>& png);
@@ -73,6 +116,7 @@ struct PictureOptions {
     int size = 0;
     // Turn pictures that are not PNG into PNG; implied by a size.
     bool png = false;
+    PictureFilter filter = DefaultPictureFilter;
 };
 
 struct ConvertedPicture {
@@ -88,10 +132,20 @@ struct ConvertedPicture {
 // The bytes to write for one picture of the chart:
 // - with a size, every picture is decoded, scaled to that size and written as
 //   PNG, except a PNG whose longer side already has that size, which is kept
-//   byte for byte;
+//   byte for byte once it decoded whole;
 // - with `png` alone, a PNG is kept and any other picture is converted;
 // - with neither, the bytes are kept as they are, whatever they hold.
-// On failure `bytes` is empty.
+// On failure `bytes` is empty. Never throws: running out of memory is the
+// failure OutOfMemory.
 ConvertedPicture convertPicture(std::span<const std::uint8_t> bytes, const PictureOptions& options);
+
+// The picture converted to each of `sizes` as convertPicture() does with
+// that size and the other options (`options.size` is not looked at),
+// decoding it once. Either one result per size, in order, all of them ok, or
+// a single result that holds the failure. Decoding waits while the pictures
+// being decoded by other threads hold the shared pixel budget.
+std::vector<ConvertedPicture> convertPicture(std::span<const std::uint8_t> bytes,
+                                             std::span<const int> sizes,
+                                             const PictureOptions& options);
 
 }  // namespace pictorel

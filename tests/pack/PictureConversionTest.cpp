@@ -491,12 +491,173 @@ TEST(PictureConversionTest, SizeOutsideTheRangeIsRefused)
     }
 }
 
-TEST(PictureConversionTest, OversizedPictureIsRefusedBeforeDecoding)
+void appendLittleEndian(Bytes& out, std::uint32_t value, int bytes)
 {
-    // A PNG header claiming a huge picture, with no pixel data at all.
-    Bytes png = pngOf(whiteDisc(16));
-    png[16] = 0x00, png[17] = 0x01, png[18] = 0x00, png[19] = 0x00;  // width 65536
-    EXPECT_EQ(convert(png, 24).failure, PictureFailure::TooLarge);
+    for (int i = 0; i < bytes; ++i) {
+        out.push_back(std::uint8_t(value >> (8 * i)));
+    }
+}
+
+void appendBigEndian(Bytes& out, std::uint32_t value)
+{
+    out.insert(out.end(), {std::uint8_t(value >> 24), std::uint8_t(value >> 16),
+                           std::uint8_t(value >> 8), std::uint8_t(value)});
+}
+
+// A PNG that ends after its header, which announces the size and sample bits.
+Bytes pngHeader(std::uint32_t width, std::uint32_t height, std::uint8_t bitDepth)
+{
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    appendBigEndian(png, width);
+    appendBigEndian(png, height);
+    png.insert(png.end(), {bitDepth, 6, 0, 0, 0});
+    appendBigEndian(png, 0);  // CRC, which the header reading does not check
+    return png;
+}
+
+// A GIF of one transparent pixel on a screen of the given size.
+Bytes gifOnScreen(int width, int height)
+{
+    Bytes gif = {'G', 'I', 'F', '8', '9', 'a'};
+    appendLittleEndian(gif, std::uint32_t(width), 2);
+    appendLittleEndian(gif, std::uint32_t(height), 2);
+    gif.insert(gif.end(), {0x80, 0, 0, 0, 0, 0, 255, 255, 255});
+    appendGifFrame(gif, 1, 1, {0}, 0);
+    gif.push_back(0x3B);
+    return gif;
+}
+
+// A JPEG that ends after its frame header.
+Bytes jpegHeader(int width, int height)
+{
+    Bytes jpeg = {0xFF, 0xD8, 0xFF, 0xC0, 0, 17, 8};
+    jpeg.insert(jpeg.end(), {std::uint8_t(height >> 8), std::uint8_t(height),
+                             std::uint8_t(width >> 8), std::uint8_t(width), 3});
+    jpeg.insert(jpeg.end(), {1, 0x11, 0, 2, 0x11, 0, 3, 0x11, 0});
+    return jpeg;
+}
+
+void appendWebPChunk(Bytes& webp, const char* type, const Bytes& payload)
+{
+    webp.insert(webp.end(), type, type + 4);
+    appendLittleEndian(webp, std::uint32_t(payload.size()), 4);
+    webp.insert(webp.end(), payload.begin(), payload.end());
+    if (payload.size() % 2) {
+        webp.push_back(0);
+    }
+}
+
+// An animated WebP: one lossless pixel on a canvas of the given size.
+Bytes webpOnCanvas(int width, int height)
+{
+    const std::uint8_t pixel[4] = {10, 20, 30, 255};
+    std::uint8_t* encoded = nullptr;
+    const std::size_t length = WebPEncodeLosslessRGBA(pixel, 1, 1, 4, &encoded);
+    // The still picture's chunks, after "RIFF", its size and "WEBP".
+    const Bytes still(encoded + 12, encoded + length);
+    WebPFree(encoded);
+
+    Bytes canvas = {0x02, 0, 0, 0};  // animation
+    appendLittleEndian(canvas, std::uint32_t(width - 1), 3);
+    appendLittleEndian(canvas, std::uint32_t(height - 1), 3);
+    Bytes frame(12, 0);  // at 0, 0; 1 x 1
+    frame.insert(frame.end(), {100, 0, 0, 0});
+    frame.insert(frame.end(), still.begin(), still.end());
+    Bytes chunks;
+    appendWebPChunk(chunks, "VP8X", canvas);
+    appendWebPChunk(chunks, "ANIM", {0, 0, 0, 0, 0, 0});
+    appendWebPChunk(chunks, "ANMF", frame);
+    Bytes webp = {'R', 'I', 'F', 'F'};
+    appendLittleEndian(webp, std::uint32_t(chunks.size() + 4), 4);
+    webp.insert(webp.end(), {'W', 'E', 'B', 'P'});
+    webp.insert(webp.end(), chunks.begin(), chunks.end());
+    return webp;
+}
+
+TEST(PictureConversionTest, PictureOverThePixelBudgetIsRefusedBeforeDecoding)
+{
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        PictureFailure header;
+    };
+    const Case cases[] = {
+        {"PNG at the budget", pngHeader(4096, 4096, 8), PictureFailure::None},
+        {"PNG one column over", pngHeader(4097, 1, 8), PictureFailure::TooLarge},
+        {"PNG 65536 wide", pngHeader(65536, 16, 8), PictureFailure::TooLarge},
+        {"16-bit PNG of half the budget", pngHeader(4096, 2048, 16), PictureFailure::None},
+        {"16-bit PNG over it", pngHeader(4096, 4096, 16), PictureFailure::TooLarge},
+        {"GIF screen at the budget", gifOnScreen(4096, 4096), PictureFailure::None},
+        {"GIF screen 8192 x 8192", gifOnScreen(8192, 8192), PictureFailure::TooLarge},
+        {"JPEG 4097 wide", jpegHeader(4097, 8), PictureFailure::TooLarge},
+        {"JPEG at the budget", jpegHeader(4096, 4096), PictureFailure::None},
+        {"WebP canvas 4097 wide", webpOnCanvas(4097, 1), PictureFailure::TooLarge},
+        {"WebP canvas at the budget", webpOnCanvas(4096, 4096), PictureFailure::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PictureHeader header;
+        EXPECT_EQ(readPictureHeader(c.bytes, header), c.header);
+        if (c.header == PictureFailure::TooLarge) {
+            EXPECT_EQ(convert(c.bytes, 32).failure, PictureFailure::TooLarge);
+            // --png alone keeps a PNG unread.
+            if (detectPictureFormat(c.bytes) != PictureFormat::Png) {
+                EXPECT_EQ(convert(c.bytes, 0, true).failure, PictureFailure::TooLarge);
+            }
+        }
+    }
+    // The pictures beside the bombs are whole and decode.
+    for (const Bytes& small : {gifOnScreen(3, 2), webpOnCanvas(2, 3)}) {
+        EXPECT_TRUE(convert(small, 16).ok());
+    }
+}
+
+TEST(PictureConversionTest, PngOfTheSizeIsKeptOnlyWhenItDecodesWhole)
+{
+    const Bytes png = foreignPngOf(whiteDisc(24));
+    Bytes flipped = png;
+    flipped[png.size() / 2] ^= 0xFF;
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"header only", Bytes(png.begin(), png.begin() + 33)},
+        {"half the data", Bytes(png.begin(), png.begin() + std::ptrdiff_t(png.size() / 2))},
+        {"without its end chunk", Bytes(png.begin(), png.end() - 12)},
+        {"a flipped data byte", flipped},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ConvertedPicture result = convert(c.bytes, 24);
+        EXPECT_EQ(result.failure, PictureFailure::Undecodable);
+        EXPECT_TRUE(result.bytes.empty());
+    }
+}
+
+TEST(PictureConversionTest, EverySizeFromOneDecodingIsWhatEachSizeAloneGives)
+{
+    const Bytes png = foreignPngOf(whiteDisc(40));
+    const Bytes gif = twoFrameGif();
+    const int sizes[] = {16, 40, 0, 33};
+    for (const bool toPng : {false, true}) {
+        for (const Bytes& bytes : {png, gif}) {
+            const std::vector<ConvertedPicture> all = convertPicture(bytes, sizes, {0, toPng});
+            ASSERT_EQ(all.size(), std::size(sizes));
+            for (std::size_t i = 0; i < all.size(); ++i) {
+                const ConvertedPicture alone = convert(bytes, sizes[i], toPng);
+                EXPECT_EQ(all[i].bytes, alone.bytes) << sizes[i];
+                EXPECT_EQ(all[i].format, alone.format) << sizes[i];
+            }
+        }
+    }
+    // One failure stands for every size.
+    const std::vector<ConvertedPicture> failed =
+        convertPicture(Bytes(png.begin(), png.begin() + 40), sizes, {});
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed.front().failure, PictureFailure::Undecodable);
+    const int invalid[] = {16, 600};
+    EXPECT_EQ(convertPicture(png, invalid, {}).front().failure, PictureFailure::InvalidSize);
 }
 
 }  // namespace

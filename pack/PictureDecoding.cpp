@@ -1,0 +1,161 @@
+// Reading a picture's header against the pixel budget, and decoding its
+// first frame: WebP with libwebp, everything else with stb_image.
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include <stb_image.h>
+#include <webp/decode.h>
+#include <webp/demux.h>
+
+#include "pack/PictureConversion.h"
+#include "pack/PngInflate.h"
+
+namespace pictorel {
+
+namespace {
+
+// The inflated copy of a chat-sized picture is kept from picture to picture.
+constexpr std::size_t KeptStoredCapacity = std::size_t(1) << 20;
+
+bool withinBudget(const PictureHeader& header)
+{
+    return header.width > 0 && header.height > 0 && header.width <= MaxDecodedSide &&
+           header.height <= MaxDecodedSide && header.decodedPixels() <= MaxDecodedPixels;
+}
+
+void assignPixels(RgbaImage& image, int width, int height, const std::uint8_t* pixels)
+{
+    image.pixels.assign(pixels, pixels + std::size_t(width) * height * 4);
+    image.width = width;
+    image.height = height;
+}
+
+// WebP goes through the animation decoder, which takes still pictures too and
+// gives the first frame fully composed on its canvas.
+PictureFailure decodeWebP(std::span<const std::uint8_t> bytes, RgbaImage& image)
+{
+    WebPAnimDecoderOptions options;
+    if (!WebPAnimDecoderOptionsInit(&options)) {
+        return PictureFailure::Undecodable;
+    }
+    options.color_mode = MODE_RGBA;
+    options.use_threads = 0;
+    const WebPData data{bytes.data(), bytes.size()};
+    const std::unique_ptr<WebPAnimDecoder, decltype(&WebPAnimDecoderDelete)> decoder(
+        WebPAnimDecoderNew(&data, &options), &WebPAnimDecoderDelete);
+    WebPAnimInfo info;
+    if (!decoder || !WebPAnimDecoderGetInfo(decoder.get(), &info)) {
+        return PictureFailure::Undecodable;
+    }
+    // The header's canvas passed the budget; the container's must be the same.
+    PictureHeader canvas{PictureFormat::WebP, static_cast<int>(info.canvas_width),
+                         static_cast<int>(info.canvas_height)};
+    if (info.canvas_width > INT_MAX || info.canvas_height > INT_MAX || !withinBudget(canvas)) {
+        return PictureFailure::TooLarge;
+    }
+    std::uint8_t* frame = nullptr;
+    int timestamp = 0;
+    if (!WebPAnimDecoderGetNext(decoder.get(), &frame, &timestamp) || frame == nullptr) {
+        return PictureFailure::Undecodable;
+    }
+    assignPixels(image, canvas.width, canvas.height, frame);
+    return PictureFailure::None;
+}
+
+PictureFailure decodeWithStbAlone(std::span<const std::uint8_t> bytes, RgbaImage& image);
+
+// PNG, GIF (first frame) and JPEG.
+PictureFailure decodeWithStb(std::span<const std::uint8_t> bytes, RgbaImage& image)
+{
+    if (detectPictureFormat(bytes) == PictureFormat::Png) {
+        // The image data inflated by libdeflate first; what that does not
+        // take, stb_image reads as it came.
+        thread_local std::vector<std::uint8_t> stored;
+        const bool inflated = inflatePng(bytes, stored);
+        const PictureFailure failure =
+            inflated ? decodeWithStbAlone(stored, image) : PictureFailure::Undecodable;
+        if (stored.capacity() > KeptStoredCapacity) {
+            stored = {};
+        }
+        if (failure == PictureFailure::None) {
+            return failure;
+        }
+    }
+    return decodeWithStbAlone(bytes, image);
+}
+
+PictureFailure decodeWithStbAlone(std::span<const std::uint8_t> bytes, RgbaImage& image)
+{
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    const std::unique_ptr<stbi_uc, decltype(&stbi_image_free)> pixels(
+        stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height,
+                              &channels, 4),
+        &stbi_image_free);
+    if (!pixels) {
+        if (std::strcmp(stbi_failure_reason(), "outofmem") == 0) {
+            throw std::bad_alloc();
+        }
+        return PictureFailure::Undecodable;
+    }
+    assignPixels(image, width, height, pixels.get());
+    return PictureFailure::None;
+}
+
+}  // namespace
+
+std::int64_t PictureHeader::decodedPixels() const
+{
+    return std::int64_t(width) * height * (bitDepth > 8 ? 2 : 1);
+}
+
+PictureFailure readPictureHeader(std::span<const std::uint8_t> bytes, PictureHeader& header)
+{
+    header = PictureHeader();
+    header.format = detectPictureFormat(bytes);
+    if (header.format == PictureFormat::Unknown) {
+        return PictureFailure::UnknownFormat;
+    }
+    if (bytes.size() > INT_MAX) {
+        return PictureFailure::TooLarge;
+    }
+    if (header.format == PictureFormat::WebP) {
+        // For an extended WebP (animation, alpha) the canvas.
+        WebPBitstreamFeatures features;
+        if (WebPGetFeatures(bytes.data(), bytes.size(), &features) != VP8_STATUS_OK) {
+            return PictureFailure::Undecodable;
+        }
+        header.width = features.width;
+        header.height = features.height;
+    } else {
+        // A GIF's logical screen, which stb decodes every frame onto; a frame
+        // reaching beyond it is refused as broken.
+        const auto* data = bytes.data();
+        const int length = static_cast<int>(bytes.size());
+        int channels = 0;
+        if (!stbi_info_from_memory(data, length, &header.width, &header.height, &channels)) {
+            return PictureFailure::Undecodable;
+        }
+        if (header.format == PictureFormat::Png && stbi_is_16_bit_from_memory(data, length)) {
+            header.bitDepth = 16;
+        }
+    }
+    return withinBudget(header) ? PictureFailure::None : PictureFailure::TooLarge;
+}
+
+PictureFailure decodePicture(std::span<const std::uint8_t> bytes, RgbaImage& image)
+{
+    image = RgbaImage();
+    PictureHeader header;
+    if (const PictureFailure failure = readPictureHeader(bytes, header);
+        failure != PictureFailure::None) {
+        return failure;
+    }
+    return header.format == PictureFormat::WebP ? decodeWebP(bytes, image)
+                                                : decodeWithStb(bytes, image);
+}
+
+}  // namespace pictorel

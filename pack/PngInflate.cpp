@@ -1,0 +1,177 @@
+#include "pack/PngInflate.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string_view>
+
+#include <libdeflate.h>
+
+namespace pictorel {
+
+namespace {
+
+constexpr std::size_t SignatureLength = 8;
+constexpr std::size_t StoredBlock = 65535;
+
+std::uint32_t bigEndian(const std::uint8_t* bytes)
+{
+    return std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16 |
+           std::uint32_t(bytes[2]) << 8 | bytes[3];
+}
+
+void appendBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value)
+{
+    out.insert(out.end(), {std::uint8_t(value >> 24), std::uint8_t(value >> 16),
+                           std::uint8_t(value >> 8), std::uint8_t(value)});
+}
+
+libdeflate_decompressor& threadDecompressor()
+{
+    thread_local const std::unique_ptr<libdeflate_decompressor,
+                                       decltype(&libdeflate_free_decompressor)>
+        decompressor(libdeflate_alloc_decompressor(), &libdeflate_free_decompressor);
+    if (!decompressor) {
+        throw std::bad_alloc();
+    }
+    return *decompressor;
+}
+
+// The bytes of one row with its filter byte, from the header's fields; 0
+// for what this does not take.
+std::size_t rowBytes(std::uint32_t width, std::uint8_t depth, std::uint8_t colour)
+{
+    int samples = 0;
+    switch (colour) {
+        case 0:
+        case 3:
+            samples = 1;
+            break;
+        case 2:
+            samples = 3;
+            break;
+        case 4:
+            samples = 2;
+            break;
+        case 6:
+            samples = 4;
+            break;
+        default:
+            return 0;
+    }
+    if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16) {
+        return 0;
+    }
+    return 1 + (std::size_t(width) * samples * depth + 7) / 8;
+}
+
+struct ImageData {
+    // The chunks from the signature to the first IDAT.
+    std::size_t headEnd = 0;
+    std::size_t rowsSize = 0;
+    std::vector<std::uint8_t> compressed;
+};
+
+// Walks the chunks: length, type, data, checksum each. The image data is
+// every IDAT chunk's data, joined.
+bool findImageData(std::span<const std::uint8_t> png, ImageData& data)
+{
+    std::size_t at = SignatureLength;
+    bool ended = false;
+    while (!ended) {
+        if (png.size() - at < 12) {
+            return false;
+        }
+        const std::uint32_t length = bigEndian(&png[at]);
+        const std::string_view type(reinterpret_cast<const char*>(&png[at + 4]), 4);
+        if (length > png.size() - at - 12) {
+            return false;
+        }
+        const std::uint8_t* body = &png[at + 8];
+        if (at == SignatureLength) {
+            // IHDR: width, height, depth, colour type, compression, filter, interlace.
+            if (type != "IHDR" || length != 13 || body[12] != 0) {
+                return false;
+            }
+            const std::uint32_t height = bigEndian(body + 4);
+            data.rowsSize = rowBytes(bigEndian(body), body[8], body[9]) * height;
+            if (data.rowsSize == 0) {
+                return false;
+            }
+        } else if (type == "IDAT") {
+            if (data.headEnd == 0) {
+                data.headEnd = at;
+            }
+            data.compressed.insert(data.compressed.end(), body, body + length);
+        } else if (data.headEnd != 0 && !data.compressed.empty() && type != "IEND") {
+            // stb_image reads only what comes before the image data; later
+            // chunks would be lost.
+            return false;
+        }
+        ended = type == "IEND";
+        at += 12 + std::size_t(length);
+    }
+    return data.headEnd != 0;
+}
+
+bool inflateRows(const ImageData& data, std::uint8_t* rows)
+{
+    return libdeflate_zlib_decompress(&threadDecompressor(), data.compressed.data(),
+                                      data.compressed.size(), rows, data.rowsSize,
+                                      nullptr) == LIBDEFLATE_SUCCESS;
+}
+
+}  // namespace
+
+bool inflatePngRows(std::span<const std::uint8_t> png, std::vector<std::uint8_t>& rows)
+{
+    ImageData data;
+    if (!findImageData(png, data)) {
+        return false;
+    }
+    rows.resize(data.rowsSize);
+    return inflateRows(data, rows.data());
+}
+
+bool inflatePng(std::span<const std::uint8_t> png, std::vector<std::uint8_t>& stored)
+{
+    ImageData data;
+    if (!findImageData(png, data)) {
+        return false;
+    }
+    const std::size_t blocks = (data.rowsSize + StoredBlock - 1) / StoredBlock;
+    // Zlib header, the blocks, each behind 5 bytes, and the Adler-32.
+    const std::size_t streamSize = 2 + data.rowsSize + 5 * blocks + 4;
+    if (streamSize > 0x7FFFFFFF) {
+        return false;
+    }
+    stored.assign(png.begin(), png.begin() + std::ptrdiff_t(data.headEnd));
+    const std::size_t chunk = stored.size();
+    appendBigEndian(stored, std::uint32_t(streamSize));
+    stored.insert(stored.end(), {'I', 'D', 'A', 'T', 0x78, 0x01});
+    // The rows go to the end first, and each block's header then in front of its part.
+    const std::size_t rowsAt = chunk + 10 + 5 * blocks;
+    stored.resize(rowsAt + data.rowsSize);
+    if (!inflateRows(data, &stored[rowsAt])) {
+        return false;
+    }
+    const std::uint32_t adler = libdeflate_adler32(1, &stored[rowsAt], data.rowsSize);
+    std::size_t out = chunk + 10;
+    for (std::size_t i = 0; i < blocks; ++i) {
+        const std::size_t length = std::min(StoredBlock, data.rowsSize - i * StoredBlock);
+        const std::uint8_t* from = &stored[rowsAt + i * StoredBlock];
+        const std::uint8_t header[5] = {std::uint8_t(i + 1 == blocks), std::uint8_t(length),
+                                        std::uint8_t(length >> 8), std::uint8_t(~length),
+                                        std::uint8_t(~length >> 8)};
+        std::memmove(&stored[out + 5], from, length);
+        std::memcpy(&stored[out], header, 5);
+        out += 5 + length;
+    }
+    appendBigEndian(stored, adler);
+    appendBigEndian(stored, libdeflate_crc32(0, &stored[chunk + 4], 4 + streamSize));
+    stored.insert(stored.end(), {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82});
+    return true;
+}
+
+}  // namespace pictorel
