@@ -16,6 +16,7 @@
 #include "text/DocumentDecoder.h"
 #include "text/Encoding.h"
 #include "text/Unicode.h"
+#include "text/Whitespace.h"
 
 using namespace pictorel;
 namespace fs = std::filesystem;
@@ -142,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t piece = pieces[option % pieces.size()];
 
     const std::u16string expected = expectedText(bytes);
-    const std::u16string expectedNormalized = HtmlTokenizer::normalizeWhitespace(expected) + u" ";
+    const std::u16string expectedNormalized = collapseWhitespace(expected) + u" ";
     FUZZ_CHECK(piecewise(bytes, DocumentDecoder::Form::Lines, piece) == expected);
     FUZZ_CHECK(piecewise(bytes, DocumentDecoder::Form::Normalized, piece) == expectedNormalized);
 

@@ -12,6 +12,7 @@
 #include "fuzz/FuzzSupport.h"
 #include "markup/HtmlTokenizer.h"
 #include "text/Encoding.h"
+#include "text/Whitespace.h"
 
 using namespace pictorel;
 
@@ -58,9 +59,9 @@ void checkNormalized(std::u16string_view text)
 
 void checkText(const HtmlTokenizer& parser, std::u16string_view document)
 {
-    const std::u16string normalized = HtmlTokenizer::normalizeWhitespace(document);
+    const std::u16string normalized = collapseWhitespace(document);
     checkNormalized(normalized);
-    FUZZ_CHECK(HtmlTokenizer::normalizeWhitespace(normalized) == normalized);
+    FUZZ_CHECK(collapseWhitespace(normalized) == normalized);
     std::size_t ordinary = 0;
     for (char16_t unit : document)
         ordinary += !isWhitespace(unit);
@@ -73,14 +74,20 @@ void checkText(const HtmlTokenizer& parser, std::u16string_view document)
 }
 
 // The name is everything between "<" and the first whitespace (SPACE in the
-// normalised text) or ">", lower-cased; empty when no ">" follows at all.
+// normalised text) or ">", lower-cased; empty when no ">" follows at all; a
+// long one cut and marked with ">".
 std::u16string expectedTagName(const std::u16string& text, std::size_t position)
 {
     const std::size_t close = text.find(u'>', position);
     if (close == std::u16string::npos)
         return u"";
     const std::size_t end = std::min(close, text.find_first_of(u" \t\n\r", position));
-    return lower(std::u16string_view(text).substr(position, end - position));
+    std::u16string name = lower(std::u16string_view(text).substr(position, end - position));
+    if (name.size() > HtmlTokenizer::longestName) {
+        name.resize(HtmlTokenizer::longestName);
+        name += u'>';
+    }
+    return name;
 }
 
 // Orders positions along a walk: npos (before the first tag, or at the end)

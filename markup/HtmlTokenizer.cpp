@@ -2,19 +2,23 @@
 
 #include <utility>
 
-#include "markup/AttributeScanner.h"
-#include "markup/TokenizerText.h"
+#include "markup/detail/AttributeScanner.h"
+#include "markup/detail/InnerTextMemo.h"
+#include "markup/detail/TokenizerText.h"
 #include "text/CharacterReferences.h"
 #include "text/DocumentDecoder.h"
-#include "text/Whitespace.h"
+#include "text/Utf16Scan.h"
 
 namespace pictorel {
+
+static_assert(HtmlTokenizer::longestName == longestName);
 
 struct HtmlTokenizer::Bookmark::State {
     std::size_t position = npos;
     bool done = false;
     std::u16string currentTag;
     std::size_t tagPosition = npos;
+    std::size_t nameLength = 0;
     AttributeScan attributes;
 };
 
@@ -51,6 +55,8 @@ protected:
     // The "<" of the tag named by m_currentTag (m_position moves on at the end
     // and at an unterminated comment while the tag's data stays).
     std::size_t m_tagPosition = npos;
+    // The units of the name in the text, however long; m_currentTag may be cut.
+    std::size_t m_nameLength = 0;
 };
 
 namespace {
@@ -81,7 +87,15 @@ private:
     using Walker::m_tagPosition;
     static constexpr std::size_t npos = HtmlTokenizer::npos;
 
+    enum class Step { Tag, End, OpenComment };
+    // The next "<" after `from` (npos: from the start) that opens no comment,
+    // or the "<" of a comment that never ends; nothing changes.
+    Step findNextTag(std::size_t from, std::size_t& at) const;
     void loadTagName();
+    // Whether the current tag closes the one whose name and "<" are given.
+    bool closes(const std::u16string& name, std::size_t nameLength, std::size_t tag) const;
+    // The inner text from a remembered walk; false when none covers this tag.
+    bool innerTextFromMemo(std::u16string& result);
     void ensureScanned() const;
     // The slice [begin, end) with its references decoded, appended to `out`.
     void appendDecoded(std::size_t begin, std::size_t end, std::u16string& out) const;
@@ -93,7 +107,31 @@ private:
     // to the end.
     mutable bool m_scanned = true;
     mutable AttributeScanner<Unit> m_scanner;
+    InnerTextMemo m_innerTexts;
 };
+
+template <class Unit>
+typename UnitWalker<Unit>::Step UnitWalker<Unit>::findNextTag(std::size_t from,
+                                                              std::size_t& at) const
+{
+    for (;;) {
+        at = m_text.find(u'<', from == npos ? 0 : from + 1);
+        if (at == npos) {
+            return Step::End;
+        }
+        const bool comment = at + 3 < m_text.size() && m_text.at(at + 1) == u'!' &&
+                             m_text.at(at + 2) == u'-' && m_text.at(at + 3) == u'-';
+        if (!comment) {
+            return Step::Tag;
+        }
+        // Searched from the "<" itself, so "<!-->" closes itself.
+        const std::size_t end = m_text.findCommentEnd(at);
+        if (end == npos) {
+            return Step::OpenComment;
+        }
+        from = end;
+    }
+}
 
 template <class Unit>
 bool UnitWalker<Unit>::goToNextTag()
@@ -102,23 +140,12 @@ bool UnitWalker<Unit>::goToNextTag()
     if (m_done) {
         return false;
     }
-    for (;;) {
-        m_position = m_text.find(u'<', m_position == npos ? 0 : m_position + 1);
-        if (m_position == npos) {
-            m_done = true;
-            return false;
-        }
-        const bool comment = m_position + 3 < m_text.size() && m_text.at(m_position + 1) == u'!' &&
-                             m_text.at(m_position + 2) == u'-' && m_text.at(m_position + 3) == u'-';
-        if (!comment) {
-            break;
-        }
-        // Searched from the "<" itself, so "<!-->" closes itself.
-        const std::size_t end = m_text.findCommentEnd(m_position);
-        if (end == npos) {
-            return false;
-        }
-        m_position = end;
+    const Step step = findNextTag(m_position, m_position);
+    if (step == Step::End) {
+        m_done = true;
+    }
+    if (step != Step::Tag) {
+        return false;
     }
     loadTagName();
     m_tagPosition = m_position;
@@ -133,9 +160,26 @@ void UnitWalker<Unit>::loadTagName()
     const std::size_t start = m_position + 1;
     if (!m_text.greaterFollows(start)) {
         m_currentTag.clear();
+        m_nameLength = 0;
         return;
     }
-    m_text.assignLowered(start, m_text.findGreaterOr(u' ', start), m_currentTag);
+    const std::size_t end = m_text.findGreaterOr(u' ', start);
+    m_nameLength = end - start;
+    m_text.assignLowered(start, end, m_currentTag);
+}
+
+template <class Unit>
+bool UnitWalker<Unit>::closes(const std::u16string& name, std::size_t nameLength,
+                              std::size_t tag) const
+{
+    // The closing tag is "/" and the name; a cut name is compared in the text.
+    if (m_nameLength != nameLength + 1 || m_currentTag.empty() || m_currentTag[0] != u'/') {
+        return false;
+    }
+    if (name.size() < longestName) {
+        return std::u16string_view(m_currentTag).substr(1) == name;
+    }
+    return m_text.sameLowered(m_tagPosition + 2, tag + 1, nameLength);
 }
 
 template <class Unit>
@@ -156,7 +200,7 @@ template <class Unit>
 void UnitWalker<Unit>::ensureScanned() const
 {
     if (!m_scanned) {
-        m_scanner.scan(m_tagPosition, m_currentTag.size());
+        m_scanner.scan(m_tagPosition, m_nameLength);
         m_scanned = true;
     }
 }
@@ -214,16 +258,18 @@ template <class Unit>
 std::u16string UnitWalker<Unit>::getInnerText()
 {
     std::u16string result;
-    if (selfClosing()) {
+    if (selfClosing() || innerTextFromMemo(result)) {
         return result;
     }
-    // The closing tag is "/" and the name.
     const std::u16string name = m_currentTag;
-    const auto closes = [&name](const std::u16string& tag) {
-        return tag.size() == name.size() + 1 && tag[0] == u'/' &&
-               std::u16string_view(tag).substr(1) == name;
-    };
-    for (;;) {
+    const std::size_t nameLength = m_nameLength;
+    const std::size_t tag = m_tagPosition;
+    const bool onTag = !m_done && m_position == m_tagPosition && m_position != npos;
+    InnerTextWalk walk;
+    for (std::size_t tags = 0;; ++tags) {
+        if (onTag && tags % InnerTextWalk::checkpointEvery == 0) {
+            walk.checkpoints.emplace_back(m_position, result.size());
+        }
         // Before the first tag the piece starts at the text's start; a tag
         // with no ">" after it gives an empty piece.
         const std::size_t greater = m_position == npos ? npos : m_text.find(u'>', m_position);
@@ -235,9 +281,20 @@ std::u16string UnitWalker<Unit>::getInnerText()
         if (!emptyPiece) {
             appendDecoded(pieceStart, m_position, result);
         }
-        if (closes(m_currentTag)) {
+        if (closes(name, nameLength, tag)) {
             break;
         }
+    }
+    // A long walk is kept: the cells after this one that it passed end where
+    // it ended, as cells never closed all do.
+    if (walk.checkpoints.size() * InnerTextWalk::checkpointEvery > InnerTextMemo::longWalk &&
+        name.size() <= longestName) {
+        walk.name = name;
+        walk.first = tag;
+        walk.stop = m_done ? npos : m_position;
+        walk.joined = result;
+        walk.end = WalkEnd{m_position, m_done, m_currentTag, m_tagPosition, m_nameLength};
+        m_innerTexts.keep(std::move(walk));
     }
     bool lastOrdinary = false;
     result.resize(collapseWhitespace(result.data(), result.size(), result.data(), lastOrdinary));
@@ -245,11 +302,54 @@ std::u16string UnitWalker<Unit>::getInnerText()
 }
 
 template <class Unit>
+bool UnitWalker<Unit>::innerTextFromMemo(std::u16string& result)
+{
+    if (m_done || m_position != m_tagPosition || m_position == npos) {
+        return false;
+    }
+    const InnerTextWalk* walk = m_innerTexts.find(m_currentTag, m_position);
+    if (walk == nullptr) {
+        return false;
+    }
+    // From the checkpoint before this tag, the pieces up to it are measured
+    // again: this tag must be one the walk passed.
+    auto [at, joined] = walk->checkpointBefore(m_position);
+    std::u16string piece;
+    while (at < m_position) {
+        const std::size_t greater = m_text.find(u'>', at);
+        std::size_t next = npos;
+        if (findNextTag(at, next) != Step::Tag) {
+            return false;
+        }
+        if (greater != npos) {
+            piece.clear();
+            appendDecoded(greater + 1, next, piece);
+            joined += piece.size();
+        }
+        at = next;
+    }
+    if (at != m_position) {
+        return false;
+    }
+    result.assign(walk->joined, joined);
+    bool lastOrdinary = false;
+    result.resize(collapseWhitespace(result.data(), result.size(), result.data(), lastOrdinary));
+    const WalkEnd& end = walk->end;
+    m_position = end.position;
+    m_done = end.done;
+    m_currentTag = end.currentTag;
+    m_tagPosition = end.tagPosition;
+    m_nameLength = end.nameLength;
+    m_scanned = false;
+    return true;
+}
+
+template <class Unit>
 HtmlTokenizer::Bookmark UnitWalker<Unit>::mark() const
 {
     ensureScanned();
-    return this->makeBookmark(HtmlTokenizer::Bookmark::State{m_position, m_done, m_currentTag,
-                                                             m_tagPosition, m_scanner.result()});
+    return this->makeBookmark(HtmlTokenizer::Bookmark::State{
+        m_position, m_done, m_currentTag, m_tagPosition, m_nameLength, m_scanner.result()});
 }
 
 template <class Unit>
@@ -260,6 +360,7 @@ void UnitWalker<Unit>::restore(const HtmlTokenizer::Bookmark& bookmark)
     m_done = state.done;
     m_currentTag = state.currentTag;
     m_tagPosition = state.tagPosition;
+    m_nameLength = state.nameLength;
     m_scanner.restore(state.attributes);
     m_scanned = true;
 }
@@ -331,11 +432,6 @@ std::u16string HtmlTokenizer::getInnerText() { return m_walker->getInnerText(); 
 std::size_t HtmlTokenizer::position() const { return m_walker->position(); }
 bool HtmlTokenizer::done() const { return m_walker->done(); }
 std::u16string HtmlTokenizer::text() const { return m_walker->text(); }
-
-std::u16string HtmlTokenizer::normalizeWhitespace(std::u16string_view text)
-{
-    return collapseWhitespace(text);
-}
 
 HtmlTokenizer::Bookmark HtmlTokenizer::mark() const { return m_walker->mark(); }
 void HtmlTokenizer::restore(const Bookmark& bookmark) { m_walker->restore(bookmark); }

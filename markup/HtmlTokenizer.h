@@ -21,6 +21,8 @@ namespace pictorel {
 class HtmlTokenizer {
 public:
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+    // Longer tag and attribute names are cut (see currentTag).
+    static constexpr std::size_t longestName = 64;
 
     // Over a copy of the document.
     explicit HtmlTokenizer(std::u16string_view document);
@@ -44,14 +46,17 @@ public:
 
     // The text after the tag's "<" up to the first SPACE or ">", A-Z lowered
     // ("/tr" for a closing tag). Empty before the first tag and when no ">"
-    // follows the "<"; at the end it still names the last tag read.
+    // follows the "<"; at the end it still names the last tag read. A name
+    // longer than longestName units is cut to its first longestName units
+    // followed by ">", which no name holds: it equals no name looked for.
     const std::u16string& currentTag() const;
 
     // The current tag's value under the name (compared with A-Z lowered), or
     // empty. A name without "=" has an empty value; the first value under a
     // name wins; an unclosed quoted value is empty and ends the tag's
     // attributes. Without a ">" after the tag, the attributes run on over the
-    // following text.
+    // following text. Attribute names are cut as tag names are, and names
+    // that are alike once cut count as one.
     std::u16string getAttribute(std::u16string_view name) const;
     // True and the value when present; otherwise false and `value` untouched.
     bool tryGetAttribute(std::u16string_view name, std::u16string& value) const;
@@ -85,10 +90,6 @@ public:
 
     // The normalised text, built on each call; it never changes.
     std::u16string text() const;
-
-    // Collapses TAB, LF, CR and SPACE runs: leading whitespace vanishes, every
-    // later run becomes one SPACE.
-    static std::u16string normalizeWhitespace(std::u16string_view text);
 
     // Everything a later step depends on, so that a reader can walk the same
     // stretch of the text again; valid for the tokenizer that made it.

@@ -105,8 +105,11 @@ std::string ShortcodeRegistry::claim(std::string_view shortName, std::string_vie
         if (code.empty()) {
             code = base;
         }
-        for (unsigned serial = 2; m_used.contains(code); ++serial) {
-            code = base + '_' + std::to_string(serial);
+        if (m_used.contains(code)) {
+            unsigned& serial = m_nextSerial.try_emplace(base, 2).first->second;
+            do {
+                code = base + '_' + std::to_string(serial++);
+            } while (m_used.contains(code));
         }
     }
     m_used.insert(code);

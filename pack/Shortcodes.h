@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -30,6 +31,9 @@ public:
 
 private:
     std::set<std::string, std::less<>> m_used;
+    // The next serial worth trying per base: those below it were taken when
+    // last tried and stay taken, so a run of rows with one name stays linear.
+    std::map<std::string, unsigned, std::less<>> m_nextSerial;
 };
 
 }  // namespace pictorel

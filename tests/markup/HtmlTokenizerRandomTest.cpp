@@ -77,8 +77,9 @@ public:
         }
         const std::size_t greater = find(u">", position + 1);
         const std::size_t space = find(u" ", position + 1);
-        currentTag = lower(
+        fullTag = lower(
             cut(position + 1, static_cast<long>(std::min(greater, space)) - long(position) - 1));
+        currentTag = cutName(fullTag);
         loadAttributes();
         return true;
     }
@@ -89,7 +90,7 @@ public:
         if (selfClosing) {
             return result;
         }
-        const std::u16string endName = u"/" + currentTag;
+        const std::u16string endName = u"/" + fullTag;
         for (;;) {
             const std::size_t greater = find(u">", position);
             const bool emptyPiece = greater == 0 && position != 0;
@@ -101,7 +102,7 @@ public:
                 result +=
                     decodeCharacterReferences(cut(pieceStart, long(position) - long(pieceStart)));
             }
-            if (currentTag == endName) {
+            if (fullTag == endName) {
                 break;
             }
         }
@@ -119,11 +120,22 @@ public:
     std::size_t position = 0;
     bool done = false;
     std::u16string currentTag;
+    std::u16string fullTag;
     bool selfClosing = false;
     std::map<std::u16string, std::u16string> attributes;
     std::vector<std::size_t> documentIndex;
 
 private:
+    // Long names are kept cut, with a ">" no name holds.
+    static std::u16string cutName(std::u16string name)
+    {
+        if (name.size() > HtmlTokenizer::longestName) {
+            name.resize(HtmlTokenizer::longestName);
+            name += u'>';
+        }
+        return name;
+    }
+
     static std::u16string lower(std::u16string text)
     {
         for (char16_t& unit : text) {
@@ -163,7 +175,7 @@ private:
 
     void add(const std::u16string& name, std::size_t start, long count)
     {
-        attributes.emplace(name, decodeCharacterReferences(cut(start, count)));
+        attributes.emplace(cutName(name), decodeCharacterReferences(cut(start, count)));
     }
 
     void loadAttributes()
@@ -171,13 +183,13 @@ private:
         attributes.clear();
         const std::size_t greater = find(u">", position + 1);
         selfClosing = greater != 0 && normalizedText[greater - 2] == u'/';
-        std::size_t i = position + 1 + currentTag.size();
+        std::size_t i = position + 1 + fullTag.size();
         std::u16string pending;
         while (i <= normalizedText.size()) {
             const char16_t c = normalizedText[i - 1];
             if (c == u'>') {
-                if (!pending.empty() && attributes.count(pending) == 0) {
-                    attributes.emplace(pending, u"");
+                if (!pending.empty() && attributes.count(cutName(pending)) == 0) {
+                    attributes.emplace(cutName(pending), u"");
                 }
                 return;
             } else if (c == u'=') {
@@ -248,8 +260,38 @@ std::u16string randomDocument(std::mt19937& random)
         u"<a", u"<a", u" b='", u"'",     u" c=", u"x",    u" ", u" ",
         u"=",  u"/",  u"\"",   u" d=\"", u" B",  u"&lt;", u">",
     };
+    // Shapes whose searches share far stops: runs of "<", tags sharing one
+    // far ">", long names, cells that are never or only far closed.
+    static const std::u16string_view farPieces[] = {
+        u"<",
+        u"<<<<<<<<",
+        u"<a x",
+        u"<a x",
+        u"<td class='name'>",
+        u"<td class='name'>",
+        u"<TH class=bighead>",
+        u"</td>",
+        u"text ",
+        u"&amp;",
+        u"<!-- c -->",
+        u"<!--",
+        u"<Abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklm",
+        u"Nopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz",
+        u" n234567890123456789012345678901234567890123456789012345678901234 \n =",
+        u"=v ",
+        u">",
+    };
     std::u16string document;
-    if (random() % 2 == 0) {
+    if (random() % 3 == 0) {
+        const std::size_t count = random() % 500;
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::u16string_view piece = farPieces[random() % std::size(farPieces)];
+            // Closing tags, comment starts and ">" only now and then.
+            if ((piece != u"</td>" && piece != u"<!--" && piece != u">") || random() % 16 == 0) {
+                document += piece;
+            }
+        }
+    } else if (random() % 2 == 0) {
         const std::size_t count = random() % 60;
         for (std::size_t k = 0; k < count; ++k) {
             document += pieces[random() % std::size(pieces)];
@@ -272,10 +314,21 @@ void walkAlike(HtmlTokenizer& parser, PlainTokenizer& plain, std::mt19937 random
                const std::string& context)
 {
     ASSERT_EQ(parser.text(), plain.normalizedText) << context;
-    for (int step = 0; step < 120; ++step) {
-        const unsigned action = random() % 8;
+    for (int step = 0; step < 200; ++step) {
+        const unsigned action = random() % 10;
         if (action == 0) {
             ASSERT_EQ(parser.getInnerText(), plain.getInnerText()) << context;
+        } else if (action == 9) {
+            // A cell's text read and the walk taken up again where it was,
+            // so that later cells read text an earlier one has read.
+            const HtmlTokenizer::Bookmark here = parser.mark();
+            const PlainTokenizer before = plain;
+            ASSERT_EQ(parser.getInnerText(), plain.getInnerText()) << context;
+            ASSERT_EQ(parser.currentTag(), plain.currentTag) << context;
+            ASSERT_EQ(parser.position(), plain.tokenizerPosition()) << context;
+            ASSERT_EQ(parser.done(), plain.done) << context;
+            parser.restore(here);
+            plain = before;
         } else if (action == 1) {
             // A bookmark taken and restored at once changes nothing.
             parser.restore(parser.mark());

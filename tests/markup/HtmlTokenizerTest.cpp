@@ -119,6 +119,70 @@ TEST(HtmlTokenizer, TagNamesAttributesAndSelfClosing)
     }
 }
 
+TEST(HtmlTokenizer, LongNamesAreCutAndMatchNothing)
+{
+    const std::string n64(64, 'n');
+    const std::string cut = n64 + ">";
+    const struct {
+        std::string document;
+        std::string steps;
+    } cases[] = {
+        {"<" + n64 + ">", n64 + " {} | end"},
+        {"<" + n64 + "N>", cut + " {} | end"},
+        {"<" + n64 + "xyz a=1>", cut + " {a=1} | end"},
+        {"<a " + n64 + "=1>", "a {" + n64 + "=1} | end"},
+        {"<a " + n64 + "x=1>", "a {" + cut + "=1} | end"},
+        // Whitespace collapsed inside a name counts once.
+        {"<a " + std::string(63, 'n') + " \n\t =1>", "a {" + std::string(63, 'n') + " =1} | end"},
+        {"<a " + n64 + " \n\t =1>", "a {" + cut + "=1} | end"},
+        // Names alike in their first 64 units are one name: the first value wins.
+        {"<a " + n64 + "x=1 " + n64 + "y=2>", "a {" + cut + "=1} | end"},
+    };
+    for (const auto& c : cases) {
+        HtmlTokenizer parser(U16(c.document));
+        EXPECT_EQ(walk(parser), c.steps) << c.document;
+    }
+    // A cut name is no name looked for, but its cell still ends at its own
+    // closing tag, compared in full.
+    HtmlTokenizer parser(U16(("<" + n64 + "a>x</" + n64 + "b>y</" + n64 + "A>z").c_str()));
+    ASSERT_TRUE(parser.goToNextTag());
+    EXPECT_EQ(parser.getAttribute(U16((n64 + "a").c_str())), u"");
+    EXPECT_EQ(parser.getInnerText(), u"xy");
+    EXPECT_EQ(parser.currentTag(), U16(("/" + std::string(63, 'n') + ">").c_str()));
+    EXPECT_EQ(parser.position(), 2 * (n64.size() + 4) + 1);
+}
+
+// Cells whose walks pass many tags, read one after another from where the
+// walk left them (as a row's name is), against the same cell read by a fresh
+// tokenizer: never closed, closed far away, cut off by a comment without end.
+TEST(HtmlTokenizer, CellsThatShareAFarEndReadTheirOwnText)
+{
+    std::string cells;
+    for (int k = 0; k < 300; ++k) {
+        cells += "<td class='name'>" + std::to_string(k) + (k % 7 == 0 ? " &amp; <b>" : "<i>");
+    }
+    for (const std::string tail : {"", "</td> after", "<!-- open <td>"}) {
+        const std::u16string document = U16(cells + tail);
+        HtmlTokenizer parser(document);
+        for (int tag = 0; parser.goToNextTag(); ++tag) {
+            if (parser.currentTag() != u"td") {
+                continue;
+            }
+            HtmlTokenizer fresh(document);
+            for (int k = 0; k <= tag; ++k) {
+                fresh.goToNextTag();
+            }
+            const HtmlTokenizer::Bookmark here = parser.mark();
+            ASSERT_EQ(parser.getInnerText(), fresh.getInnerText()) << tail << " " << tag;
+            ASSERT_EQ(parser.currentTag(), fresh.currentTag()) << tail << " " << tag;
+            ASSERT_EQ(parser.position(), fresh.position()) << tail << " " << tag;
+            ASSERT_EQ(parser.done(), fresh.done()) << tail << " " << tag;
+            ASSERT_EQ(describe(parser), describe(fresh)) << tail << " " << tag;
+            parser.restore(here);
+        }
+    }
+}
+
 TEST(HtmlTokenizer, LookupIgnoresTheCaseOfAToZOnly)
 {
     HtmlTokenizer parser(u"<TD Class=X empty='' Ä=1>");
@@ -179,7 +243,7 @@ TEST(HtmlTokenizer, TextOfAFileEndsWithItsLastLine)
     }
 }
 
-TEST(HtmlTokenizer, NormalizeWhitespace)
+TEST(HtmlTokenizer, TextCollapsesWhitespaceAndEndsInOneSpace)
 {
     const std::pair<const char16_t*, const char16_t*> cases[] = {
         {u"", u""},
@@ -192,7 +256,7 @@ TEST(HtmlTokenizer, NormalizeWhitespace)
          u"abcdefg hijklmnopqrstuvwxyz0123456 789abcdefghijkl "},
     };
     for (const auto& [input, expected] : cases) {
-        EXPECT_EQ(HtmlTokenizer::normalizeWhitespace(input), expected) << U8(input);
+        EXPECT_EQ(HtmlTokenizer(input).text(), std::u16string(expected) + u" ") << U8(input);
     }
 }
 

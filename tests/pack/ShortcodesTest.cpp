@@ -65,5 +65,22 @@ TEST(ShortcodesTest, RegistryKeepsCodesUniqueWithTheAnchorName)
     EXPECT_TRUE(codes.contains("waving_hand_1f44b_2"));
 }
 
+TEST(ShortcodesTest, SerialsSkipCodesTakenBetweenClaims)
+{
+    ShortcodeRegistry codes;
+    EXPECT_EQ(codes.claim("x", "1"), "x");
+    EXPECT_EQ(codes.claim("x", "1"), "x_1");
+    EXPECT_EQ(codes.claim("x", "1"), "x_1_2");
+    // Names that fold to the next serials take them first.
+    EXPECT_EQ(codes.claim("x 1 3", "9"), "x_1_3");
+    EXPECT_EQ(codes.claim("x 1 4", "9"), "x_1_4");
+    EXPECT_EQ(codes.claim("x", "1"), "x_1_5");
+    EXPECT_EQ(codes.claim("x", "1"), "x_1_6");
+    // A serial taken before its base is ever counted.
+    EXPECT_EQ(codes.claim("y 2", "9"), "y_2");
+    EXPECT_EQ(codes.claim("y", ""), "y");
+    EXPECT_EQ(codes.claim("y", ""), "y_3");
+}
+
 }  // namespace
 }  // namespace pictorel

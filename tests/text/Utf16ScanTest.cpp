@@ -1,6 +1,8 @@
-// The vectorised scans and the remembered searches against plain loops, on
-// random texts of every length around the vector widths. The scans read
-// exact-size copies, so that AddressSanitizer sees a read past the end.
+// The scans against plain loops, on random texts of every length around the
+// vector widths. The scans read exact-size copies, so that AddressSanitizer
+// sees a read past the end. Built twice: once as the target's build chooses,
+// once with PICTOREL_PORTABLE_SCANS; header-only, so that each build tests
+// its own path.
 #include "text/Utf16Scan.h"
 
 #include <cstdint>
@@ -11,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include "markup/SearchMemo.h"
 #include "tests/support/ExactBuffer.h"
 
 using namespace pictorel;
@@ -66,33 +67,69 @@ TEST(Utf16Scan, FindsLikeAPlainLoop)
             naiveFind(text, from, size, [](char16_t u) { return u == u'>'; });
         EXPECT_EQ(findUnit(data, from, size, u'>'), greater);
         EXPECT_EQ(findNearUnit(data, from, size, u'>'), greater);
-        EXPECT_EQ(findEitherUnit(data, from, size, u'=', u' '),
-                  naiveFind(text, from, size, [](char16_t u) { return u == u'=' || u == u' '; }));
-        EXPECT_EQ(findAnyOfFour(data, from, size, u'=', u' ', u'/', u'>'),
-                  naiveFind(text, from, size, [](char16_t u) {
-                      return u == u'=' || u == u' ' || u == u'/' || u == u'>';
-                  }));
+        const auto scanStop = [](char16_t u) {
+            return u == u'=' || u == u' ' || u == u'/' || u == u'>';
+        };
+        EXPECT_EQ(findUnitOf<true>(data, from, size, {u'=', u' ', u'/', u'>'}),
+                  naiveFind(text, from, size, scanStop));
+        const std::size_t near = naiveFind(text, from, std::min(size, from + 8), scanStop);
+        EXPECT_EQ(findUnitNear(data, from, size, {u'=', u' ', u'/', u'>'}),
+                  near < std::min(size, from + 8) ? near : std::size_t(-1));
         EXPECT_EQ(findControlUnit(data, from, size),
                   naiveFind(text, from, size, [](char16_t u) { return u <= 0x20; }));
+        EXPECT_EQ(findNotPlain(data, from, size),
+                  naiveFind(text, from, size, [](char16_t u) { return u <= 0x20 || u == u'&'; }));
+        std::size_t last = std::size_t(-1);
+        for (std::size_t i = from; i < size; ++i) {
+            last = text[i] == u'>' ? i : last;
+        }
+        EXPECT_EQ(findLastUnit(data, from, size, u'>'), last);
     }
 }
 
-TEST(Utf16Scan, FindCommentClose)
+// The tokenizer's scans over a chart's own bytes, high bytes among them.
+TEST(Utf16Scan, ByteScansFindLikeAPlainLoop)
 {
-    std::mt19937 random(11);
+    std::mt19937 random(17);
+    const std::string_view alphabet = "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa>= /&!¾ÿ"sv;
     for (int round = 0; round < 3000; ++round) {
-        const std::u16string text = randomText(random, random() % 80, u"--->a");
-        const std::size_t from = random() % (text.size() + 1);
-        const std::size_t end = from + random() % (text.size() + 2);
-        std::size_t expected = end;
-        for (std::size_t j = from; j < end && j + 3 <= text.size(); ++j) {
-            if (text.compare(j, 3, u"-->") == 0) {
-                expected = j;
-                break;
-            }
+        std::string text(random() % 150, 'a');
+        for (char& byte : text) {
+            byte = alphabet[random() % alphabet.size()];
         }
-        const ExactBuffer<char16_t> copy{std::u16string_view(text)};
-        EXPECT_EQ(findCommentClose(copy.data(), copy.size(), from, end), expected) << round;
+        const std::size_t size = text.empty() ? 0 : random() % (text.size() + 1);
+        const std::size_t from = random() % (size + 1);
+        const ExactBuffer<char> piece(std::string_view(text).substr(0, size));
+        const char* data = piece.data();
+        const auto byteFind = [&](auto match) {
+            std::size_t i = from;
+            while (i < size && !match(static_cast<unsigned char>(text[i]))) {
+                ++i;
+            }
+            return i;
+        };
+        // A byte 80..FF is sought as the unit U+0080..U+00FF.
+        EXPECT_EQ(findUnitOf(data, from, size, {u'>', u'\u00be'}),
+                  byteFind([](unsigned char b) { return b == '>' || b == 0xBE; }))
+            << round;
+        const std::size_t near = byteFind([](unsigned char b) { return b == '=' || b == 0xFF; });
+        EXPECT_EQ(findUnitNear(data, from, size, {u'=', u'\u00ff'}),
+                  near < std::min(size, from + 16) ? near : std::size_t(-1))
+            << round;
+        const auto notPlain = [](unsigned char b) { return b < 0x21 || b > 0x7F || b == '&'; };
+        const std::size_t plain = byteFind(notPlain);
+        EXPECT_EQ(findNotPlainAscii(data, from, size), plain) << round;
+        ExactBuffer<char16_t> wide(size - from);
+        ASSERT_EQ(widenPlainAscii(data + from, size - from, wide.data()), plain - from) << round;
+        for (std::size_t i = from; i < plain; ++i) {
+            ASSERT_EQ(wide.data()[i - from], text[i]) << round;
+        }
+        std::size_t last = std::size_t(-1);
+        for (std::size_t i = from; i < size; ++i) {
+            last = static_cast<unsigned char>(text[i]) == 0x80 ? i : last;
+        }
+        EXPECT_EQ(findLastUnit(data, from, size, u'\u0080'), last) << round;
+        EXPECT_EQ(findNul(data, from, size), size) << round;
     }
 }
 
@@ -204,38 +241,6 @@ TEST(Utf16Scan, DecodingRunsLikeAPlainLoop)
             for (std::size_t i = 0; i < above; ++i) {
                 ASSERT_EQ(wide[i], unitAt(i)) << round;
             }
-        }
-    }
-}
-
-TEST(SearchMemo, AnswersLikeAFreshSearch)
-{
-    // Queries mostly move forward with jumps back, as a tokenizer's do.
-    std::mt19937 random(5);
-    for (int round = 0; round < 300; ++round) {
-        const std::u16string text = randomText(random, 1 + random() % 300, u"aaaaaaaaaaaaaaaaaaa>");
-        const auto raw = [&text](std::size_t from, std::size_t end) {
-            return naiveFind(text, from, end, [](char16_t u) { return u == u'>'; });
-        };
-        SearchMemo memo;
-        std::size_t from = 0;
-        for (int query = 0; query < 60; ++query) {
-            if (random() % 3 == 0) {
-                // What another search learnt on the way: a stretch without a hit.
-                const std::size_t start = random() % (text.size() + 1);
-                const std::size_t firstHit = raw(start, text.size());
-                memo.noteNone(start, start + random() % (firstHit - start + 1));
-            }
-            from = random() % 4 == 0 ? random() % (text.size() + 3) : from + random() % 20;
-            const std::size_t fresh = raw(std::min(from, text.size()), text.size());
-            const std::size_t expected =
-                from >= text.size() || fresh == text.size() ? SearchMemo::npos : fresh;
-            // What it knows without a search is the answer too.
-            std::size_t known = 0;
-            if (from < text.size() && memo.known(from, known)) {
-                EXPECT_EQ(known, expected) << round << " " << query;
-            }
-            EXPECT_EQ(memo.find(from, text.size(), raw), expected) << round << " " << query;
         }
     }
 }

@@ -1,4 +1,4 @@
-#include "markup/AttributeScanner.h"
+#include "markup/detail/AttributeScanner.h"
 
 #include <algorithm>
 #include <utility>

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "markup/TokenizerText.h"
+#include "markup/detail/TokenizerText.h"
 
 namespace pictorel {
 

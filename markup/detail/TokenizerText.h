@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "markup/SearchMemo.h"
+#include "markup/detail/SearchMemo.h"
 
 namespace pictorel {
 
@@ -14,6 +14,13 @@ inline bool isTokenizerWhitespace(char16_t unit)
 {
     return unit == u' ' || unit == u'\t' || unit == u'\n' || unit == u'\r';
 }
+
+// Names are kept up to HtmlTokenizer::longestName units, a longer one cut
+// and marked with ">", which no tag or attribute name holds: no name the
+// program looks for comes near, and copying whole names that run over later
+// tags would make a walk quadratic.
+constexpr std::size_t longestName = 64;
+constexpr char16_t cutNameMark = u'>';
 
 // A document's own units (char: Windows-1252 bytes, char16_t: UTF-16) read
 // as the whitespace-normalised text the tokenizer works on, without a copy.
@@ -57,8 +64,11 @@ public:
     std::u16string slice(std::size_t begin, std::size_t end) const;
     // The slice appended to `out`.
     void appendSlice(std::size_t begin, std::size_t end, std::u16string& out) const;
-    // `out` set to the slice with A-Z lowered, in the storage it already has.
+    // `out` set to the slice with A-Z lowered, in the storage it already has,
+    // cut as longestName says.
     void assignLowered(std::size_t begin, std::size_t end, std::u16string& out) const;
+    // Whether the `count` units at `a` and at `b` are alike with A-Z lowered.
+    bool sameLowered(std::size_t a, std::size_t b, std::size_t count) const;
     // The slice appended to `out` when it is the document's units unchanged
     // and holds no "&" (inside the document, no unit up to SPACE, single
     // bytes all printable ASCII); false and `out` untouched otherwise.
@@ -72,7 +82,7 @@ public:
 
     // The first `c` at or after `from`.
     std::size_t find(char16_t c, std::size_t from) const;
-    // The first ">" or `c` at or after `from`, whichever comes first.
+    // The first ">" or `c` (SPACE or "=") at or after `from`, whichever comes first.
     std::size_t findGreaterOr(char16_t c, std::size_t from) const;
     // As findGreaterOr, but past the last ">" a remembered search for `c` alone.
     std::size_t findTagStop(char16_t c, std::size_t from) const;
@@ -136,6 +146,8 @@ private:
     mutable SearchMemo m_apostropheMemo;
     mutable SearchMemo m_commentEndMemo;
     mutable SearchMemo m_scanStopMemo;
+    mutable SearchMemo m_greaterOrSpaceMemo;
+    mutable SearchMemo m_greaterOrEqualsMemo;
 };
 
 }  // namespace pictorel

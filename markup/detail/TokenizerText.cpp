@@ -1,10 +1,8 @@
-#include "markup/TokenizerText.h"
+#include "markup/detail/TokenizerText.h"
 
 #include <algorithm>
 #include <cstring>
 #include <utility>
-
-#include <emmintrin.h>
 
 #include "text/Encoding.h"
 #include "text/Utf16Scan.h"
@@ -172,20 +170,30 @@ void TokenizerText<Unit>::assignLowered(std::size_t begin, std::size_t end,
                 unit = char16_t(unit + 32);
             }
         }
+        if (out.size() > longestName) {
+            out.resize(longestName);
+            out += cutNameMark;
+        }
         return;
     }
-    // Names are short: collapsed, widened and lowered in one pass, into the
-    // storage `out` already has.
-    out.resize(end - begin);
+    // Collapsed, widened and lowered in one pass, into the storage `out`
+    // already has.
+    out.resize(std::min(end - begin, longestName + 1));
     bool lastOrdinary = begin > 0 && !isSpace(begin - 1);
     std::size_t written = 0;
     for (std::size_t i = begin; i < end; ++i) {
         char16_t unit = raw(i);
-        if (isTokenizerWhitespace(unit)) {
-            if (lastOrdinary) {
-                out[written++] = u' ';
-                lastOrdinary = false;
-            }
+        const bool whitespace = isTokenizerWhitespace(unit);
+        if (whitespace && !lastOrdinary) {
+            continue;
+        }
+        if (written == longestName) {
+            out[written++] = cutNameMark;
+            break;
+        }
+        if (whitespace) {
+            out[written++] = u' ';
+            lastOrdinary = false;
             continue;
         }
         lastOrdinary = true;
@@ -197,6 +205,20 @@ void TokenizerText<Unit>::assignLowered(std::size_t begin, std::size_t end,
         out[written++] = unit >= u'A' && unit <= u'Z' ? char16_t(unit + 32) : unit;
     }
     out.resize(written);
+}
+
+template <class Unit>
+bool TokenizerText<Unit>::sameLowered(std::size_t a, std::size_t b, std::size_t count) const
+{
+    const auto lowered = [](char16_t unit) {
+        return unit >= u'A' && unit <= u'Z' ? char16_t(unit + 32) : unit;
+    };
+    for (std::size_t k = 0; k < count; ++k) {
+        if (lowered(at(a + k)) != lowered(at(b + k))) {
+            return false;
+        }
+    }
+    return true;
 }
 
 template <class Unit>
@@ -283,20 +305,7 @@ template <std::size_t N>
 [[gnu::always_inline]] inline std::size_t TokenizerText<Unit>::nearHit(
     std::size_t from, const char16_t (&units)[N]) const
 {
-    constexpr std::size_t lanes = 16 / sizeof(Unit);
-    const UnitSet<Unit, N> set(units);
-    const std::size_t known = std::min(m_count, m_checked);
-    if (from + lanes <= known) {
-        const unsigned mask = vectorMatches(m_units + from, set);
-        return mask == 0 ? npos
-                         : from + static_cast<std::size_t>(__builtin_ctz(mask)) / sizeof(Unit);
-    }
-    for (std::size_t i = from; i < known; ++i) {
-        if (set.contains(m_units[i])) {
-            return i;
-        }
-    }
-    return npos;
+    return findUnitNear(m_units, from, std::min(m_count, m_checked), units);
 }
 
 template <class Unit>
@@ -356,22 +365,29 @@ std::size_t TokenizerText<Unit>::findGreaterOr(char16_t c, std::size_t from) con
     if (from >= m_size) {
         return npos;
     }
+    // Remembered, so that the tags of a run like "<<<<" or "<a x<a x" that
+    // share one far stop find it once.
+    SearchMemo& memo = c == u' ' ? m_greaterOrSpaceMemo : m_greaterOrEqualsMemo;
+    std::size_t hit = npos;
+    if (memo.known(from, hit)) {
+        return hit >= m_size ? npos : hit;
+    }
     const std::size_t near =
         c == u' ' ? nearHit(from, greaterOrWhitespace) : nearHit(from, {u'>', c});
     if (near != npos) {
         return near;
     }
     const Unit* units = m_units;
-    std::size_t hit = 0;
-    if (c == u' ') {
-        hit = search(from, m_size, true, [units](std::size_t a, std::size_t b) {
-            return findUnitOf<true>(units, a, b, greaterOrWhitespace);
-        });
-    } else {
-        hit = search(from, m_size, false, [units, c](std::size_t a, std::size_t b) {
+    hit = memo.find(from, m_size, [this, units, c](std::size_t start, std::size_t end) {
+        if (c == u' ') {
+            return search(start, end, true, [units](std::size_t a, std::size_t b) {
+                return findUnitOf<true>(units, a, b, greaterOrWhitespace);
+            });
+        }
+        return search(start, end, false, [units, c](std::size_t a, std::size_t b) {
             return findUnitOf<true>(units, a, b, {u'>', c});
         });
-    }
+    });
     return hit >= m_size ? npos : hit;
 }
 
