@@ -15,18 +15,21 @@
 #                 '"$CLI" export --vendor 0 --mode ucs4 --chart "$CHART" --out "$OUT" --size "$SIZE"'
 #                 or, through the pack engine with its conversion threads (column 0 only),
 #                 '"$BENCH_PACK" --export "$CHART" "$OUT" "$SIZE"'
-#   CLI (default build/default/cli/pictorel-cli), VENDOR (default 0), SIZE (default 32),
-#   RUNS (default 3), PIL_LEVEL (Pillow's zlib level, default 6 as Pillow's own default)
+#   CLI (default build/default/cli/pictorel-cli), VENDOR (default 0), SIZES (default "16 32"),
+#   RUNS (default 3), PIL_LEVEL (Pillow's zlib level, default 6 as Pillow's own default),
+#   PIL_MODES (default "reduce lanczos": Pillow's reduce+LANCZOS and LANCZOS, each timed
+#   and compared on its own)
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export CLI="${CLI:-$here/build/default/cli/pictorel-cli}"
 export BENCH_PICTURES="${BENCH_PICTURES:-$here/build/default/bench/bench_pictures}"
 export BENCH_PACK="${BENCH_PACK:-$here/build/default/bench/bench_pack}"
-export SIZE="${SIZE:-32}"
+sizes="${SIZES:-${SIZE:-16 32}}"
 vendor="${VENDOR:-0}"
 runs="${RUNS:-3}"
 pil_level="${PIL_LEVEL:-6}"
+pil_modes="${PIL_MODES:-reduce lanczos}"
 PICTOREL_CMD="${PICTOREL_CMD:-\"\$BENCH_PICTURES\" \"\$IN\" \"\$OUT\" \"\$SIZE\"}"
 python=/usr/bin/python3
 
@@ -51,7 +54,7 @@ export IN="$work/in"
 mkdir "$IN"
 "$CLI" export --vendor "$vendor" --mode ucs4 --chart "$CHART" --out "$IN" > /dev/null
 pictures=$(find "$IN" -name '*.png' | wc -l)
-echo "$pictures pictures of column $vendor, to $SIZE px, median of $runs runs"
+echo "$pictures pictures of column $vendor, to $sizes px, median of $runs runs"
 
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
@@ -81,12 +84,20 @@ time_runs() {
 }
 
 export python here pil_level
-read -r pil_wall pil_cpu < <(time_runs '"$python" "$here/bench/pil_resize.py" "$IN" "$OUT" "$SIZE" "$pil_level"')
-read -r own_wall own_cpu < <(time_runs "$PICTOREL_CMD")
-if [[ -z "${pil_cpu:-}" || -z "${own_cpu:-}" ]]; then
-    echo "a run failed" >&2
-    exit 1
-fi
-printf '%-10s %10s %10s\n' side wall_s cpu_s pillow "$pil_wall" "$pil_cpu" pictorel "$own_wall" "$own_cpu"
-awk -v a="$pil_wall" -v b="$own_wall" -v c="$pil_cpu" -v d="$own_cpu" \
-    'BEGIN { printf "pictorel is %.1fx as fast as Pillow by wall time, %.1fx by CPU time\n", a / b, c / d }'
+for SIZE in $sizes; do
+    export SIZE
+    echo "== $SIZE px"
+    read -r own_wall own_cpu < <(time_runs "$PICTOREL_CMD")
+    printf '%-16s %10s %10s\n' side wall_s cpu_s pictorel "$own_wall" "$own_cpu"
+    for mode in $pil_modes; do
+        export mode
+        read -r pil_wall pil_cpu < <(time_runs '"$python" "$here/bench/pil_resize.py" "$IN" "$OUT" "$SIZE" "$pil_level" "$mode"')
+        if [[ -z "${pil_cpu:-}" || -z "${own_cpu:-}" ]]; then
+            echo "a run failed" >&2
+            exit 1
+        fi
+        printf '%-16s %10s %10s\n' "pillow $mode" "$pil_wall" "$pil_cpu"
+        awk -v m="$mode" -v a="$pil_wall" -v b="$own_wall" -v c="$pil_cpu" -v d="$own_cpu" \
+            'BEGIN { printf "pictorel is %.1fx as fast as Pillow %s by wall time, %.1fx by CPU time\n", a / b, m, c / d }'
+    done
+done

@@ -1,7 +1,9 @@
 """Every PNG of folder IN scaled with Pillow's LANCZOS so that its longer side
-is SIZE pixels, saved as PNG into folder OUT.
+is SIZE pixels, saved as PNG into folder OUT. MODE "reduce" first reduces the
+picture by the largest whole factor (Pillow's reducing_gap=1.0, its fastest
+way there), "lanczos" resizes it in one step.
 
-usage: pil_resize.py IN OUT [SIZE] [COMPRESS_LEVEL]
+usage: pil_resize.py IN OUT [SIZE] [COMPRESS_LEVEL] [MODE]
 """
 import os
 import sys
@@ -14,6 +16,7 @@ def main():
     source, target = sys.argv[1], sys.argv[2]
     size = int(sys.argv[3]) if len(sys.argv) > 3 else 32
     level = int(sys.argv[4]) if len(sys.argv) > 4 else 6
+    gap = 1.0 if len(sys.argv) > 5 and sys.argv[5] == "reduce" else None
     start = time.perf_counter()
     count = 0
     for name in os.listdir(source):
@@ -27,12 +30,12 @@ def main():
             else:
                 new = (max(1, round(width * size / height)), size)
             if new != image.size:
-                image = image.resize(new, Image.LANCZOS)
+                image = image.resize(new, Image.LANCZOS, reducing_gap=gap)
             image.save(os.path.join(target, name), compress_level=level)
         count += 1
     seconds = time.perf_counter() - start
     print(f"{count} pictures to {size} px in {seconds:.3f} s "
-          f"({seconds * 1e6 / max(count, 1):.1f} us each), zlib level {level}")
+          f"({seconds * 1e6 / max(count, 1):.1f} us each), zlib level {level}, reducing gap {gap}")
 
 
 main()

@@ -87,7 +87,8 @@ PixelSize scaledSize(PixelSize size, int longerSide);
 // on alpha-weighted (premultiplied) samples, so transparent pixels lend no
 // colour to their neighbours.
 enum class PictureFilter {
-    // Area averaging: each target pixel is the mean of the source area it covers.
+    // Area averaging: each target pixel is the mean of the source area it
+    // covers; enlarging interpolates linearly between source pixels.
     Box,
     // Lanczos with three lobes: the sharpest, with a little ringing at hard edges.
     Lanczos3,
@@ -95,7 +96,9 @@ enum class PictureFilter {
     Mitchell,
 };
 
-inline constexpr PictureFilter DefaultPictureFilter = PictureFilter::Mitchell;
+// Area averaging: at chat sizes sharper than Mitchell and free of Lanczos3's
+// ringing (bench_filters, docs/filters-at-32-px.png).
+inline constexpr PictureFilter DefaultPictureFilter = PictureFilter::Box;
 
 // "box", "lanczos3", "mitchell".
 const char* filterName(PictureFilter filter);

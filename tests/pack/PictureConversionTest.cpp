@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 #include <stb_image.h>
+#include <stb_image_resize.h>
 #include <stb_image_write.h>
 #include <webp/encode.h>
 
@@ -67,10 +68,14 @@ void appendBytes(void* context, void* data, int size)
                 static_cast<std::uint8_t*>(data) + size);
 }
 
-ConvertedPicture convert(const Bytes& bytes, int size, bool png = false)
+ConvertedPicture convert(const Bytes& bytes, int size, bool png = false,
+                         PictureFilter filter = DefaultPictureFilter)
 {
-    return convertPicture(bytes, PictureOptions{size, png});
+    return convertPicture(bytes, PictureOptions{size, png, filter});
 }
+
+constexpr PictureFilter everyFilter[] = {PictureFilter::Box, PictureFilter::Lanczos3,
+                                         PictureFilter::Mitchell};
 
 // A white opaque disc on fully transparent black, the colour that shows any
 // filtering of straight alpha as a dark rim.
@@ -86,24 +91,28 @@ RgbaImage whiteDisc(int side)
 
 TEST(PictureConversionTest, ShrinkingLeavesNoDarkFringeAroundTransparency)
 {
-    for (const int size : {24, 17}) {
-        const ConvertedPicture result = convert(pngOf(whiteDisc(72)), size);
-        ASSERT_TRUE(result.ok());
-        const RgbaImage scaled = readBackPng(result.bytes);
-        ASSERT_EQ(scaled.width, size);
-        int partial = 0;
-        for (std::size_t i = 0; i < scaled.pixels.size(); i += 4) {
-            const std::uint8_t alpha = scaled.pixels[i + 3];
-            if (alpha == 0) {
-                continue;
+    for (const PictureFilter filter : everyFilter) {
+        for (const int size : {24, 17}) {
+            SCOPED_TRACE(filterName(filter));
+            const ConvertedPicture result = convert(pngOf(whiteDisc(72)), size, false, filter);
+            ASSERT_TRUE(result.ok());
+            const RgbaImage scaled = readBackPng(result.bytes);
+            ASSERT_EQ(scaled.width, size);
+            int partial = 0;
+            for (std::size_t i = 0; i < scaled.pixels.size(); i += 4) {
+                const std::uint8_t alpha = scaled.pixels[i + 3];
+                if (alpha == 0) {
+                    continue;
+                }
+                partial += alpha < 255;
+                for (int c = 0; c < 3; ++c) {
+                    EXPECT_GE(scaled.pixels[i + c], 250)
+                        << "pixel " << i / 4 << " alpha " << +alpha;
+                }
             }
-            partial += alpha < 255;
-            for (int c = 0; c < 3; ++c) {
-                EXPECT_GE(scaled.pixels[i + c], 250) << "pixel " << i / 4 << " alpha " << +alpha;
-            }
+            // The disc's rim must have been blended, or the test proves nothing.
+            EXPECT_GT(partial, 8);
         }
-        // The disc's rim must have been blended, or the test proves nothing.
-        EXPECT_GT(partial, 8);
     }
 }
 
@@ -111,17 +120,20 @@ TEST(PictureConversionTest, FlatColourKeepsItsValue)
 {
     const Rgba colours[] = {{200, 100, 50, 255}, {12, 34, 56, 128}, {255, 255, 255, 255},
                             {0, 0, 0, 255},      {1, 254, 128, 1},  {90, 90, 90, 200}};
-    for (const Rgba colour : colours) {
-        for (const int size : {24, 16, 100}) {
-            const ConvertedPicture result =
-                convert(pngOf(makeImage(72, 48, [colour](int, int) { return colour; })), size);
-            ASSERT_TRUE(result.ok());
-            const RgbaImage scaled = readBackPng(result.bytes);
-            for (std::size_t i = 0; i < scaled.pixels.size(); i += 4) {
-                ASSERT_EQ(scaled.pixels[i + 3], colour.a);
-                ASSERT_EQ(scaled.pixels[i + 0], colour.r) << "size " << size;
-                ASSERT_EQ(scaled.pixels[i + 1], colour.g) << "size " << size;
-                ASSERT_EQ(scaled.pixels[i + 2], colour.b) << "size " << size;
+    for (const PictureFilter filter : everyFilter) {
+        for (const Rgba colour : colours) {
+            for (const int size : {24, 16, 100}) {
+                const ConvertedPicture result =
+                    convert(pngOf(makeImage(72, 48, [colour](int, int) { return colour; })), size,
+                            false, filter);
+                ASSERT_TRUE(result.ok());
+                const RgbaImage scaled = readBackPng(result.bytes);
+                for (std::size_t i = 0; i < scaled.pixels.size(); i += 4) {
+                    ASSERT_EQ(scaled.pixels[i + 3], colour.a);
+                    ASSERT_EQ(scaled.pixels[i + 0], colour.r) << "size " << size;
+                    ASSERT_EQ(scaled.pixels[i + 1], colour.g) << "size " << size;
+                    ASSERT_EQ(scaled.pixels[i + 2], colour.b) << "size " << size;
+                }
             }
         }
     }
@@ -134,11 +146,13 @@ TEST(PictureConversionTest, ShrinkingAveragesInLinearLight)
     const RgbaImage checkerboard = makeImage(48, 48, [](int x, int y) {
         return (x + y) % 2 ? Rgba{255, 255, 255, 255} : Rgba{0, 0, 0, 255};
     });
-    const ConvertedPicture result = convert(pngOf(checkerboard), 24);
-    ASSERT_TRUE(result.ok());
-    const RgbaImage scaled = readBackPng(result.bytes);
-    for (std::size_t i = 0; i < scaled.pixels.size(); i += 4) {
-        ASSERT_NEAR(scaled.pixels[i], 188, 8) << "pixel " << i / 4;
+    for (const PictureFilter filter : everyFilter) {
+        const ConvertedPicture result = convert(pngOf(checkerboard), 24, false, filter);
+        ASSERT_TRUE(result.ok());
+        const RgbaImage scaled = readBackPng(result.bytes);
+        for (std::size_t i = 0; i < scaled.pixels.size(); i += 4) {
+            ASSERT_NEAR(scaled.pixels[i], 188, 8) << filterName(filter) << " pixel " << i / 4;
+        }
     }
 }
 
@@ -169,105 +183,47 @@ TEST(PictureConversionTest, LongerSideGetsTheSizeAndTheAspectIsKept)
     }
 }
 
-// The scaler's filtering done the slow way, in double precision: for every
-// target pixel the normalised weights of the source pixels along each axis,
-// pixels beyond the edge standing in as the edge pixel; Mitchell-Netravali
-// along an axis that shrinks, Catmull-Rom along one that grows.
-std::vector<double> referenceWeights(int source, int target, int i)
+// stb_image_resize with the same filter, in linear light on alpha-weighted
+// samples, edge pixels standing in for those beyond the edge.
+RgbaImage stbScale(const RgbaImage& image, PixelSize size, PictureFilter filter)
 {
-    const auto cubic = [](double b, double c, double x) {
-        x = std::abs(x);
-        if (x < 1) {
-            return ((12 - 9 * b - 6 * c) * x * x * x + (-18 + 12 * b + 6 * c) * x * x +
-                    (6 - 2 * b)) /
-                   6;
+    const auto axisFilter = [filter](int source, int target) {
+        if (filter == PictureFilter::Box) {
+            return STBIR_FILTER_BOX;
         }
-        if (x < 2) {
-            return ((-b - 6 * c) * x * x * x + (6 * b + 30 * c) * x * x + (-12 * b - 48 * c) * x +
-                    (8 * b + 24 * c)) /
-                   6;
-        }
-        return 0.0;
+        return target < source ? STBIR_FILTER_MITCHELL : STBIR_FILTER_CATMULLROM;
     };
-    const double scale = double(target) / source;
-    const bool shrinking = target < source;
-    const double stretch = shrinking ? scale : 1.0;
-    const double centre = (i + 0.5) / scale;
-    std::vector<double> weights(source, 0.0);
-    double total = 0;
-    for (int j = int(std::floor(centre - 2 / stretch)); j <= int(std::ceil(centre + 2 / stretch));
-         ++j) {
-        const double x = (j + 0.5 - centre) * stretch;
-        const double w = shrinking ? cubic(1.0 / 3, 1.0 / 3, x) : cubic(0, 0.5, x);
-        weights[std::clamp(j, 0, source - 1)] += w;
-        total += w;
-    }
-    for (double& w : weights) {
-        w /= total;
-    }
-    return weights;
-}
-
-RgbaImage referenceScale(const RgbaImage& image, PixelSize size)
-{
-    const auto toLinear = [](double v) {
-        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    const auto toSrgb = [](double v) {
-        return v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
-    };
-    // Every source pixel in linear light, weighted by its alpha.
-    std::vector<double> linear(image.pixels.size());
-    for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
-        const double alpha = image.pixels[i + 3] / 255.0;
-        for (int c = 0; c < 3; ++c) {
-            linear[i + c] = alpha * toLinear(image.pixels[i + c] / 255.0);
-        }
-        linear[i + 3] = alpha;
-    }
-    std::vector<std::vector<double>> across;
-    for (int x = 0; x < size.width; ++x) {
-        across.push_back(referenceWeights(image.width, size.width, x));
-    }
-    RgbaImage scaled;
-    scaled.width = size.width;
-    scaled.height = size.height;
-    for (int y = 0; y < size.height; ++y) {
-        const std::vector<double> down = referenceWeights(image.height, size.height, y);
-        for (int x = 0; x < size.width; ++x) {
-            double sum[4] = {};
-            for (int sy = 0; sy < image.height; ++sy) {
-                for (int sx = 0; sx < image.width; ++sx) {
-                    const double* p = &linear[(std::size_t(sy) * image.width + sx) * 4];
-                    const double w = down[sy] * across[x][sx];
-                    for (int c = 0; c < 4; ++c) {
-                        sum[c] += w * p[c];
-                    }
-                }
-            }
-            const double alpha = std::clamp(sum[3], 0.0, 1.0);
-            for (int c = 0; c < 3; ++c) {
-                const double colour = sum[3] > 0 ? std::clamp(sum[c] / sum[3], 0.0, 1.0) : 0.0;
-                scaled.pixels.push_back(std::uint8_t(std::lround(255 * toSrgb(colour))));
-            }
-            scaled.pixels.push_back(std::uint8_t(std::lround(255 * alpha)));
-        }
-    }
+    RgbaImage scaled{size.width, size.height, {}};
+    scaled.pixels.resize(std::size_t(size.width) * size.height * 4);
+    EXPECT_TRUE(
+        stbir_resize(image.pixels.data(), image.width, image.height, 0, scaled.pixels.data(),
+                     size.width, size.height, 0, STBIR_TYPE_UINT8, 4, 3, 0, STBIR_EDGE_CLAMP,
+                     STBIR_EDGE_CLAMP, axisFilter(image.width, size.width),
+                     axisFilter(image.height, size.height), STBIR_COLORSPACE_SRGB, nullptr));
     return scaled;
 }
 
-TEST(PictureConversionTest, ScalingMatchesAPreciseReference)
+TEST(PictureConversionTest, ScalingAgreesWithStbImageResize)
 {
     struct Case {
+        PictureFilter filter;
         int width, height, size;
     };
-    // Shrinking square and not, enlarging, one axis kept, and a side of one pixel.
-    const Case cases[] = {{64, 64, 32}, {72, 50, 16}, {45, 64, 17}, {20, 13, 100},
-                          {5, 3, 16},   {160, 2, 16}, {1, 40, 16},  {33, 31, 32}};
+    // Shrinking square and not, enlarging, one axis kept, and a side of one
+    // pixel. stb_image_resize's box filter is area averaging only for whole
+    // ratios.
+    const Case cases[] = {
+        {PictureFilter::Mitchell, 64, 64, 32}, {PictureFilter::Mitchell, 72, 50, 16},
+        {PictureFilter::Mitchell, 45, 64, 17}, {PictureFilter::Mitchell, 20, 13, 100},
+        {PictureFilter::Mitchell, 5, 3, 16},   {PictureFilter::Mitchell, 160, 2, 16},
+        {PictureFilter::Mitchell, 1, 40, 16},  {PictureFilter::Mitchell, 33, 31, 32},
+        {PictureFilter::Box, 64, 64, 32},      {PictureFilter::Box, 72, 48, 24},
+        {PictureFilter::Box, 64, 32, 16},      {PictureFilter::Box, 160, 2, 16},
+    };
     std::mt19937 random(7);
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " -> " +
-                     std::to_string(c.size));
+        SCOPED_TRACE(std::string(filterName(c.filter)) + " " + std::to_string(c.width) + "x" +
+                     std::to_string(c.height) + " -> " + std::to_string(c.size));
         // Noise with transparent and opaque patches, where premultiplying matters most.
         const RgbaImage image = makeImage(c.width, c.height, [&random](int x, int y) {
             const std::uint32_t r = random();
@@ -276,11 +232,10 @@ TEST(PictureConversionTest, ScalingMatchesAPreciseReference)
                                                                   : std::uint8_t(r >> 24);
             return Rgba{std::uint8_t(r), std::uint8_t(r >> 8), std::uint8_t(r >> 16), alpha};
         });
-        const RgbaImage scaled = scalePicture(image, c.size);
-        const RgbaImage expected = referenceScale(image, {scaled.width, scaled.height});
+        const RgbaImage scaled = scalePicture(image, c.size, c.filter);
         ASSERT_EQ((PixelSize{scaled.width, scaled.height}),
                   scaledSize({c.width, c.height}, c.size));
-        ASSERT_EQ(scaled.pixels.size(), expected.pixels.size());
+        const RgbaImage expected = stbScale(image, {scaled.width, scaled.height}, c.filter);
         for (std::size_t i = 0; i < scaled.pixels.size(); i += 4) {
             // The colour of a pixel that is written fully transparent does not count.
             const int channels = expected.pixels[i + 3] == 0 ? 1 : 4;
