@@ -1,6 +1,6 @@
 // The pack engine's walk: every column with every format in one walk against
-// column 0 alone, per column written, and a generated chart with N against 2N
-// columns (the time should double, not quadruple). With --export it is the
+// column 0 alone, per column written, and generated charts with N against 2N
+// columns, from 4 to 240 (the time should double, not quadruple). With --export it is the
 // driver bench/compare_pil.sh times: column 0 of CHART at SIZE into OUT.
 //
 // usage: bench_pack [CHART]               the figures (generated charts only without CHART)
@@ -74,8 +74,11 @@ const PackFormatSet everyFormat = {PackFormat::Emoticons, PackFormat::Pidgin,   
                                    PackFormat::Adium,     PackFormat::Mattermost, PackFormat::Json,
                                    PackFormat::Html};
 
-// A chart of `rows` rows with a small picture in each of `columns` columns.
-void writeGeneratedChart(const fs::path& file, std::size_t columns, std::size_t rows)
+// A chart of `rows` rows and `columns` columns with a small picture in every
+// cell, or with `onePerRow` in one cell of each row (the next column each
+// row, a dash in the others).
+void writeGeneratedChart(const fs::path& file, std::size_t columns, std::size_t rows,
+                         bool onePerRow)
 {
     // A 1x1 PNG, as small pictures keep the measurement on the walk.
     const std::string picture =
@@ -93,7 +96,11 @@ void writeGeneratedChart(const fs::path& file, std::size_t columns, std::size_t 
         out << "<tr><td>" << r << "</td><td><a name='" << anchor << "'>U+" << anchor
             << "</a></td><td>x</td>";
         for (std::size_t k = 0; k < columns; ++k) {
-            out << "<td><img class='imga' src='data:image/png;base64," << picture << "'></td>";
+            if (onePerRow && k != r % columns) {
+                out << "<td>\u2014</td>";
+            } else {
+                out << "<td><img class='imga' src='data:image/png;base64," << picture << "'></td>";
+            }
         }
         out << "<td class='name'>emoji " << r << "</td></tr>\n";
     }
@@ -136,23 +143,33 @@ int main(int argc, char** argv)
             std::printf("  all %zu columns, every format      %8.3f s  (%.3f s per column)\n", n,
                         all, all / static_cast<double>(n));
         }
-        const std::size_t rows = 4000;
-        std::printf("generated chart, %zu rows, every column, emoticons.txt, median of %d runs\n",
-                    rows, runs);
-        double previous = 0;
-        for (const std::size_t columns : {4, 8, 16}) {
-            const fs::path file = scratch.root / ("generated-" + std::to_string(columns) + ".html");
-            writeGeneratedChart(file, columns, rows);
-            std::vector<Chart> charts;
-            charts.push_back(openChart(file));
-            const double seconds = timeRuns(charts, firstColumns(columns), {PackFormat::Emoticons},
-                                            scratch.root, runs);
-            std::printf("  %2zu columns %8.3f s", columns, seconds);
-            if (previous > 0) {
-                std::printf("  (x%.2f for twice the columns)", seconds / previous);
+        const struct {
+            std::size_t rows;
+            bool onePerRow;
+            std::vector<std::size_t> columns;
+        } series[] = {{4000, false, {4, 8, 16}}, {3000, true, {30, 60, 120, 240}}};
+        for (const auto& generated : series) {
+            std::printf(
+                "generated chart, %zu rows, %s, every column, emoticons.txt, median of %d "
+                "runs\n",
+                generated.rows,
+                generated.onePerRow ? "one picture per row" : "a picture in every cell", runs);
+            double previous = 0;
+            for (const std::size_t columns : generated.columns) {
+                const fs::path file =
+                    scratch.root / ("generated-" + std::to_string(columns) + ".html");
+                writeGeneratedChart(file, columns, generated.rows, generated.onePerRow);
+                std::vector<Chart> charts;
+                charts.push_back(openChart(file));
+                const double seconds = timeRuns(charts, firstColumns(columns),
+                                                {PackFormat::Emoticons}, scratch.root, runs);
+                std::printf("  %3zu columns %8.3f s", columns, seconds);
+                if (previous > 0) {
+                    std::printf("  (x%.2f for twice the columns)", seconds / previous);
+                }
+                std::printf("\n");
+                previous = seconds;
             }
-            std::printf("\n");
-            previous = seconds;
         }
         return 0;
     } catch (const std::exception& error) {

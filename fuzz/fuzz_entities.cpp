@@ -1,5 +1,5 @@
 // decodeCharacterReferences against a direct reading of its rules (table
-// bisection, number text), plus codePointToString round trips.
+// bisection, number text), plus appendCodePoint round trips.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -139,7 +139,8 @@ std::optional<std::u16string> referenceDecode(std::u16string_view text)
 
 void checkCodePoint(std::uint32_t value)
 {
-    const std::u16string text = codePointToString(value);
+    std::u16string text;
+    appendCodePoint(text, value);
     if (value < 0x10000) {
         FUZZ_CHECK(text.size() == 1 && text[0] == value);
     } else {

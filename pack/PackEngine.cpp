@@ -9,6 +9,7 @@
 #include <sched.h>
 
 #include "pack/PackBuild.h"
+#include "pack/PackFolders.h"
 #include "pack/RowWalk.h"
 #include "platform/Errors.h"
 #include "text/Encoding.h"
@@ -77,13 +78,13 @@ void checkRequest(std::span<const Chart> charts, const PackRequest& request)
     }
 }
 
+// A size folder inside the column folder, which must exist.
 void makeSizeFolder(const std::filesystem::path& folder)
 {
     std::error_code error;
     std::filesystem::create_directory(folder, error);
     if (error) {
-        throw PictorelError("Ordner \"" + fullPathText(folder) + "\" kann nicht angelegt werden. " +
-                            systemErrorText(error.value()));
+        throw folderCreateError(folder, error.value());
     }
 }
 
@@ -159,7 +160,7 @@ std::vector<ColumnPack> openColumns(const Chart& chart, const PackRequest& reque
         column.index = wanted.index;
         column.report.index = wanted.index;
         if (wanted.index < chart.titles.size()) {
-            column.report.title = utf16ToUtf8(chart.titles[wanted.index]);
+            column.report.title = columnTitle(chart, wanted.index);
         }
         column.report.folder = wanted.folder;
         if (sizes.size() == 1) {
@@ -187,6 +188,11 @@ void markRowsStart(Chart& chart)
 }
 
 }  // namespace
+
+std::string columnTitle(const Chart& chart, std::size_t index)
+{
+    return utf16ToUtf8(chart.titles.at(index));
+}
 
 Chart openChart(const std::filesystem::path& file, ChartReading reading)
 {

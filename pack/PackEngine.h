@@ -28,6 +28,9 @@ struct Chart {
     std::vector<std::u16string> titles;
 };
 
+// The title of the chart's column `index` as UTF-8.
+std::string columnTitle(const Chart& chart, std::size_t index);
+
 // Reads a chart as discoverVendorColumns() does; throws its PictorelError.
 Chart openChart(const std::filesystem::path& file, ChartReading reading = ChartReading::Copy);
 

@@ -172,7 +172,13 @@ void RowWalk::sectionStep()
 
 void RowWalk::anchorStep()
 {
-    m_anchorName = m_parser->getAttribute(u"name");
+    // A link without a name (one to the top, say) leaves the row's emoji as
+    // it was, rather than naming the next picture ".png".
+    std::u16string name;
+    if (!m_parser->tryGetAttribute(u"name", name)) {
+        return;
+    }
+    m_anchorName = std::move(name);
     std::u16string spaced = m_anchorName;
     for (char16_t& c : spaced) {
         if (c == u'_') {

@@ -51,7 +51,7 @@ struct ColumnPack {
 // Walks the emoji rows of one chart after another, handing each picture of
 // a chosen column to that column's pack. The row logic is the window's
 // export's: a "tr" starts a row, each "td" is the next cell, the last "a"
-// decides the emoji, and a picture counts when it stands in the chosen cell
+// with a name decides the emoji, and a picture counts when it stands in the chosen cell
 // of a row whose anchor was accepted. Every picture written keeps its entry,
 // also when an earlier row wrote the same name; the file holds the later
 // picture.

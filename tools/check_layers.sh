@@ -1,7 +1,9 @@
 #!/bin/sh
-# Fails when a source includes a header from a folder above its own layer.
-# Layers, lowest first: text; markup and platform (each on text only); pack;
-# window and cli (on pack). Tests, benchmarks and fuzz targets may use any.
+# Fails when a source includes a header from a folder its layer may not use,
+# as the README's layout table has them: text on nothing; markup and
+# platform on text; pack on text, markup and platform; window on pack only.
+# cli keeps its older allowance until it goes through pack alone.
+# Tests, benchmarks and fuzz targets may use any.
 set -eu
 cd "$(dirname "$0")/.."
 allowed() {
@@ -10,7 +12,7 @@ allowed() {
     markup) echo "text markup" ;;
     platform) echo "text platform" ;;
     pack) echo "text markup platform pack" ;;
-    window) echo "text markup platform pack window" ;;
+    window) echo "pack window" ;;
     cli) echo "text markup platform pack cli" ;;
     esac
 }

@@ -95,7 +95,7 @@ TEST_F(PackExportTest, WritesTheChosenColumnInEachMode)
         // two pictures in one cell
         row("263d", {img(pictureBytes("263d", 0)) + img(pictureBytes("263d", 0, 'b')),
                      img(pictureBytes("263d", 1))}) +
-        // an anchor without a name after a valid one
+        // a link without a name after the anchor leaves the emoji as it was
         row("2615", {"<a href='#top'>top</a>" + img(pictureBytes("", 0)), "—"}) +
         // a lone surrogate in the emoji text
         pictureRow("d800", 2) +
@@ -117,7 +117,7 @@ TEST_F(PackExportTest, WritesTheChosenColumnInEachMode)
           {"2764_fe0f", "\xE2\x9D\xA4\xEF\xB8\x8F", pictureBytes("2764_fe0f", 0)},
           {"263d", "\xE2\x98\xBD", pictureBytes("263d", 0, 'b')},
           {"263d", "\xE2\x98\xBD", pictureBytes("263d", 0, 'b')},
-          {"", "", pictureBytes("", 0)},
+          {"2615", "\xE2\x98\x95", pictureBytes("", 0)},
           {"d800", "\xEF\xBF\xBD", pictureBytes("d800", 0)},
           {"2600", "\xE2\x98\x80", pictureBytes("2600", 0)}}},
         {0,
@@ -134,7 +134,7 @@ TEST_F(PackExportTest, WritesTheChosenColumnInEachMode)
           {"00000000000001f600", smile, pictureBytes("00000000000001f600", 0)},
           {"263d", "\xE2\x98\xBD", pictureBytes("263d", 0, 'b')},
           {"263d", "\xE2\x98\xBD", pictureBytes("263d", 0, 'b')},
-          {"", "", pictureBytes("", 0)},
+          {"2615", "\xE2\x98\x95", pictureBytes("", 0)},
           {"d800", "\xEF\xBF\xBD", pictureBytes("d800", 0)},
           {"2600", "\xE2\x98\x80", pictureBytes("2600", 0)}}},
         {1,

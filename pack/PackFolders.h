@@ -1,0 +1,31 @@
+// The folders a pack goes into, and the messages of the program's failures
+// for the window and the command line.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "platform/Errors.h"
+
+namespace pictorel {
+
+// "Ordner "%s" kann nicht angelegt werden. %s"
+PictorelError folderCreateError(const std::filesystem::path& folder, int errorNumber);
+
+// Creates the folder and every missing folder above it; true when it was
+// created, false when it was there. Throws folderCreateError.
+bool createFolder(const std::filesystem::path& folder);
+
+// Creates `folder`, a folder of the program's own inside `parent` (which is
+// created first when missing). A `folder` that exists as anything but a plain
+// folder, a symbolic link above all, is refused, so that no file lands
+// outside `parent`. True when it was created, false when it was there.
+// Throws folderCreateError.
+bool createOwnFolder(const std::filesystem::path& parent, const std::filesystem::path& folder);
+
+// Writes `bytes` as the whole file `file`, replacing it only once complete:
+// a failure leaves an earlier file as it was. Throws PictorelError.
+void writeWholeFile(const std::filesystem::path& file, std::string_view bytes);
+
+}  // namespace pictorel

@@ -1,0 +1,47 @@
+#include "pack/PackFolders.h"
+
+#include <cerrno>
+
+#include "tests/pack/ExportChart.h"
+#include "tests/support/ExpectThrow.h"
+
+namespace pictorel {
+namespace {
+
+using namespace pictorel::testing;
+
+TEST(PackFoldersTest, OwnFoldersAreMadeOnceAndNeverThroughALink)
+{
+    Scratch scratch;
+    const fs::path out = scratch.root / "out" / "deeper";
+    EXPECT_TRUE(createOwnFolder(out, out / "Goog"));
+    EXPECT_FALSE(createOwnFolder(out, out / "Goog"));
+    EXPECT_TRUE(fs::is_directory(out / "Goog"));
+
+    fs::create_directory(scratch.root / "elsewhere");
+    fs::create_directory_symlink(scratch.root / "elsewhere", out / "Twtr");
+    writeText(out / "Appl", "a file");
+    for (const char* name : {"Twtr", "Appl"}) {
+        EXPECT_THROW_MESSAGE(createOwnFolder(out, out / name), PictorelError,
+                             folderCreateError(out / name, EEXIST).what());
+    }
+    // The user's folder may be reached through a link.
+    EXPECT_TRUE(createOwnFolder(out / "Twtr", out / "Twtr" / "Goog"));
+
+    EXPECT_TRUE(createFolder(scratch.root / "a" / "b"));
+    EXPECT_FALSE(createFolder(scratch.root / "a" / "b"));
+    EXPECT_THROW(createFolder(out / "Appl" / "x"), PictorelError);
+}
+
+TEST(PackFoldersTest, WholeFilesReplaceOnlyWhenWritten)
+{
+    Scratch scratch;
+    writeWholeFile(scratch.root / "report.json", "{}\n");
+    writeWholeFile(scratch.root / "report.json", "[]\n");
+    EXPECT_EQ(readAll(scratch.root / "report.json"), "[]\n");
+    EXPECT_THROW(writeWholeFile(scratch.root / "missing" / "report.json", "{}"), PictorelError);
+    EXPECT_FALSE(fs::exists(scratch.root / "missing"));
+}
+
+}  // namespace
+}  // namespace pictorel
