@@ -1,15 +1,15 @@
 """Packs tried in the chat programs themselves.
 
-Exports Pidgin packs of a small chart, starts a local XMPP server (prosody)
-and an X server (Xvfb), and lets Pidgin receive fixed messages, once with
-its "none" theme and once with each pack. From screenshots of the message
-area it checks that
+Exports Pidgin and Psi packs of a small chart, starts a local XMPP server
+(prosody) and an X server (Xvfb), and lets Pidgin and Psi receive fixed
+messages, once without emoticons and once with a pack (Pidgin: with each of
+two). From screenshots of the message area it checks that
   1. plain text with colons, "one:", "e:" and a 70-character word looks
-     exactly as without a theme: no long shortcode leaves a stray piece
+     exactly as without a pack: no long shortcode leaves a stray piece
      behind that turns ordinary writing into pictures;
   2. emoji and shortcodes become pictures;
-  3. two packs of one column, differing only in size, are told apart by
-     their names: each chosen by name shows its own pictures.
+  3. two Pidgin packs of one column, differing only in size, are told apart
+     by their names: each chosen by name shows its own pictures.
 Every wait is bounded, and every process it starts is ended on the way out.
 Exit status 77 (skipped, with the reason) when a program it needs is missing.
 """
@@ -27,7 +27,7 @@ import time
 from xmpp_sender import XmppSender
 
 SKIPPED = 77
-NEEDED = ["Xvfb", "xdotool", "import", "convert", "pidgin", "prosody"]
+NEEDED = ["Xvfb", "xdotool", "import", "convert", "pidgin", "psi", "prosody"]
 
 PASSWORD = "secret"
 PLAIN_TEXT = (
@@ -112,7 +112,7 @@ def make_chart(fixtures, work):
 
 
 def export_pack(cli, charts, size, folder):
-    args = [cli, "export", "--vendor", "Goog", "--mode", "ucs4", "--format", "pidgin",
+    args = [cli, "export", "--vendor", "Goog", "--mode", "ucs4", "--format", "pidgin,psi",
             "--aliases", "--size", str(size), "--out", folder]
     for chart in charts:
         args += ["--chart", chart]
@@ -222,6 +222,46 @@ def pidgin_home(work, name, port, theme, packs):
     return home, conf
 
 
+def psi_home(work, name, port, iconsets, packs):
+    """A home for Psi with alice's account; `iconsets` are the emoticon sets
+    switched on, by folder name."""
+    home = os.path.join(work, name)
+    profile = os.path.join(home, "config", "psi", "profiles", "default")
+    os.makedirs(profile)
+    for folder in packs:
+        shutil.copytree(folder, os.path.join(home, "data", "psi", "iconsets", "emoticons",
+                                             os.path.basename(folder)))
+    jid = "alice@localhost"
+    # Psi keeps the password XORed with the account's JID, in hexadecimal.
+    password = "".join("%04x" % (ord(c) ^ ord(jid[i % len(jid)])) for i, c in enumerate(PASSWORD))
+    with open(os.path.join(profile, "accounts.xml"), "w") as accounts:
+        accounts.write(f"""<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE ACCOUNTS>
+<accounts version="1.5" xmlns="http://psi-im.org/options"><accounts><a0>
+ <enabled type="bool">true</enabled><auto type="bool">true</auto>
+ <name type="QString">alice</name><jid type="QString">{jid}</jid>
+ <password type="QString">{password}</password>
+ <use-host type="bool">true</use-host><host type="QString">127.0.0.1</host>
+ <port type="int">{port}</port><ssl type="QString">no</ssl>
+ <allow-plain type="QString">always</allow-plain><resource type="QString">psi</resource>
+</a0></accounts></accounts>
+""")
+    items = "".join(f"<item>{name}</item>" for name in iconsets)
+    with open(os.path.join(profile, "options.xml"), "w") as options:
+        options.write(f"""<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE psi>
+<psi version="1.5" xmlns="http://psi-im.org/options"><options>
+ <ui>
+  <tip><show type="bool">false</show></tip>
+  <chat><auto-popup type="bool">true</auto-popup>
+   <show-status-changes type="bool">false</show-status-changes></chat>
+ </ui>
+ <iconsets><emoticons type="QStringList">{items}</emoticons></iconsets>
+</options></psi>
+""")
+    return home
+
+
 def window_of(display, name):
     found = subprocess.run(["xdotool", "search", "--name", name], capture_output=True,
                            text=True, timeout=5, env=dict(os.environ, DISPLAY=display))
@@ -229,46 +269,73 @@ def window_of(display, name):
     return ids[-1] if ids else None
 
 
-def message_area(display, window, work, label):
-    """The conversation's message history as raw RGB bytes: the window's top
-    part, below its menu and header, above the entry and its toolbar."""
-    shot = os.path.join(work, label + ".png")
+def message_area(display, window, shot, crop):
+    """The part `crop` (WxH+X+Y) of the window as raw RGB bytes."""
     env = dict(os.environ, DISPLAY=display)
     subprocess.run(["import", "-window", window, shot], check=True, timeout=10, env=env)
-    pixels = subprocess.run(["convert", shot, "-crop", "860x180+12+80", "+repage", "rgb:-"],
-                            check=True, timeout=10, capture_output=True).stdout
-    return pixels
+    return subprocess.run(["convert", shot, "-crop", crop, "+repage", "rgb:-"], check=True,
+                          timeout=10, capture_output=True).stdout
 
 
-def run_pidgin(processes, work, display, port, label, theme, packs):
-    """Starts Pidgin with `theme`, sends both messages and gives the message
-    area after each."""
-    home, conf = pidgin_home(work, label, port, theme, packs)
-    log = os.path.join(work, label + ".log")
-    env = dict(os.environ, DISPLAY=display, HOME=home, NO_AT_BRIDGE="1")
-    pidgin = processes.start(["pidgin", "-d", "-c", conf], log, env)
+def count_in(path, text):
+    with open(path, encoding="utf-8", errors="replace") as log:
+        return log.read().count(text)
 
-    def logged(text):
-        with open(log, encoding="utf-8", errors="replace") as out:
-            return text in out.read()
 
-    wait_for("Pidgin to sign on", lambda: logged("connection: Activating keepalive"), 30)
+def receive_messages(display, port, to, work, label, crop):
+    """Sends both messages to `to` and gives the message area after each."""
     sender = XmppSender("127.0.0.1", port, "bob", "localhost", PASSWORD)
     areas = []
     try:
         for count, (body, stamp) in enumerate(zip([PLAIN_TEXT, EMOJI_TEXT], STAMPS), 1):
-            sender.send_chat("alice@localhost", body, stamp)
-            wait_for("the conversation window", lambda: window_of(display, "bob@") is not None, 15)
-            window = window_of(display, "bob@")
-            # The message is shown once Pidgin has logged it as received.
-            wait_for(f"message {count}",
-                     lambda: open(log, errors="replace").read().count("<body>") >= count, 10)
-            time.sleep(1.0)
-            areas.append(message_area(display, window, work, f"{label}-{count}"))
+            sender.send_chat(to, body, stamp)
+            wait_for("the conversation window",
+                     lambda: window_of(display, "bob@localhost") is not None, 15)
+            # Long enough for the client to show it; there is no event to wait for.
+            time.sleep(1.5)
+            areas.append(message_area(display, window_of(display, "bob@localhost"),
+                                      os.path.join(work, f"{label}-{count}.png"), crop))
     finally:
         sender.close()
-        processes.stop(pidgin)
     return areas
+
+
+def run_pidgin(processes, work, display, port, label, theme, packs):
+    """Starts Pidgin with `theme`, sends both messages and gives the message
+    area after each: below the window's menu and header, above the entry."""
+    home, conf = pidgin_home(work, label, port, theme, packs)
+    log = os.path.join(work, label + ".log")
+    env = dict(os.environ, DISPLAY=display, HOME=home, NO_AT_BRIDGE="1")
+    pidgin = processes.start(["pidgin", "-d", "-c", conf], log, env)
+    try:
+        wait_for("Pidgin to sign on",
+                 lambda: count_in(log, "connection: Activating keepalive") > 0, 30)
+        return receive_messages(display, port, "alice@localhost/pidgin", work, label,
+                                "860x180+12+80")
+    finally:
+        processes.stop(pidgin)
+
+
+def run_psi(processes, work, display, port, label, iconsets, packs):
+    """As run_pidgin() for Psi with the emoticon sets `iconsets` switched on."""
+    home = psi_home(work, label, port, iconsets, packs)
+    env = dict(os.environ, DISPLAY=display, HOME=home,
+               XDG_CONFIG_HOME=os.path.join(home, "config"),
+               XDG_DATA_HOME=os.path.join(home, "data"),
+               XDG_CACHE_HOME=os.path.join(home, "cache"))
+    server_log = os.path.join(work, "prosody.log")
+    signed_on = count_in(server_log, "Authenticated as alice@localhost")
+    psi = processes.start(["psi"], os.path.join(work, label + ".log"), env)
+    try:
+        wait_for("Psi to sign on",
+                 lambda: count_in(server_log, "Authenticated as alice@localhost") > signed_on,
+                 30)
+        # Psi sends its presence right after; messages before it would bounce.
+        time.sleep(1.5)
+        return receive_messages(display, port, "alice@localhost/psi", work, label,
+                                "385x260+8+36")
+    finally:
+        processes.stop(psi)
 
 
 def main():
@@ -306,18 +373,25 @@ def main():
         failures = []
         for label, areas in (("small", with_small), ("large", with_large)):
             if areas[0] != plain[0]:
-                failures.append(f"{label} pack: plain text does not look as without a theme "
+                failures.append(f"Pidgin, {label} pack: plain text does not look as without a theme "
                                 f"(compare {work}/none-1.png and {work}/{label}-1.png)")
             if areas[1] == plain[1]:
-                failures.append(f"{label} pack: emoji and shortcodes show no pictures")
+                failures.append(f"Pidgin, {label} pack: emoji and shortcodes show no pictures")
         if with_small[1] == with_large[1]:
             failures.append(f"Pidgin showed the same pictures for {small_name!r} and "
                             f"{large_name!r}")
+        psi_plain = run_psi(processes, work, display, port, "psi-none", [], packs)
+        psi_small = run_psi(processes, work, display, port, "psi-small", ["goog-24"], packs)
+        if psi_small[0] != psi_plain[0]:
+            failures.append("Psi: plain text does not look as without emoticons (compare "
+                            f"{work}/psi-none-1.png and {work}/psi-small-1.png)")
+        if psi_small[1] == psi_plain[1]:
+            failures.append("Psi: emoji and shortcodes show no pictures")
         if failures:
             keep = True
             raise Failure("; ".join(failures))
-        print(f"Pidgin: plain text unchanged, pictures shown, {small_name!r} and "
-              f"{large_name!r} told apart")
+        print(f"Pidgin and Psi: plain text unchanged, pictures shown; Pidgin told "
+              f"{small_name!r} and {large_name!r} apart")
         return 0
     except Failure as failure:
         keep = True
