@@ -90,32 +90,29 @@ void makeSizeFolder(const std::filesystem::path& folder)
 
 constexpr std::string_view adiumFolderSuffix = ".AdiumEmoticonset";
 
-void writeIndexFiles(ColumnPack& column, const PackRequest& request)
+// `sizes` as the walk had them: one per folder, 0 for the chart's own.
+void writeIndexFiles(ColumnPack& column, const PackRequest& request, const std::vector<int>& sizes)
 {
-    for (const auto& folder : column.folders) {
+    for (std::size_t f = 0; f < column.folders.size(); ++f) {
+        const std::unique_ptr<OutputFolder>& folder = column.folders[f];
         PackMeta meta = request.meta;
         meta.columnTitle = column.report.title;
-        if (meta.name.empty()) {
-            meta.name = column.report.title;
+        meta.pictureSize = sizes[f];
+        meta.withoutSkinTones = request.skinTones == SkinTones::None;
+        if (meta.created.empty()) {
+            meta.created = todayIsoDate();
         }
         meta.folder = std::filesystem::absolute(folder->folder()).lexically_normal().string();
         for (const PackFormat format : request.formats) {
-            std::string text;
             if (format == PackFormat::Emoticons) {
-                text = renderEmoticonsFile(column.entries, request.aliases);
-            } else {
-                try {
-                    text = renderIndexFile(format, column.entries, meta, request.aliases);
-                } catch (const std::invalid_argument&) {
-                    // Only Mattermost refuses, for a folder path that is not UTF-8.
-                    column.report.notes.push_back(
-                        "Die Datei " + std::string(indexFileName(format)) +
-                        " wurde nicht geschrieben: der Pfad von " + fullPathText(folder->folder()) +
-                        " ist kein UTF-8.");
-                    continue;
-                }
+                const std::string text = renderEmoticonsFile(column.entries, request.aliases);
+                folder->writeFile(indexFileName(format), text.data(), text.size());
+                continue;
             }
-            folder->writeFile(indexFileName(format), text.data(), text.size());
+            for (const IndexFile& file :
+                 renderIndexFiles(format, column.entries, meta, request.aliases)) {
+                folder->writeFile(file.name, file.bytes.data(), file.bytes.size());
+            }
         }
     }
     if (request.formats.contains(PackFormat::Adium) &&
@@ -134,7 +131,9 @@ WalkOptions walkOptions(const PackRequest& request)
     options.readNames =
         request.aliases || std::any_of(request.formats.begin(), request.formats.end(),
                                        [](PackFormat f) { return f != PackFormat::Emoticons; });
-    options.convert = !request.sizes.empty() || request.png;
+    // Index files declare their pictures PNG, so they get PNG whatever the chart holds.
+    options.conversion.png = request.png || declaresPng(request.formats);
+    options.convert = !request.sizes.empty() || options.conversion.png;
     if (!request.sizes.empty()) {
         options.conversion.sizes.clear();
         for (const int size : request.sizes) {
@@ -144,7 +143,6 @@ WalkOptions walkOptions(const PackRequest& request)
             }
         }
     }
-    options.conversion.png = request.png;
     options.workers = request.workers != 0 ? request.workers : usableProcessors();
     options.writeBehind = options.workers > 1;
     return options;
@@ -252,7 +250,7 @@ PackReport buildPack(std::span<Chart> charts, const PackRequest& request)
             }
         }
         for (ColumnPack& column : columns) {
-            writeIndexFiles(column, request);
+            writeIndexFiles(column, request, options.conversion.sizes);
             report.columns.push_back(std::move(column.report));
         }
     } catch (const std::bad_alloc&) {

@@ -70,7 +70,8 @@ struct PackRequest {
     // each with the whole pack (a size folder that is a link is refused).
     // Empty: the pictures' own size.
     std::vector<int> sizes;
-    // Pictures that are not PNG become PNG (implied by a size).
+    // Pictures that are not PNG become PNG (implied by a size, and by any
+    // index file but emoticons.txt: declaresPng()).
     bool png = false;
     // Name, description, author, version and created for the index files;
     // columnTitle and folder are filled in per column (name too, when empty).

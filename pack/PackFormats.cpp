@@ -1,9 +1,13 @@
 #include "pack/PackFormats.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <utility>
 
+#include "pack/IndexText.h"
 #include "pack/PreviewPage.h"
 #include "pack/Shortcodes.h"
 #include "text/Encoding.h"
@@ -26,7 +30,7 @@ constexpr FormatInfo Formats[] = {
     {PackFormat::Pidgin, "pidgin", "theme"},
     {PackFormat::Psi, "psi", "icondef.xml"},
     {PackFormat::Adium, "adium", "Emoticons.plist"},
-    {PackFormat::Mattermost, "mattermost", "mattermost.jsonl"},
+    {PackFormat::Mattermost, "mattermost", "mattermost.zip"},
     {PackFormat::Json, "json", "emoji.json"},
     {PackFormat::Html, "html", PreviewFileName},
 };
@@ -42,124 +46,6 @@ const FormatInfo& infoOf(PackFormat format)
 }
 
 constexpr char32_t VariationSelector16 = 0xFE0F;
-// Mattermost refuses longer emoji names.
-constexpr std::size_t MattermostNameLimit = 64;
-
-bool isControl(char32_t c) { return c < 0x20 || c == 0x7F; }
-
-// The Char production of XML 1.0.
-bool isXmlChar(char32_t c)
-{
-    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
-           (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
-}
-
-bool allCodePoints(std::string_view text, const std::function<bool(char32_t)>& keep)
-{
-    for (std::size_t pos = 0; pos < text.size();) {
-        const char32_t c = nextCodePoint(text, pos);
-        if (c == InvalidUtf8 || !keep(c)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// A text as the free-text fields carry it: bytes that are not UTF-8 become
-// U+FFFD, and each character `keep` refuses becomes `substitute` (or goes,
-// when that is 0).
-std::string cleanText(std::string_view text, const std::function<bool(char32_t)>& keep,
-                      char32_t substitute)
-{
-    std::string out;
-    for (std::size_t pos = 0; pos < text.size();) {
-        char32_t c = nextCodePoint(text, pos);
-        if (c == InvalidUtf8) {
-            c = ReplacementCharacter;
-        }
-        if (!keep(c)) {
-            if (substitute == 0) {
-                continue;
-            }
-            c = substitute;
-        }
-        appendCodePointUtf8(out, c);
-    }
-    return out;
-}
-
-// The entries in pack order, each file name once.
-std::vector<const PackEntry*> distinctFiles(const std::vector<PackEntry>& entries)
-{
-    std::set<std::string_view> seen;
-    std::vector<const PackEntry*> pictures;
-    for (const PackEntry& entry : entries) {
-        if (seen.insert(entry.fileName).second) {
-            pictures.push_back(&entry);
-        }
-    }
-    return pictures;
-}
-
-struct BoundPicture {
-    const PackEntry* entry;
-    std::vector<std::string> texts;
-};
-
-using TextTest = std::function<bool(std::string_view)>;
-
-// The pictures whose file name passes `usableFile`, each with the texts that
-// pass `usableText` and are still free: all own texts are bound before any
-// alias, so an alias never takes another picture's own text. Pictures left
-// without a text are dropped.
-std::vector<BoundPicture> bindTexts(const std::vector<PackEntry>& entries, bool withAliases,
-                                    const TextTest& usableText, const TextTest& usableFile)
-{
-    std::vector<BoundPicture> pictures;
-    for (const PackEntry* entry : distinctFiles(entries)) {
-        if (!entry->fileName.empty() && usableFile(entry->fileName)) {
-            pictures.push_back({entry, {}});
-        }
-    }
-    std::set<std::string, std::less<>> taken;
-    const auto bind = [&](BoundPicture& picture, const std::string& text) {
-        if (!text.empty() && usableText(text) && taken.insert(text).second) {
-            picture.texts.push_back(text);
-        }
-    };
-    for (BoundPicture& picture : pictures) {
-        bind(picture, picture.entry->text);
-    }
-    if (withAliases) {
-        for (BoundPicture& picture : pictures) {
-            for (const std::string& alias : aliasesFor(*picture.entry)) {
-                bind(picture, alias);
-            }
-        }
-    }
-    std::erase_if(pictures, [](const BoundPicture& picture) { return picture.texts.empty(); });
-    return pictures;
-}
-
-// Pidgin ------------------------------------------------------------------
-
-bool pidginUsable(std::string_view text)
-{
-    return allCodePoints(text, [](char32_t c) { return !isControl(c) && c != ' ' && c != '\\'; });
-}
-
-bool pidginUsableFile(std::string_view fileName)
-{
-    return pidginUsable(fileName) && fileName.front() != '#' && fileName.front() != '!' &&
-           fileName.front() != '[';
-}
-
-// One line of the header: no line break may end it early.
-std::string pidginValue(std::string_view text)
-{
-    return cleanText(
-        text, [](char32_t c) { return !isControl(c); }, ' ');
-}
 
 // XML -----------------------------------------------------------------------
 
@@ -241,26 +127,6 @@ std::string hexCodePoint(char32_t c)
     return hex;
 }
 
-// Mattermost ------------------------------------------------------------------
-
-// The first `limit` characters of the name, without '_' or '-' at its end.
-std::string cutName(std::string name, std::size_t limit)
-{
-    if (name.size() > limit) {
-        name.resize(limit);
-    }
-    while (!name.empty() && (name.back() == '_' || name.back() == '-')) {
-        name.pop_back();
-    }
-    return name;
-}
-
-std::string_view fileStem(std::string_view fileName)
-{
-    const std::size_t dot = fileName.rfind('.');
-    return dot == 0 || dot == fileName.npos ? fileName : fileName.substr(0, dot);
-}
-
 }  // namespace
 
 UnknownFormatError::UnknownFormatError(std::string name)
@@ -304,6 +170,55 @@ PackFormatSet parsePackFormats(std::string_view list)
 std::string_view formatName(PackFormat format) { return infoOf(format).name; }
 
 std::string_view indexFileName(PackFormat format) { return infoOf(format).fileName; }
+
+bool declaresPng(const PackFormatSet& formats)
+{
+    return std::any_of(formats.begin(), formats.end(),
+                       [](PackFormat format) { return format != PackFormat::Emoticons; });
+}
+
+std::string packDisplayName(const PackMeta& meta)
+{
+    std::string name = meta.columnTitle.empty() ? "Emoji" : meta.columnTitle;
+    if (meta.pictureSize != 0) {
+        name += ' ' + std::to_string(meta.pictureSize) + " px";
+    }
+    if (meta.withoutSkinTones) {
+        name += ", no skin tones";
+    }
+    return name;
+}
+
+PackMeta withDefaults(PackMeta meta)
+{
+    if (meta.name.empty()) {
+        meta.name = packDisplayName(meta);
+    }
+    if (meta.description.empty()) {
+        meta.description = meta.name + ": emoji pictures from Unicode's chart, made by Pictorel";
+    }
+    if (meta.author.empty()) {
+        meta.author = "Pictorel";
+    }
+    return meta;
+}
+
+std::string todayIsoDate()
+{
+    std::time_t now = std::time(nullptr);
+    if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH")) {
+        char* end = nullptr;
+        const long long seconds = std::strtoll(epoch, &end, 10);
+        if (*epoch != '\0' && *end == '\0' && seconds >= 0) {
+            now = static_cast<std::time_t>(seconds);
+        }
+    }
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char date[16];
+    std::strftime(date, sizeof date, "%Y-%m-%d", &utc);
+    return date;
+}
 
 std::vector<std::string> aliasesFor(const PackEntry& entry)
 {
@@ -386,47 +301,21 @@ std::string renderEmoticonsFile(const std::vector<PackEntry>& entries, bool with
     return file;
 }
 
-std::string renderPidginTheme(const std::vector<PackEntry>& entries, const PackMeta& meta,
-                              bool withAliases)
-{
-    const std::vector<BoundPicture> pictures =
-        bindTexts(entries, withAliases, pidginUsable, pidginUsableFile);
-    std::string author = pidginValue(meta.author);
-    for (char& c : author) {
-        if (c == '<') {
-            c = '(';
-        } else if (c == '>') {
-            c = ')';
-        }
-    }
-    std::string theme = "Name=" + pidginValue(meta.name) + '\n';
-    theme += "Description=" + pidginValue(meta.description) + '\n';
-    if (!pictures.empty()) {
-        theme += "Icon=" + pictures.front().entry->fileName + '\n';
-    }
-    theme += "Author=" + author + '\n';
-    theme += "\n[default]\n";
-    for (const BoundPicture& picture : pictures) {
-        theme += picture.entry->fileName;
-        for (const std::string& text : picture.texts) {
-            theme += '\t';
-            theme += text;
-        }
-        theme += '\n';
-    }
-    return theme;
-}
-
 std::string renderPsiIcondef(const std::vector<PackEntry>& entries, const PackMeta& meta,
                              bool withAliases)
 {
     std::string xml(XmlDeclaration);
     xml += "<icondef>\n  <meta>\n";
-    appendXmlElement(xml, "    ", "name", meta.name);
-    appendXmlElement(xml, "    ", "version", meta.version);
-    appendXmlElement(xml, "    ", "description", meta.description);
-    appendXmlElement(xml, "    ", "author", meta.author);
-    appendXmlElement(xml, "    ", "creation", meta.created);
+    for (const auto& [tag, value] : {std::pair{"name", &meta.name},
+                                     {"version", &meta.version},
+                                     {"description", &meta.description},
+                                     {"author", &meta.author},
+                                     {"creation", &meta.created}}) {
+        // Psi shows an empty field as a blank line of its details.
+        if (!cleanText(*value, isXmlChar, 0).empty()) {
+            appendXmlElement(xml, "    ", tag, *value);
+        }
+    }
     xml += "  </meta>\n";
     for (const BoundPicture& picture : bindTexts(entries, withAliases, xmlUsable, xmlUsable)) {
         xml += "  <icon>\n";
@@ -475,40 +364,12 @@ std::string renderAdiumPlist(const std::vector<PackEntry>& entries, const PackMe
 
 std::string renderMattermostImport(const std::vector<PackEntry>& entries, const PackMeta& meta)
 {
-    if (meta.folder.empty() || meta.folder.front() != '/') {
-        throw std::invalid_argument("The Mattermost import needs the absolute folder path.");
-    }
-    if (!isValidUtf8(meta.folder)) {
-        throw std::invalid_argument("The Mattermost import needs a folder path in UTF-8.");
-    }
-    std::string prefix = shortcodeFromName(meta.columnTitle);
-    if (prefix.empty()) {
-        prefix = "emoji";
-    }
-    std::string folder = meta.folder;
-    if (folder.back() != '/') {
-        folder += '/';
-    }
     std::string lines = "{\"type\":\"version\",\"version\":1}\n";
-    std::set<std::string, std::less<>> names;
-    for (const PackEntry* entry : distinctFiles(entries)) {
-        if (entry->fileName.empty() || !isValidUtf8(entry->fileName)) {
-            continue;
-        }
-        std::string code =
-            shortcodeFromName(entry->shortcode.empty() ? fileStem(entry->fileName)
-                                                       : std::string_view(entry->shortcode));
-        const std::string base = code.empty() ? prefix : prefix + '_' + code;
-        std::string name = cutName(base, MattermostNameLimit);
-        for (unsigned serial = 2; names.contains(name); ++serial) {
-            const std::string suffix = '_' + std::to_string(serial);
-            name = cutName(base, MattermostNameLimit - suffix.size()) + suffix;
-        }
-        names.insert(name);
+    for (const auto& [entry, name] : mattermostEmojiNames(entries, meta.columnTitle)) {
         lines += "{\"type\":\"emoji\",\"emoji\":{\"name\":";
         appendJsonString(lines, name);
         lines += ",\"image\":";
-        appendJsonString(lines, folder + entry->fileName);
+        appendJsonString(lines, entry->fileName);
         lines += "}}\n";
     }
     return lines;
@@ -563,8 +424,9 @@ std::string renderEmojiJson(const std::vector<PackEntry>& entries, const PackMet
 }
 
 std::string renderIndexFile(PackFormat format, const std::vector<PackEntry>& entries,
-                            const PackMeta& meta, bool withAliases)
+                            const PackMeta& givenMeta, bool withAliases)
 {
+    const PackMeta meta = withDefaults(givenMeta);
     switch (format) {
         case PackFormat::Pidgin:
             return renderPidginTheme(entries, meta, withAliases);
@@ -573,7 +435,7 @@ std::string renderIndexFile(PackFormat format, const std::vector<PackEntry>& ent
         case PackFormat::Adium:
             return renderAdiumPlist(entries, meta, withAliases);
         case PackFormat::Mattermost:
-            return renderMattermostImport(entries, meta);
+            return renderMattermostZip(entries, meta);
         case PackFormat::Json:
             return renderEmojiJson(entries, meta, withAliases);
         case PackFormat::Html:
@@ -582,6 +444,24 @@ std::string renderIndexFile(PackFormat format, const std::vector<PackEntry>& ent
             break;
     }
     throw std::invalid_argument("emoticons.txt is written by the export itself.");
+}
+
+std::vector<IndexFile> renderIndexFiles(PackFormat format, const std::vector<PackEntry>& entries,
+                                        const PackMeta& meta, bool withAliases)
+{
+    if (format != PackFormat::Pidgin) {
+        return {{std::string(indexFileName(format)),
+                 renderIndexFile(format, entries, meta, withAliases)}};
+    }
+    std::string icon = pidginIconPicture(entries, meta);
+    const std::string iconName = icon.empty() ? std::string() : pidginIconName(entries);
+    std::vector<IndexFile> files = {
+        {std::string(indexFileName(format)),
+         renderPidginTheme(entries, withDefaults(meta), withAliases, iconName)}};
+    if (!icon.empty()) {
+        files.push_back({iconName, std::move(icon)});
+    }
+    return files;
 }
 
 }  // namespace pictorel

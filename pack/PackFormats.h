@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "pack/PackEntry.h"
@@ -16,7 +17,7 @@ enum class PackFormat {
     Pidgin,      // theme
     Psi,         // icondef.xml
     Adium,       // Emoticons.plist
-    Mattermost,  // mattermost.jsonl
+    Mattermost,  // mattermost.zip
     Json,        // emoji.json
     Html,        // index.html, the preview page
 };
@@ -42,22 +43,47 @@ PackFormatSet parsePackFormats(std::string_view list);
 std::string_view formatName(PackFormat format);
 
 // The index file's name in the column folder: "emoticons.txt", "theme",
-// "icondef.xml", "Emoticons.plist", "mattermost.jsonl", "emoji.json", "index.html".
+// "icondef.xml", "Emoticons.plist", "mattermost.zip", "emoji.json", "index.html".
 std::string_view indexFileName(PackFormat format);
+
+// True when one of the formats declares its pictures as PNG, which all but
+// emoticons.txt do: the export then writes every picture as PNG, so that a
+// ".png" name never holds a JPEG or GIF.
+bool declaresPng(const PackFormatSet& formats);
 
 // What the index files say about the pack as a whole (all UTF-8).
 struct PackMeta {
     // The vendor column's title, e.g. "Goog".
     std::string columnTitle;
+    // What sets this pack apart from others of the same column, for the
+    // name packDisplayName() makes up: the pictures' longer side (0: as in
+    // the chart) and whether emoji with skin tones are left out.
+    int pictureSize = 0;
+    bool withoutSkinTones = false;
+    // Each may be empty; withDefaults() fills name, description and author.
     std::string name;
     std::string description;
     std::string author;
     std::string version;
-    // As it is to appear, e.g. "2025-01-31".
+    // An ISO date, e.g. "2025-01-31".
     std::string created;
-    // The column folder's absolute path; Mattermost names every picture by it.
+    // The column folder's absolute path, where the pack's pictures are.
     std::string folder;
 };
+
+// The column title with what sets the pack apart, e.g. "Goog", "Goog 32 px",
+// "Goog 32 px, no skin tones": packs of two sizes or skin-tone choices do
+// not share a name, which chat programs key their sets by.
+std::string packDisplayName(const PackMeta& meta);
+
+// The meta data with an empty name, description or author filled in: the
+// display name, "<name>: emoji pictures from Unicode's chart, made by
+// Pictorel", and "Pictorel".
+PackMeta withDefaults(PackMeta meta);
+
+// Today's date (UTC) as "YYYY-MM-DD"; SOURCE_DATE_EPOCH, when set to a
+// number of seconds, stands for today, so that a build can be reproduced.
+std::string todayIsoDate();
 
 // The further texts a picture answers to: ":SHORTCODE:" when it has a
 // shortcode, then the emoji text without U+FE0F when that differs and is
@@ -85,18 +111,37 @@ std::string renderEmoticonsFile(const std::vector<PackEntry>& entries, bool with
 // any text. With `withAliases`, aliasesFor() adds texts.
 
 // Pidgin's "theme": a header, then "[default]" with one line per picture:
-// the file name, TAB, the texts separated by TABs. Pidgin splits such a line
-// at any white space and reads '\' as an escape, so a text or file name
-// holding either, or a control character, is left out; so is a file name
-// that starts with '#', '!' or '['. Header values have their line breaks and
-// other control characters turned into spaces, and the author's '<' and '>'
-// become '(' and ')'.
+// the file name, TAB, the texts separated by TABs. Pidgin reads the file in
+// lines of at most PidginLineLimit bytes and each line's words into at most
+// PidginWordLimit bytes; a longer line or word is cut and the rest read as
+// more lines or texts of their own. So a text or file name longer than a
+// word, or one holding white space, '\' (an escape to Pidgin) or a control
+// character, is left out, and so is a file name that starts with '#', '!'
+// or '[' or like a header key; a text that would make its line too long is
+// left out. Header values have their control characters turned into spaces,
+// '&', '<' and '>' into '+', '(' and ')', and are cut to fit their line.
+// Icon= names `iconFile` when it is not empty, else the first picture.
 std::string renderPidginTheme(const std::vector<PackEntry>& entries, const PackMeta& meta,
-                              bool withAliases);
+                              bool withAliases, std::string_view iconFile = {});
+
+inline constexpr std::size_t PidginWordLimit = 63;
+inline constexpr std::size_t PidginLineLimit = 255;
+
+// The name of the theme's chat-sized icon: "icon.png", or "icon_2.png" and
+// so on when a picture of the pack has that name.
+std::string pidginIconName(const std::vector<PackEntry>& entries);
+
+// The pack's icon for Pidgin's theme list: the grinning face (else the first
+// picture) read from meta.folder and made PidginIconSize pixels on its longer
+// side, as PNG; empty when no picture can be read and converted.
+std::string pidginIconPicture(const std::vector<PackEntry>& entries, const PackMeta& meta);
+
+inline constexpr int PidginIconSize = 24;
 
 // Psi's "icondef.xml". A text or file name holding a character that XML 1.0
 // forbids, or that is not UTF-8, is left out; in the meta data such
-// characters are dropped.
+// characters are dropped, and a field left empty is not written. Every
+// picture is declared "image/png".
 std::string renderPsiIcondef(const std::vector<PackEntry>& entries, const PackMeta& meta,
                              bool withAliases);
 
@@ -107,12 +152,27 @@ std::string renderAdiumPlist(const std::vector<PackEntry>& entries, const PackMe
                              bool withAliases);
 
 // Mattermost's bulk import file: a version line, then one emoji line per
-// picture, named "<column>_<shortcode>" (the file name's stem without a
-// shortcode) in a-z, 0-9, '_' and '-', at most 64 characters, unique in the
-// file. Mattermost has a single name per emoji, so there are no aliases.
-// A picture whose file name is not UTF-8 is left out. Throws
-// std::invalid_argument when meta.folder is not absolute or not UTF-8.
+// picture, named as mattermostEmojiNames() gives, its image the file name,
+// which Mattermost looks up in the import ZIP's "data/" folder. Mattermost
+// has a single name per emoji, so there are no aliases. A picture whose
+// file name is not UTF-8 is left out.
 std::string renderMattermostImport(const std::vector<PackEntry>& entries, const PackMeta& meta);
+
+// The pictures Mattermost takes (distinct, UTF-8 file names), each named
+// "<column>_<shortcode>" (the file name's stem without a shortcode) in a-z,
+// 0-9, '_' and '-', at most MattermostNameLimit characters, unique. A longer
+// name keeps its skin tones and loses the words before them; a name taken
+// already gets "_2", "_3" and so on, counted per name.
+std::vector<std::pair<const PackEntry*, std::string>> mattermostEmojiNames(
+    const std::vector<PackEntry>& entries, std::string_view columnTitle);
+
+inline constexpr std::size_t MattermostNameLimit = 64;
+
+// The import ZIP "mattermost.zip": "import.jsonl" (renderMattermostImport())
+// at its root, every picture it names once under "data/", read from
+// meta.folder. Throws PictorelError (German) when a picture cannot be read,
+// std::runtime_error when the archive cannot be made.
+std::string renderMattermostZip(const std::vector<PackEntry>& entries, const PackMeta& meta);
 
 // "emoji.json": an array with one object per picture (file, text, codePoints
 // as hexadecimal strings, shortName and shortcode or null without a name,
@@ -122,9 +182,20 @@ std::string renderMattermostImport(const std::vector<PackEntry>& entries, const 
 std::string renderEmojiJson(const std::vector<PackEntry>& entries, const PackMeta& meta,
                             bool withAliases);
 
-// The renderer of `format` (Html: previewPageHtml() titled with meta.name);
-// throws std::invalid_argument for Emoticons, whose file the export writes.
+// The renderer of `format` with withDefaults(meta) (Html: previewPageHtml()
+// titled with the name; Mattermost: renderMattermostZip()); throws
+// std::invalid_argument for Emoticons, whose file the export writes.
 std::string renderIndexFile(PackFormat format, const std::vector<PackEntry>& entries,
                             const PackMeta& meta, bool withAliases);
+
+struct IndexFile {
+    std::string name;
+    std::string bytes;
+};
+
+// Every file `format` adds to the column folder: indexFileName() with
+// renderIndexFile(), and for Pidgin the theme's icon too, when one can be made.
+std::vector<IndexFile> renderIndexFiles(PackFormat format, const std::vector<PackEntry>& entries,
+                                        const PackMeta& meta, bool withAliases);
 
 }  // namespace pictorel

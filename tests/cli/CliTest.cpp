@@ -409,7 +409,7 @@ TEST_F(CliTest, ExportWritesTheChosenIndexFiles)
         {{"--format", "json", "--preview"}, "pack", {"emoji.json", "index.html"}, false},
         {{"--format", "adium, psi,mattermost"},
          "pack",
-         {"Emoticons.plist", "icondef.xml", "mattermost.jsonl"},
+         {"Emoticons.plist", "icondef.xml", "mattermost.zip"},
          true},
         {{"--format", "adium"}, "Goog.AdiumEmoticonset", {"Emoticons.plist"}, false},
     };
@@ -422,7 +422,8 @@ TEST_F(CliTest, ExportWritesTheChosenIndexFiles)
         const CliRun run = runCli(args);
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(filesEndingIn(out, false), c.indexFiles) << ::testing::PrintToString(c.args);
-        EXPECT_EQ(filesEndingIn(out, true).size(), 10u);
+        // Pidgin's theme brings its icon.
+        EXPECT_EQ(filesEndingIn(out, true).size(), c.indexFiles.contains("theme") ? 11u : 10u);
         EXPECT_EQ(run.out.find(adiumNote) != std::string::npos, c.adiumNote) << run.out;
         if (c.indexFiles.contains("theme")) {
             // --aliases added the shortcodes.

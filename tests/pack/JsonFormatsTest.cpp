@@ -1,10 +1,13 @@
+#include <cstdio>
 #include <set>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "pack/PackFormats.h"
+#include "platform/Errors.h"
 #include "tests/pack/PackSamples.h"
+#include "tests/support/Scratch.h"
 
 namespace pictorel {
 namespace {
@@ -131,7 +134,6 @@ TEST(MattermostImportTest, NamesEveryPictureOnceByColumnAndShortcode)
     pack.push_back(entry("grin.png", "3", {}, "grinning face", "grinning_face"));
     PackMeta meta = sampleMeta();
     meta.columnTitle = "Sams\u00FCng";
-    meta.folder = "/srv/packs/Sams\u00FCng/";
 
     const std::vector<json> emoji = readMattermost(renderMattermostImport(pack, meta));
     const std::string cut = "samsung_" + std::string(64 - 8, 'x');
@@ -149,11 +151,12 @@ TEST(MattermostImportTest, NamesEveryPictureOnceByColumnAndShortcode)
     ASSERT_EQ(emoji.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(emoji[i].at("name"), expected[i].first);
-        EXPECT_EQ(emoji[i].at("image"), "/srv/packs/Sams\u00FCng/" + expected[i].second);
+        // Mattermost finds each image under the import ZIP's "data/".
+        EXPECT_EQ(emoji[i].at("image"), expected[i].second);
     }
 }
 
-TEST(MattermostImportTest, HostileFileNamesSurviveAndTheFolderMustBeAbsolute)
+TEST(MattermostImportTest, HostileFileNamesSurvive)
 {
     PackMeta meta = sampleMeta();
     meta.columnTitle = "\u2603";
@@ -164,14 +167,106 @@ TEST(MattermostImportTest, HostileFileNamesSurviveAndTheFolderMustBeAbsolute)
     }
     std::set<std::string> expected;
     for (const PackEntry& item : hostilePack()) {
-        expected.insert("/srv/packs/Goog/" + item.fileName);
+        expected.insert(item.fileName);
     }
     EXPECT_EQ(images, expected);
+}
 
-    for (const char* folder : {"", "relative/Goog", "/srv/\xFF"}) {
-        meta.folder = folder;
-        EXPECT_THROW(renderMattermostImport(samplePack(), meta), std::invalid_argument) << folder;
+TEST(MattermostImportTest, LongNamesKeepTheirSkinTonesAndCountOnPerName)
+{
+    const std::string hand = "raised_hand_with_part_between_middle_and_ring_fingers";
+    const std::string kiss = "kiss_woman_woman_with_a_very_long_made_up_name_for_testing";
+    const std::vector<PackEntry> pack = {
+        entry("a.png", "1", {}, "", hand + "_medium_light_skin_tone"),
+        entry("b.png", "2", {}, "", hand + "_medium_skin_tone"),
+        entry("c.png", "3", {}, "", hand + "_medium_dark_skin_tone"),
+        entry("d.png", "4", {}, "", kiss + "_light_skin_tone_dark_skin_tone"),
+        entry("e.png", "5", {}, "", kiss + "_light_skin_tone_dark_skin_tone_x"),
+        entry("f.png", "6", {}, "", "x"),
+        entry("g.png", "7", {}, "", "x"),
+        entry("h.png", "8", {}, "", "x"),
+        entry("i.png", "9", {}, "", "x_2"),
+    };
+    PackMeta meta = sampleMeta();
+    const std::vector<std::string> expected = {
+        "goog_raised_hand_with_part_between_middle_medium_light_skin_tone",
+        "goog_raised_hand_with_part_between_middle_and_r_medium_skin_tone",
+        "goog_raised_hand_with_part_between_middle_medium_dark_skin_tone",
+        "goog_kiss_woman_woman_with_a_very_light_skin_tone_dark_skin_tone",
+        "goog_kiss_woman_woman_with_a_ve_light_skin_tone_dark_skin_tone_x",
+        "goog_x",
+        "goog_x_2",
+        "goog_x_3",
+        // Its own name was taken by the counter; it counts on from there.
+        "goog_x_2_2",
+    };
+    std::vector<std::string> names;
+    for (const json& item : readMattermost(renderMattermostImport(pack, meta))) {
+        names.push_back(item.at("name"));
     }
+    EXPECT_EQ(names, expected);
+}
+
+// What the shell command writes to its standard output.
+std::string commandOutput(const std::string& command)
+{
+    std::string output;
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        throw std::runtime_error("popen");
+    }
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+        output.append(buffer, n);
+    }
+    EXPECT_EQ(pclose(pipe), 0) << command;
+    return output;
+}
+
+TEST(MattermostImportTest, ZipHoldsTheImportAtItsRootAndEveryPictureOnceUnderData)
+{
+    Scratch scratch;
+    std::vector<PackEntry> pack = samplePack();
+    pack.push_back(pack.front());
+    for (const PackEntry& item : samplePack()) {
+        scratch.write(item.fileName, "picture " + item.fileName);
+    }
+    PackMeta meta = sampleMeta();
+    meta.folder = scratch.root.string();
+    const fs::path zip = scratch.write("mattermost.zip", renderMattermostZip(pack, meta));
+
+    // Python's own ZIP reader lists the archive and gives the JSONL back.
+    const std::string listing = commandOutput(
+        "python3 -c 'import sys, zipfile\n"
+        "z = zipfile.ZipFile(sys.argv[1])\n"
+        "assert z.testzip() is None\n"
+        "for i in z.infolist(): print(i.filename, len(z.read(i)))\n"
+        "sys.stdout.write(z.read(\"import.jsonl\").decode())' " +
+        zip.string());
+    std::istringstream in(listing);
+    std::map<std::string, std::size_t> sizes;
+    std::string line;
+    while (std::getline(in, line) && !line.starts_with('{')) {
+        const std::size_t space = line.rfind(' ');
+        EXPECT_TRUE(sizes.emplace(line.substr(0, space), std::stoul(line.substr(space + 1))).second)
+            << line;
+    }
+    std::string jsonl = line + '\n';
+    while (std::getline(in, line)) {
+        jsonl += line + '\n';
+    }
+    EXPECT_EQ(jsonl, renderMattermostImport(pack, meta));
+    EXPECT_EQ(sizes.size(), samplePack().size() + 1);
+    EXPECT_TRUE(sizes.contains("import.jsonl"));
+    for (const json& item : readMattermost(jsonl)) {
+        const std::string image = item.at("image");
+        ASSERT_TRUE(sizes.contains("data/" + image)) << image;
+        EXPECT_EQ(sizes.at("data/" + image), ("picture " + image).size());
+    }
+
+    // A picture that is not there is an error, not a broken archive.
+    fs::remove(scratch.root / "1fa85.png");
+    EXPECT_THROW(renderMattermostZip(pack, meta), PictorelError);
 }
 
 }  // namespace

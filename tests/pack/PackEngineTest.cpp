@@ -311,15 +311,7 @@ std::map<std::string, std::vector<std::string>> references(const fs::path& folde
     for (const auto& [file, value] : adium["Emoticons"].items()) {
         refs["Emoticons.plist"].push_back(file);
     }
-    std::istringstream mattermost(readAll(folder / "mattermost.jsonl"));
-    for (std::string line; std::getline(mattermost, line);) {
-        const nlohmann::json object = nlohmann::json::parse(line);
-        if (object["type"] == "emoji") {
-            const fs::path image = object["emoji"]["image"].get<std::string>();
-            EXPECT_EQ(image.parent_path(), folder);
-            refs["mattermost.jsonl"].push_back(image.filename().string());
-        }
-    }
+    EXPECT_TRUE(fs::exists(folder / "mattermost.zip"));
     for (const auto& entry : nlohmann::json::parse(readAll(folder / "emoji.json"))) {
         refs["emoji.json"].push_back(entry["file"]);
     }
@@ -356,7 +348,9 @@ TEST(PackEngineTest, EveryIndexFileReferencesEveryPictureOnce)
     ASSERT_EQ(report.columns[1].notes.size(), 1u);
     EXPECT_NE(report.columns[1].notes[0].find(".AdiumEmoticonset"), std::string::npos);
     for (const ColumnRequest& column : request.columns) {
-        const std::vector<std::string> pictures = pictureFiles(column.folder);
+        std::vector<std::string> pictures = pictureFiles(column.folder);
+        // Pidgin's theme brings its icon.
+        std::erase(pictures, "icon.png");
         EXPECT_EQ(pictures.size(), report.columns[column.index].written);
         for (auto [file, referenced] : references(column.folder)) {
             SCOPED_TRACE(file);

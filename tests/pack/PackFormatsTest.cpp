@@ -51,7 +51,7 @@ TEST(PackFormatsTest, NamesEveryFormatAndItsFile)
         {PackFormat::Pidgin, "pidgin", "theme"},
         {PackFormat::Psi, "psi", "icondef.xml"},
         {PackFormat::Adium, "adium", "Emoticons.plist"},
-        {PackFormat::Mattermost, "mattermost", "mattermost.jsonl"},
+        {PackFormat::Mattermost, "mattermost", "mattermost.zip"},
         {PackFormat::Json, "json", "emoji.json"},
         {PackFormat::Html, "html", "index.html"},
     };
@@ -110,11 +110,31 @@ TEST(PackFormatsTest, RendersEachFormatByItsFileName)
               renderPsiIcondef(pack, meta, false));
     EXPECT_EQ(renderIndexFile(PackFormat::Adium, pack, meta, true),
               renderAdiumPlist(pack, meta, true));
-    EXPECT_EQ(renderIndexFile(PackFormat::Mattermost, pack, meta, true),
-              renderMattermostImport(pack, meta));
     EXPECT_EQ(renderIndexFile(PackFormat::Json, pack, meta, true),
               renderEmojiJson(pack, meta, true));
     EXPECT_THROW(renderIndexFile(PackFormat::Emoticons, pack, meta, true), std::invalid_argument);
+}
+
+TEST(PackFormatsTest, CreationDateIsTodayOrTheSourceDateEpoch)
+{
+    const char* saved = std::getenv("SOURCE_DATE_EPOCH");
+    const std::string restore = saved ? saved : "";
+    unsetenv("SOURCE_DATE_EPOCH");
+    const std::string today = todayIsoDate();
+    EXPECT_EQ(today.size(), 10u);
+    EXPECT_TRUE(today.starts_with("20")) << today;
+    for (const auto& [epoch, date] : {std::pair{"1700000000", "2023-11-14"},
+                                      {"0", "1970-01-01"},
+                                      {"soon", today.c_str()},
+                                      {"", today.c_str()}}) {
+        setenv("SOURCE_DATE_EPOCH", epoch, 1);
+        EXPECT_EQ(todayIsoDate(), date) << epoch;
+    }
+    if (saved) {
+        setenv("SOURCE_DATE_EPOCH", restore.c_str(), 1);
+    } else {
+        unsetenv("SOURCE_DATE_EPOCH");
+    }
 }
 
 }  // namespace

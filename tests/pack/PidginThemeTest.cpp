@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "pack/PackFormats.h"
+#include "pack/PictureConversion.h"
 #include "tests/pack/PackSamples.h"
+#include "tests/support/Scratch.h"
 
 namespace pictorel {
 namespace {
@@ -143,6 +145,181 @@ TEST(PidginThemeTest, BindsEachTextToOnePicture)
     };
     EXPECT_EQ(readTheme(renderPidginTheme(pack, sampleMeta(), true)).texts, expected);
     EXPECT_EQ(readTheme(renderPidginTheme({}, sampleMeta(), true)).header.count("Icon"), 0u);
+}
+
+// The theme as Pidgin 2 reads it: lines through a 256-byte fgets() buffer
+// (a longer line goes on as the next one), '#' comments, headers by their
+// key in any case, and in a section words of at most 63 bytes each (a longer
+// one goes on as the next word) with '\\' escaping the next byte.
+Theme readAsPidgin(const std::string& bytes)
+{
+    Theme theme;
+    bool inSection = false;
+    for (std::size_t pos = 0; pos < bytes.size();) {
+        std::size_t end = std::min(bytes.find('\n', pos), bytes.size() - 1) + 1;
+        end = std::min(end, pos + 255);
+        std::string line = bytes.substr(pos, end - pos);
+        pos = end;
+        if (line.front() == '#') {
+            continue;
+        }
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+            line.pop_back();
+        }
+        const std::size_t start = line.find_first_not_of(" \t\v\f");
+        if (start == std::string::npos) {
+            continue;
+        }
+        line.erase(0, start);
+        std::string lower = line;
+        for (char& c : lower) {
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        bool header = false;
+        for (const char* key : {"Name", "Description", "Icon", "Author"}) {
+            std::string prefix = std::string(key) + '=';
+            for (char& c : prefix) {
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            }
+            if (!header && lower.starts_with(prefix)) {
+                theme.header[key] = line.substr(prefix.size());
+                header = true;
+            }
+        }
+        if (header) {
+            continue;
+        }
+        if (line.front() == '[' && line.find(']') != std::string::npos) {
+            inSection = true;
+            continue;
+        }
+        if (!inSection) {
+            continue;
+        }
+        std::vector<std::string> words;
+        for (std::size_t i = 0; i < line.size();) {
+            std::string word;
+            while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i])) &&
+                   word.size() < 63) {
+                if (line[i] == '\\' && i + 1 < line.size()) {
+                    ++i;
+                }
+                word += line[i++];
+            }
+            words.push_back(word);
+            while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) {
+                ++i;
+            }
+        }
+        theme.texts[words.front()] = std::vector(words.begin() + 1, words.end());
+    }
+    return theme;
+}
+
+TEST(PidginThemeTest, PidginReadsEveryWordAsWritten)
+{
+    // The longest shortcodes of the full chart, and names at the word limit.
+    const std::string longest =
+        "raised_hand_with_part_between_middle_and_ring_fingers_medium_light_skin_tone";
+    const std::string fits(61, 'f');
+    const std::string longFile = std::string(59, 'n') + ".png";
+    const std::vector<PackEntry> pack = {
+        entry("1faf8_1f3fc.png", "\U0001FAF8\U0001F3FC", {}, "", longest),
+        entry("1f9d1_200d_1f91d_200d_1f9d1_1f3fb_1f3ff.png",
+              "\U0001F9D1\U0001F3FB\u200D\U0001F91D\u200D\U0001F9D1\U0001F3FF", {}, "",
+              "people_holding_hands_light_skin_tone_dark_skin_tone"),
+        entry("fits.png", "1", {}, "", fits),
+        entry("over.png", "2", {}, "", fits + "o"),
+        entry(longFile, "3", {}, "", ""),
+        entry("x" + longFile, "4", {}, "", ""),
+        entry("wide.png", std::string(64, 'w'), {}, "", ""),
+    };
+    const std::string theme = renderPidginTheme(pack, sampleMeta(), true);
+    const Theme written = readTheme(theme);
+    EXPECT_EQ(readAsPidgin(theme).texts, written.texts);
+    const TextsByFile expected = {
+        {"1faf8_1f3fc.png", {"\U0001FAF8\U0001F3FC"}},
+        {"1f9d1_200d_1f91d_200d_1f9d1_1f3fb_1f3ff.png",
+         {"\U0001F9D1\U0001F3FB\u200D\U0001F91D\u200D\U0001F9D1\U0001F3FF",
+          ":people_holding_hands_light_skin_tone_dark_skin_tone:"}},
+        {"fits.png", {"1", ':' + fits + ':'}},
+        {"over.png", {"2"}},
+        {longFile, {"3"}},
+    };
+    EXPECT_EQ(written.texts, expected);
+
+    // Header values are cut to their line, on a character boundary.
+    PackMeta meta = sampleMeta();
+    meta.name = std::string(248, 'a') + "\u00E9\u00E9";
+    const std::string cut = renderPidginTheme(pack, meta, false);
+    EXPECT_EQ(readAsPidgin(cut).header, readTheme(cut).header);
+    EXPECT_EQ(readTheme(cut).header.at("Name"), std::string(248, 'a') + "\u00E9");
+}
+
+TEST(PidginThemeTest, HeaderNamesThePackAndKeepsOutMarkup)
+{
+    const struct {
+        int size;
+        bool withoutSkinTones;
+        std::string name;
+        std::string author;
+        std::string expectedName;
+        std::string expectedAuthor;
+    } cases[] = {
+        {0, false, "", "", "Goog", "Pictorel"},
+        {32, false, "", "", "Goog 32 px", "Pictorel"},
+        {0, true, "", "", "Goog, no skin tones", "Pictorel"},
+        {72, true, "", "", "Goog 72 px, no skin tones", "Pictorel"},
+        {32, false, "Tom & Jerry <3>", "A&B <a@b>", "Tom + Jerry (3)", "A+B (a@b)"},
+    };
+    for (const auto& c : cases) {
+        PackMeta meta;
+        meta.columnTitle = "Goog";
+        meta.pictureSize = c.size;
+        meta.withoutSkinTones = c.withoutSkinTones;
+        meta.name = c.name;
+        meta.author = c.author;
+        const Theme theme = readTheme(renderIndexFile(
+            PackFormat::Pidgin,
+            {entry("a&b.png", "1", {}, "", ""), entry("b.png", "2", {}, "", "")}, meta, false));
+        const std::map<std::string, std::string> header = {
+            {"Name", c.expectedName},
+            {"Description",
+             c.expectedName + ": emoji pictures from Unicode's chart, made by Pictorel"},
+            {"Icon", "b.png"},
+            {"Author", c.expectedAuthor},
+        };
+        EXPECT_EQ(theme.header, header) << c.expectedName;
+    }
+}
+
+TEST(PidginThemeTest, IconIsAChatSizedCopyOfTheGrinningFace)
+{
+    Scratch scratch;
+    RgbaImage image{72, 72, std::vector<std::uint8_t>(72 * 72 * 4, 0x80)};
+    std::vector<std::uint8_t> png;
+    ASSERT_EQ(encodePng(image, png), PictureFailure::None);
+    scratch.write("1f600.png", std::string(png.begin(), png.end()));
+    PackMeta meta = sampleMeta();
+    meta.folder = scratch.root.string();
+
+    std::vector<PackEntry> pack = samplePack();
+    pack.push_back(entry("icon.png", "x", {}, "", ""));
+    const std::vector<IndexFile> files = renderIndexFiles(PackFormat::Pidgin, pack, meta, false);
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0].name, "theme");
+    EXPECT_EQ(readTheme(files[0].bytes).header.at("Icon"), "icon_2.png");
+    EXPECT_EQ(files[1].name, "icon_2.png");
+    RgbaImage icon;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(files[1].bytes.data());
+    ASSERT_EQ(decodePicture({bytes, files[1].bytes.size()}, icon), PictureFailure::None);
+    EXPECT_EQ(PixelSize(icon.width, icon.height), PixelSize(PidginIconSize, PidginIconSize));
+
+    // Without a picture to read, the theme names the first picture.
+    meta.folder = (scratch.root / "missing").string();
+    const std::vector<IndexFile> without = renderIndexFiles(PackFormat::Pidgin, pack, meta, false);
+    ASSERT_EQ(without.size(), 1u);
+    EXPECT_EQ(readTheme(without[0].bytes).header.at("Icon"), "1f600.png");
 }
 
 }  // namespace

@@ -112,6 +112,26 @@ TEST(PsiIcondefTest, ListsEveryPictureWithItsTexts)
     }
 }
 
+TEST(PsiIcondefTest, MetaFieldsAreFilledOrLeftOut)
+{
+    PackMeta meta;
+    meta.columnTitle = "Appl";
+    meta.pictureSize = 24;
+    meta.created = "2026-12-15";
+    const std::map<std::string, std::string> filled = {
+        {"name", "Appl 24 px"},
+        {"description", "Appl 24 px: emoji pictures from Unicode's chart, made by Pictorel"},
+        {"author", "Pictorel"},
+        {"creation", "2026-12-15"},
+    };
+    EXPECT_EQ(readIcondef(renderIndexFile(PackFormat::Psi, samplePack(), meta, false)).meta,
+              filled);
+    // Given directly, fields with nothing XML can hold are not written.
+    meta.author = "\x01\x02";
+    EXPECT_EQ(readIcondef(renderPsiIcondef(samplePack(), meta, false)).meta,
+              (std::map<std::string, std::string>{{"creation", "2026-12-15"}}));
+}
+
 TEST(PsiIcondefTest, HostileTextsSurviveOrAreLeftOut)
 {
     const std::string bytes = renderPsiIcondef(hostilePack(), hostileMeta(), true);

@@ -1,0 +1,187 @@
+#include <map>
+#include <memory>
+#include <set>
+#include <stdexcept>
+
+#include <zip.h>
+
+#include "pack/IndexText.h"
+#include "pack/PackFormats.h"
+#include "pack/Shortcodes.h"
+#include "pack/Utf8Reader.h"
+#include "platform/TextFile.h"
+
+namespace pictorel {
+
+namespace {
+
+// The first `limit` characters of the name, without '_' or '-' at its end.
+std::string cutName(std::string name, std::size_t limit)
+{
+    if (name.size() > limit) {
+        name.resize(limit);
+    }
+    while (!name.empty() && (name.back() == '_' || name.back() == '-')) {
+        name.pop_back();
+    }
+    return name;
+}
+
+std::string_view fileStem(std::string_view fileName)
+{
+    const std::size_t dot = fileName.rfind('.');
+    return dot == 0 || dot == fileName.npos ? fileName : fileName.substr(0, dot);
+}
+
+// Where the skin tones of a shortcode begin ("medium_light_skin_tone…"),
+// or npos. Longer tones first, so that "medium_light" is not read as "medium".
+std::size_t skinToneStart(std::string_view name)
+{
+    constexpr std::string_view tones[] = {"medium_light", "medium_dark", "medium", "light", "dark"};
+    constexpr std::string_view skinTone = "_skin_tone";
+    for (std::size_t start = 0; start < name.size(); ++start) {
+        if (start != 0 && name[start - 1] != '_') {
+            continue;
+        }
+        for (const std::string_view tone : tones) {
+            const std::string_view rest = name.substr(start);
+            if (rest.starts_with(tone) && rest.substr(tone.size()).starts_with(skinTone)) {
+                return start;
+            }
+        }
+    }
+    return std::string_view::npos;
+}
+
+// The name in at most `limit` characters; a name too long loses the words
+// before its skin tones, so that the tones still tell the pictures apart.
+std::string fitName(const std::string& name, std::size_t limit)
+{
+    if (name.size() <= limit) {
+        return name;
+    }
+    const std::size_t tones = skinToneStart(name);
+    if (tones == std::string::npos || tones == 0 || name.size() - tones + 2 > limit) {
+        return cutName(name, limit);
+    }
+    const std::string tail = name.substr(tones);
+    return cutName(name.substr(0, tones), limit - tail.size() - 1) + '_' + tail;
+}
+
+// Frees the archive when a step fails before it is closed.
+struct ZipDiscard {
+    void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+
+[[noreturn]] void throwZipError(const char* what, zip_t* archive)
+{
+    throw std::runtime_error(std::string(what) + ": " + zip_strerror(archive));
+}
+
+// Adds `bytes` (which must outlive the archive) as `name`; stored as they
+// are when `compress` is false, as PNG data barely shrinks.
+void addZipFile(zip_t* archive, const std::string& name, std::string_view bytes, bool compress)
+{
+    zip_source_t* source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
+    if (source == nullptr) {
+        throwZipError("zip_source_buffer", archive);
+    }
+    const zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+        zip_source_free(source);
+        throwZipError("zip_file_add", archive);
+    }
+    const auto entry = static_cast<zip_uint64_t>(index);
+    // A fixed time, so that the same pack gives the same archive.
+    constexpr time_t zipEpoch = 315532800;  // 1980-01-01, the first time ZIP can hold
+    if (zip_set_file_compression(archive, entry, compress ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0) !=
+            0 ||
+        zip_file_set_mtime(archive, entry, zipEpoch, 0) != 0) {
+        throwZipError("zip_set_file_compression", archive);
+    }
+}
+
+}  // namespace
+
+std::vector<std::pair<const PackEntry*, std::string>> mattermostEmojiNames(
+    const std::vector<PackEntry>& entries, std::string_view columnTitle)
+{
+    std::string prefix = shortcodeFromName(columnTitle);
+    if (prefix.empty()) {
+        prefix = "emoji";
+    }
+    std::vector<std::pair<const PackEntry*, std::string>> named;
+    std::set<std::string, std::less<>> names;
+    // The next number to try per name, so that many pictures of one name
+    // do not each count up from 2 again.
+    std::map<std::string, unsigned, std::less<>> nextSerial;
+    for (const PackEntry* entry : distinctFiles(entries)) {
+        if (entry->fileName.empty() || !isValidUtf8(entry->fileName)) {
+            continue;
+        }
+        const std::string code =
+            shortcodeFromName(entry->shortcode.empty() ? fileStem(entry->fileName)
+                                                       : std::string_view(entry->shortcode));
+        const std::string base = code.empty() ? prefix : prefix + '_' + code;
+        std::string name = fitName(base, MattermostNameLimit);
+        if (names.contains(name)) {
+            unsigned& serial = nextSerial.try_emplace(base, 2).first->second;
+            do {
+                const std::string suffix = '_' + std::to_string(serial++);
+                name = fitName(base, MattermostNameLimit - suffix.size()) + suffix;
+            } while (names.contains(name));
+        }
+        names.insert(name);
+        named.emplace_back(entry, std::move(name));
+    }
+    return named;
+}
+
+std::string renderMattermostZip(const std::vector<PackEntry>& entries, const PackMeta& meta)
+{
+    const std::string jsonl = renderMattermostImport(entries, meta);
+    std::vector<FileBytes> pictures;
+    std::vector<std::string> pictureNames;
+    for (const auto& [entry, name] : mattermostEmojiNames(entries, meta.columnTitle)) {
+        pictures.push_back(readFileBytes(std::filesystem::path(meta.folder) / entry->fileName));
+        pictureNames.push_back("data/" + entry->fileName);
+    }
+
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+    if (buffer == nullptr) {
+        throw std::runtime_error("zip_source_buffer_create failed");
+    }
+    // Kept past zip_close() to read the archive back.
+    zip_source_keep(buffer);
+    const std::unique_ptr<zip_source_t, decltype(&zip_source_free)> keptBuffer(buffer,
+                                                                               zip_source_free);
+    std::unique_ptr<zip_t, ZipDiscard> archive(zip_open_from_source(buffer, ZIP_TRUNCATE, &error));
+    if (!archive) {
+        throw std::runtime_error(std::string("zip_open_from_source: ") +
+                                 zip_error_strerror(&error));
+    }
+    addZipFile(archive.get(), "import.jsonl", jsonl, true);
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        addZipFile(archive.get(), pictureNames[i], pictures[i].bytes, false);
+    }
+    if (zip_close(archive.get()) != 0) {
+        throwZipError("zip_close", archive.get());
+    }
+    archive.release();
+
+    zip_stat_t stat;
+    if (zip_source_open(buffer) != 0 || zip_source_stat(buffer, &stat) != 0) {
+        throw std::runtime_error("the ZIP archive cannot be read back");
+    }
+    std::string bytes(stat.size, '\0');
+    const zip_int64_t read = zip_source_read(buffer, bytes.data(), stat.size);
+    zip_source_close(buffer);
+    if (read < 0 || static_cast<zip_uint64_t>(read) != stat.size) {
+        throw std::runtime_error("the ZIP archive cannot be read back");
+    }
+    return bytes;
+}
+
+}  // namespace pictorel

@@ -1,0 +1,409 @@
+"""Packs tried in the chat programs themselves.
+
+Exports Pidgin and Psi packs of a small chart, starts a local XMPP server
+(prosody) and an X server (Xvfb), and lets Pidgin and Psi receive fixed
+messages, once without emoticons and once with a pack (Pidgin: with each of
+two). From screenshots of the message area it checks that
+  1. plain text with colons, "one:", "e:" and a 70-character word looks
+     exactly as without a pack: no long shortcode leaves a stray piece
+     behind that turns ordinary writing into pictures;
+  2. emoji and shortcodes become pictures;
+  3. two Pidgin packs of one column, differing only in size, are told apart
+     by their names: each chosen by name shows its own pictures.
+Every wait is bounded, and every process it starts is ended on the way out.
+Exit status 77 (skipped, with the reason) when a program it needs is missing.
+"""
+
+import argparse
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+from xmpp_sender import XmppSender
+
+SKIPPED = 77
+NEEDED = ["Xvfb", "xdotool", "import", "convert", "pidgin", "psi", "prosody"]
+
+PASSWORD = "secret"
+PLAIN_TEXT = (
+    "Note: see the file: if: ok, one: done. Type: e: "
+    + "Pneumonoultramicroscopicsilicovolcanoconiosis" + "x" * 25
+)
+EMOJI_TEXT = "\U0001F600 :grinning_face: \U0001F44B\U0001F3FB :waving_hand_light_skin_tone:"
+# Delayed-delivery stamps, so that the time shown is the same in every run.
+STAMPS = ["2020-01-02T03:04:05Z", "2020-01-02T03:04:06Z"]
+
+# Renamed rows of the modifiers chart: their shortcodes are 65 and 63 bytes,
+# so cut at Pidgin's 63-byte words they would leave "one:" and "e:" behind.
+LONG_NAMES = {
+    "people holding hands: light skin tone, dark skin tone":
+        "people holding hands: medium-light skin tone, medium-dark skin tone",
+    "thumbs up: medium-dark skin tone":
+        "kiss: person, person, medium-light skin tone, medium-dark skin tone",
+}
+
+
+class Failure(Exception):
+    pass
+
+
+def wait_for(what, test, seconds):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if test():
+            return
+        time.sleep(0.1)
+    raise Failure(f"gave up after {seconds} s waiting for {what}")
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+class Processes:
+    """Every process the suite starts, ended in reverse order."""
+
+    def __init__(self):
+        self.started = []
+
+    def start(self, args, log, env=None):
+        with open(log, "wb") as out:
+            process = subprocess.Popen(args, stdout=out, stderr=subprocess.STDOUT, env=env,
+                                       start_new_session=True)
+        self.started.append(process)
+        return process
+
+    def stop(self, process):
+        if process.poll() is None:
+            os.killpg(process.pid, signal.SIGTERM)
+            try:
+                process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                os.killpg(process.pid, signal.SIGKILL)
+                process.wait(timeout=5)
+
+    def stop_all(self):
+        for process in reversed(self.started):
+            try:
+                self.stop(process)
+            except ProcessLookupError:
+                pass
+
+
+def make_chart(fixtures, work):
+    with open(os.path.join(fixtures, "skin-tones", "full-emoji-modifiers.html"),
+              encoding="utf-8") as page:
+        text = page.read()
+    for old, new in LONG_NAMES.items():
+        if old not in text:
+            raise Failure(f"the fixture chart has no row named {old!r}")
+        text = text.replace(old, new)
+    chart = os.path.join(work, "modifiers.html")
+    with open(chart, "w", encoding="utf-8") as page:
+        page.write(text)
+    return [os.path.join(fixtures, "skin-tones", "full-emoji-list.html"), chart]
+
+
+def export_pack(cli, charts, size, folder):
+    args = [cli, "export", "--vendor", "Goog", "--mode", "ucs4", "--format", "pidgin,psi",
+            "--aliases", "--size", str(size), "--out", folder]
+    for chart in charts:
+        args += ["--chart", chart]
+    subprocess.run(args, check=True, timeout=60, stdout=subprocess.DEVNULL)
+    with open(os.path.join(folder, "theme"), encoding="utf-8") as theme:
+        for line in theme:
+            if line.startswith("Name="):
+                return line[len("Name="):].rstrip("\n")
+    raise Failure(f"no Name= in {folder}/theme")
+
+
+def start_server(processes, work, port):
+    data = os.path.join(work, "prosody")
+    accounts = os.path.join(data, "localhost", "accounts")
+    os.makedirs(accounts)
+    for user in ("alice", "bob"):
+        with open(os.path.join(accounts, user + ".dat"), "w") as account:
+            account.write(f'return {{ ["password"] = "{PASSWORD}"; }};\n')
+    config = os.path.join(work, "prosody.cfg.lua")
+    with open(config, "w") as cfg:
+        cfg.write(f"""run_as_root = true
+pidfile = "{work}/prosody.pid"
+data_path = "{data}"
+modules_enabled = {{ "roster", "saslauth", "disco", "ping" }}
+modules_disabled = {{ "s2s", "http", "offline" }}
+c2s_ports = {{ {port} }}
+c2s_interfaces = {{ "127.0.0.1" }}
+c2s_direct_tls_ports = {{}}
+legacy_ssl_ports = {{}}
+s2s_ports = {{}}
+http_ports = {{}}
+https_ports = {{}}
+authentication = "internal_plain"
+c2s_require_encryption = false
+allow_unencrypted_plain_auth = true
+log = {{ {{ levels = {{ min = "info" }}, to = "file", filename = "{work}/prosody.log" }} }}
+VirtualHost "localhost"
+""")
+    processes.start(["prosody", "-F", "--config", config], os.path.join(work, "prosody.out"))
+
+    def listening():
+        try:
+            socket.create_connection(("127.0.0.1", port), timeout=0.2).close()
+            return True
+        except OSError:
+            return False
+
+    wait_for("prosody to listen", listening, 20)
+
+
+def start_display(processes, work):
+    read_end, write_end = os.pipe()
+    process = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
+        pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+        start_new_session=True)
+    processes.started.append(process)
+    os.close(write_end)
+    number = b""
+    deadline = time.monotonic() + 10
+    while not number.endswith(b"\n") and time.monotonic() < deadline:
+        chunk = os.read(read_end, 16)
+        if not chunk:
+            break
+        number += chunk
+    os.close(read_end)
+    if not number.strip():
+        raise Failure("Xvfb did not start")
+    return ":" + number.decode().strip()
+
+
+def pidgin_home(work, name, port, theme, packs):
+    home = os.path.join(work, name)
+    conf = os.path.join(home, "purple")
+    os.makedirs(os.path.join(conf, "smileys"))
+    for folder in packs:
+        shutil.copytree(folder, os.path.join(conf, "smileys", os.path.basename(folder)))
+    with open(os.path.join(conf, "accounts.xml"), "w") as accounts:
+        accounts.write(f"""<?xml version='1.0' encoding='UTF-8' ?>
+<account version='1.0'><account>
+ <protocol>prpl-jabber</protocol><name>alice@localhost/pidgin</name>
+ <password>{PASSWORD}</password>
+ <settings>
+  <setting name='connect_server' type='string'>127.0.0.1</setting>
+  <setting name='port' type='int'>{port}</setting>
+  <setting name='connection_security' type='string'>opportunistic_tls</setting>
+  <setting name='auth_plain_in_clear' type='bool'>1</setting>
+ </settings>
+ <settings ui='gtk-gaim'><setting name='auto-login' type='bool'>1</setting></settings>
+</account></account>
+""")
+    escaped = theme.replace("&", "&amp;").replace("'", "&apos;").replace("<", "&lt;")
+    with open(os.path.join(conf, "prefs.xml"), "w", encoding="utf-8") as prefs:
+        prefs.write(f"""<?xml version='1.0' encoding='UTF-8' ?>
+<pref version='1' name='/'><pref name='pidgin'>
+ <pref name='smileys'><pref name='theme' type='string' value='{escaped}'/></pref>
+ <pref name='conversations'>
+  <pref name='show_timestamps' type='bool' value='0'/>
+  <pref name='im'>
+   <pref name='hide_new' type='string' value='never'/>
+   <pref name='x' type='int' value='0'/><pref name='y' type='int' value='0'/>
+   <pref name='width' type='int' value='900'/><pref name='height' type='int' value='400'/>
+  </pref>
+ </pref>
+</pref></pref>
+""")
+    return home, conf
+
+
+def psi_home(work, name, port, iconsets, packs):
+    """A home for Psi with alice's account; `iconsets` are the emoticon sets
+    switched on, by folder name."""
+    home = os.path.join(work, name)
+    profile = os.path.join(home, "config", "psi", "profiles", "default")
+    os.makedirs(profile)
+    for folder in packs:
+        shutil.copytree(folder, os.path.join(home, "data", "psi", "iconsets", "emoticons",
+                                             os.path.basename(folder)))
+    jid = "alice@localhost"
+    # Psi keeps the password XORed with the account's JID, in hexadecimal.
+    password = "".join("%04x" % (ord(c) ^ ord(jid[i % len(jid)])) for i, c in enumerate(PASSWORD))
+    with open(os.path.join(profile, "accounts.xml"), "w") as accounts:
+        accounts.write(f"""<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE ACCOUNTS>
+<accounts version="1.5" xmlns="http://psi-im.org/options"><accounts><a0>
+ <enabled type="bool">true</enabled><auto type="bool">true</auto>
+ <name type="QString">alice</name><jid type="QString">{jid}</jid>
+ <password type="QString">{password}</password>
+ <use-host type="bool">true</use-host><host type="QString">127.0.0.1</host>
+ <port type="int">{port}</port><ssl type="QString">no</ssl>
+ <allow-plain type="QString">always</allow-plain><resource type="QString">psi</resource>
+</a0></accounts></accounts>
+""")
+    items = "".join(f"<item>{name}</item>" for name in iconsets)
+    with open(os.path.join(profile, "options.xml"), "w") as options:
+        options.write(f"""<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE psi>
+<psi version="1.5" xmlns="http://psi-im.org/options"><options>
+ <ui>
+  <tip><show type="bool">false</show></tip>
+  <chat><auto-popup type="bool">true</auto-popup>
+   <show-status-changes type="bool">false</show-status-changes></chat>
+ </ui>
+ <iconsets><emoticons type="QStringList">{items}</emoticons></iconsets>
+</options></psi>
+""")
+    return home
+
+
+def window_of(display, name):
+    found = subprocess.run(["xdotool", "search", "--name", name], capture_output=True,
+                           text=True, timeout=5, env=dict(os.environ, DISPLAY=display))
+    ids = found.stdout.split()
+    return ids[-1] if ids else None
+
+
+def message_area(display, window, shot, crop):
+    """The part `crop` (WxH+X+Y) of the window as raw RGB bytes."""
+    env = dict(os.environ, DISPLAY=display)
+    subprocess.run(["import", "-window", window, shot], check=True, timeout=10, env=env)
+    return subprocess.run(["convert", shot, "-crop", crop, "+repage", "rgb:-"], check=True,
+                          timeout=10, capture_output=True).stdout
+
+
+def count_in(path, text):
+    with open(path, encoding="utf-8", errors="replace") as log:
+        return log.read().count(text)
+
+
+def receive_messages(display, port, to, work, label, crop):
+    """Sends both messages to `to` and gives the message area after each."""
+    sender = XmppSender("127.0.0.1", port, "bob", "localhost", PASSWORD)
+    areas = []
+    try:
+        for count, (body, stamp) in enumerate(zip([PLAIN_TEXT, EMOJI_TEXT], STAMPS), 1):
+            sender.send_chat(to, body, stamp)
+            wait_for("the conversation window",
+                     lambda: window_of(display, "bob@localhost") is not None, 15)
+            # Long enough for the client to show it; there is no event to wait for.
+            time.sleep(1.5)
+            areas.append(message_area(display, window_of(display, "bob@localhost"),
+                                      os.path.join(work, f"{label}-{count}.png"), crop))
+    finally:
+        sender.close()
+    return areas
+
+
+def run_pidgin(processes, work, display, port, label, theme, packs):
+    """Starts Pidgin with `theme`, sends both messages and gives the message
+    area after each: below the window's menu and header, above the entry."""
+    home, conf = pidgin_home(work, label, port, theme, packs)
+    log = os.path.join(work, label + ".log")
+    env = dict(os.environ, DISPLAY=display, HOME=home, NO_AT_BRIDGE="1")
+    pidgin = processes.start(["pidgin", "-d", "-c", conf], log, env)
+    try:
+        wait_for("Pidgin to sign on",
+                 lambda: count_in(log, "connection: Activating keepalive") > 0, 30)
+        return receive_messages(display, port, "alice@localhost/pidgin", work, label,
+                                "860x180+12+80")
+    finally:
+        processes.stop(pidgin)
+
+
+def run_psi(processes, work, display, port, label, iconsets, packs):
+    """As run_pidgin() for Psi with the emoticon sets `iconsets` switched on."""
+    home = psi_home(work, label, port, iconsets, packs)
+    env = dict(os.environ, DISPLAY=display, HOME=home,
+               XDG_CONFIG_HOME=os.path.join(home, "config"),
+               XDG_DATA_HOME=os.path.join(home, "data"),
+               XDG_CACHE_HOME=os.path.join(home, "cache"))
+    server_log = os.path.join(work, "prosody.log")
+    signed_on = count_in(server_log, "Authenticated as alice@localhost")
+    psi = processes.start(["psi"], os.path.join(work, label + ".log"), env)
+    try:
+        wait_for("Psi to sign on",
+                 lambda: count_in(server_log, "Authenticated as alice@localhost") > signed_on,
+                 30)
+        # Psi sends its presence right after; messages before it would bounce.
+        time.sleep(1.5)
+        return receive_messages(display, port, "alice@localhost/psi", work, label,
+                                "385x260+8+36")
+    finally:
+        processes.stop(psi)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--cli", required=True)
+    parser.add_argument("--fixtures", required=True)
+    args = parser.parse_args()
+    missing = [tool for tool in NEEDED if shutil.which(tool) is None]
+    if missing:
+        print("skipped: not installed: " + ", ".join(missing))
+        return SKIPPED
+
+    processes = Processes()
+    work = tempfile.mkdtemp(prefix="pictorel-clients-")
+    keep = os.environ.get("PICTOREL_KEEP_CLIENT_FILES")
+    try:
+        charts = make_chart(args.fixtures, work)
+        small = os.path.join(work, "goog-24")
+        large = os.path.join(work, "goog-32")
+        os.makedirs(small)
+        os.makedirs(large)
+        small_name = export_pack(args.cli, charts, 24, small)
+        large_name = export_pack(args.cli, charts, 32, large)
+        if small_name == large_name:
+            raise Failure(f"both packs are named {small_name!r}")
+
+        port = free_port()
+        start_server(processes, work, port)
+        display = start_display(processes, work)
+        packs = [small, large]
+        plain = run_pidgin(processes, work, display, port, "none", "none", packs)
+        with_small = run_pidgin(processes, work, display, port, "small", small_name, packs)
+        with_large = run_pidgin(processes, work, display, port, "large", large_name, packs)
+
+        failures = []
+        for label, areas in (("small", with_small), ("large", with_large)):
+            if areas[0] != plain[0]:
+                failures.append(f"Pidgin, {label} pack: plain text does not look as without a theme "
+                                f"(compare {work}/none-1.png and {work}/{label}-1.png)")
+            if areas[1] == plain[1]:
+                failures.append(f"Pidgin, {label} pack: emoji and shortcodes show no pictures")
+        if with_small[1] == with_large[1]:
+            failures.append(f"Pidgin showed the same pictures for {small_name!r} and "
+                            f"{large_name!r}")
+        psi_plain = run_psi(processes, work, display, port, "psi-none", [], packs)
+        psi_small = run_psi(processes, work, display, port, "psi-small", ["goog-24"], packs)
+        if psi_small[0] != psi_plain[0]:
+            failures.append("Psi: plain text does not look as without emoticons (compare "
+                            f"{work}/psi-none-1.png and {work}/psi-small-1.png)")
+        if psi_small[1] == psi_plain[1]:
+            failures.append("Psi: emoji and shortcodes show no pictures")
+        if failures:
+            keep = True
+            raise Failure("; ".join(failures))
+        print(f"Pidgin and Psi: plain text unchanged, pictures shown; Pidgin told "
+              f"{small_name!r} and {large_name!r} apart")
+        return 0
+    except Failure as failure:
+        keep = True
+        print("FAILED: " + str(failure))
+        return 1
+    finally:
+        processes.stop_all()
+        if keep:
+            print("files kept in " + work)
+        else:
+            shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
