@@ -3,7 +3,7 @@
 #include <set>
 
 #include "pack/PackFormats.h"
-#include "pack/Utf8Reader.h"
+#include "text/Utf8.h"
 #include "text/Encoding.h"
 
 namespace pictorel {

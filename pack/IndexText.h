@@ -8,10 +8,9 @@
 #include <vector>
 
 #include "pack/PackEntry.h"
+#include "text/Unicode.h"
 
 namespace pictorel {
-
-inline constexpr char32_t ReplacementCharacter = 0xFFFD;
 
 inline bool isControl(char32_t c) { return c < 0x20 || c == 0x7F; }
 

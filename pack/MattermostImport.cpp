@@ -8,7 +8,7 @@
 #include "pack/IndexText.h"
 #include "pack/PackFormats.h"
 #include "pack/Shortcodes.h"
-#include "pack/Utf8Reader.h"
+#include "text/Utf8.h"
 #include "platform/TextFile.h"
 
 namespace pictorel {

@@ -5,7 +5,7 @@
 #include "pack/IndexText.h"
 #include "pack/PackFormats.h"
 #include "pack/PictureConversion.h"
-#include "pack/Utf8Reader.h"
+#include "text/Utf8.h"
 #include "platform/TextFile.h"
 
 namespace pictorel {
