@@ -1,8 +1,8 @@
-// The report of writePack() for the console and as JSON.
+#include "pack/PackReport.h"
+
 #include <string>
 #include <string_view>
 
-#include "pack/PackEngine.h"
 #include "platform/Errors.h"
 #include "text/JsonString.h"
 

@@ -1,5 +1,6 @@
 #include "pack/RowWalk.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <new>
 
@@ -37,12 +38,9 @@ RowWalk::RowWalk(std::vector<ColumnPack>& columns, const WalkOptions& options)
     : m_columns(columns), m_options(options)
 {
     for (std::size_t c = 0; c < m_columns.size(); ++c) {
-        const std::size_t index = m_columns[c].index;
-        if (index >= m_columnsAtCell.size()) {
-            m_columnsAtCell.resize(index + 1);
-        }
-        m_columnsAtCell[index].push_back(c);
+        m_columnsByCell.emplace_back(m_columns[c].index, c);
     }
+    std::sort(m_columnsByCell.begin(), m_columnsByCell.end());
     if (m_options.convert) {
         m_delivery = [this](ConversionJob& job) { finishConversion(job); };
         m_conversions = std::make_unique<WorkQueue>(
@@ -209,11 +207,14 @@ void RowWalk::anchorStep()
 
 void RowWalk::imageStep()
 {
-    if (m_columnCounter < 0 ||
-        static_cast<std::uint64_t>(m_columnCounter) >= m_columnsAtCell.size()) {
+    if (m_columnCounter < 0) {
         return;
     }
-    for (const std::size_t c : m_columnsAtCell[static_cast<std::size_t>(m_columnCounter)]) {
+    const auto cell = static_cast<std::size_t>(m_columnCounter);
+    auto wanted = std::lower_bound(m_columnsByCell.begin(), m_columnsByCell.end(),
+                                   std::pair<std::size_t, std::size_t>(cell, 0));
+    for (; wanted != m_columnsByCell.end() && wanted->first == cell; ++wanted) {
+        const std::size_t c = wanted->second;
         ColumnPack& column = m_columns[c];
         column.pictureInRow = true;
         if (!m_valid) {

@@ -99,8 +99,9 @@ private:
 
     std::vector<ColumnPack>& m_columns;
     const WalkOptions& m_options;
-    // The columns (positions in m_columns) that want the cell of each index.
-    std::vector<std::vector<std::size_t>> m_columnsAtCell;
+    // (cell index, position in m_columns) for every column, sorted, so that
+    // a picture finds the columns that want it without looking at the others.
+    std::vector<std::pair<std::size_t, std::size_t>> m_columnsByCell;
     HtmlTokenizer* m_parser = nullptr;
 
     // Wide enough that no number of cells can overflow it.

@@ -90,9 +90,16 @@ void WorkQueue::deliver(Until until, std::size_t incomingBytes)
             if (!mustWait(until, incomingBytes)) {
                 return;
             }
-            m_callerWaiting = true;
-            m_jobDone.wait(lock, [&front] { return front.done; });
-            m_callerWaiting = false;
+            // Waiting for half of the jobs in hand (or all, to finish) rather
+            // than the next one wakes the caller once per many jobs.
+            Slot* awaited = until == Until::Empty ? &m_slots.back() : &m_slots[m_slots.size() / 2];
+            if (awaited->done) {
+                awaited = &front;
+            }
+            m_awaited = awaited;
+            m_jobDone.wait(lock, [&] { return awaited->done || (m_halted && front.done); });
+            m_awaited = nullptr;
+            continue;
         }
         Slot slot = std::move(front);
         m_slots.pop_front();
@@ -144,7 +151,7 @@ void WorkQueue::work()
         slot.done = true;
         // Jobs after a failed one would never be delivered.
         m_halted = m_halted || slot.failure != nullptr;
-        if (m_callerWaiting) {
+        if (m_awaited != nullptr && (m_awaited == &slot || m_halted)) {
             m_jobDone.notify_one();
         }
     }

@@ -90,7 +90,8 @@ private:
     std::size_t m_taken = 0;
     std::size_t m_bytesInHand = 0;
     unsigned m_idleWorkers = 0;
-    bool m_callerWaiting = false;
+    // The job the caller waits for; after a failure, any job wakes it.
+    const Slot* m_awaited = nullptr;
     // A worker's job failed: no further job is started.
     bool m_halted = false;
     bool m_stop = false;

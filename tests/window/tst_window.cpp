@@ -40,7 +40,7 @@ Widget* control(const QWidget& form, const char* name)
     return widget;
 }
 
-Controls controls(const QWidget& form)
+Controls controlsOf(const QWidget& form)
 {
     return {control<QComboBox>(form, "vendorList"), control<QLabel>(form, "vendorLabel"),
             control<QRadioButton>(form, "ucs2Mode"), control<QRadioButton>(form, "ucs4Mode"),
@@ -164,11 +164,13 @@ void WindowTest::layoutAndCaptions()
         QRect geometry;
         QString caption;
     } controls[] = {
-        {controls(form).vendorLabel, {8, 8, 25, 13}, "Satz:"},
-        {controls(form).vendorList, {8, 24, 256, 21}, ""},
-        {controls(form).ucs2Mode, {8, 56, 256, 16}, "UCS-2 (181 Stück, funktionieren überall)"},
-        {controls(form).ucs4Mode, {8, 72, 256, 16}, "UCS-4 (2623 Stück, benötigt TeaSpeak-Server)"},
-        {controls(form).createButton, {100, 96, 72, 24}, "Erstellen"},
+        {controlsOf(form).vendorLabel, {8, 8, 25, 13}, "Satz:"},
+        {controlsOf(form).vendorList, {8, 24, 256, 21}, ""},
+        {controlsOf(form).ucs2Mode, {8, 56, 256, 16}, "UCS-2 (181 Stück, funktionieren überall)"},
+        {controlsOf(form).ucs4Mode,
+         {8, 72, 256, 16},
+         "UCS-4 (2623 Stück, benötigt TeaSpeak-Server)"},
+        {controlsOf(form).createButton, {100, 96, 72, 24}, "Erstellen"},
     };
     for (const auto& c : controls) {
         QCOMPARE(c.control->parentWidget(), &form);
@@ -182,15 +184,15 @@ void WindowTest::layoutAndCaptions()
         }
     }
 
-    QVERIFY(!controls(form).vendorList->isEditable());
-    QCOMPARE(controls(form).vendorList->currentIndex(), -1);
-    QCOMPARE(controls(form).vendorList->count(), 2);
-    QCOMPARE(controls(form).vendorList->itemText(0), QString("Goog"));
-    QCOMPARE(controls(form).vendorList->itemText(1), QString("Twtr"));
-    QVERIFY(controls(form).ucs2Mode->isChecked());
-    QVERIFY(!controls(form).ucs4Mode->isChecked());
-    QVERIFY(!controls(form).createButton->isDefault());
-    QVERIFY(!controls(form).createButton->autoDefault());
+    QVERIFY(!controlsOf(form).vendorList->isEditable());
+    QCOMPARE(controlsOf(form).vendorList->currentIndex(), -1);
+    QCOMPARE(controlsOf(form).vendorList->count(), 2);
+    QCOMPARE(controlsOf(form).vendorList->itemText(0), QString("Goog"));
+    QCOMPARE(controlsOf(form).vendorList->itemText(1), QString("Twtr"));
+    QVERIFY(controlsOf(form).ucs2Mode->isChecked());
+    QVERIFY(!controlsOf(form).ucs4Mode->isChecked());
+    QVERIFY(!controlsOf(form).createButton->isDefault());
+    QVERIFY(!controlsOf(form).createButton->autoDefault());
     QVERIFY(m_dialogs.isEmpty());
 
     // The pack goes beside the program's own file.
@@ -203,11 +205,11 @@ void WindowTest::captionsFitWithTheFontInUse()
 {
     MainWindow form;
     const QFontMetrics metrics(form.font());
-    QVERIFY2(metrics.horizontalAdvance(controls(form).vendorLabel->text()) <=
-                 controls(form).vendorLabel->width(),
+    QVERIFY2(metrics.horizontalAdvance(controlsOf(form).vendorLabel->text()) <=
+                 controlsOf(form).vendorLabel->width(),
              "Satz:");
-    QVERIFY(metrics.height() <= controls(form).vendorLabel->height() + 1);
-    for (QRadioButton* radio : {controls(form).ucs2Mode, controls(form).ucs4Mode}) {
+    QVERIFY(metrics.height() <= controlsOf(form).vendorLabel->height() + 1);
+    for (QRadioButton* radio : {controlsOf(form).ucs2Mode, controlsOf(form).ucs4Mode}) {
         QStyleOptionButton option;
         option.initFrom(radio);
         option.text = radio->text();
@@ -218,10 +220,10 @@ void WindowTest::captionsFitWithTheFontInUse()
         QVERIFY(contents.right() < radio->width());
     }
     QStyleOptionButton option;
-    option.initFrom(controls(form).createButton);
-    const QRect contents = controls(form).createButton->style()->subElementRect(
-        QStyle::SE_PushButtonContents, &option, controls(form).createButton);
-    QVERIFY(metrics.horizontalAdvance(controls(form).createButton->text()) <= contents.width());
+    option.initFrom(controlsOf(form).createButton);
+    const QRect contents = controlsOf(form).createButton->style()->subElementRect(
+        QStyle::SE_PushButtonContents, &option, controlsOf(form).createButton);
+    QVERIFY(metrics.horizontalAdvance(controlsOf(form).createButton->text()) <= contents.width());
 }
 
 void WindowTest::missingChartShowsOneDialogAndAnEmptyList()
@@ -235,11 +237,11 @@ void WindowTest::missingChartShowsOneDialogAndAnEmptyList()
             QDir(m_scratch.path()).filePath(pictorel::chartFileName).toStdString(), ENOENT)
             .what());
     QCOMPARE(m_dialogs[0].text, message + ".");
-    QCOMPARE(controls(form).vendorList->count(), 0);
-    QCOMPARE(controls(form).vendorList->currentIndex(), -1);
+    QCOMPARE(controlsOf(form).vendorList->count(), 0);
+    QCOMPARE(controlsOf(form).vendorList->currentIndex(), -1);
 
     // Without a chart the button still ends in a dialog, not in a crash.
-    QTest::mouseClick(controls(form).createButton, Qt::LeftButton);
+    QTest::mouseClick(controlsOf(form).createButton, Qt::LeftButton);
     QCOMPARE(m_dialogs.size(), 2);
     QVERIFY(!m_dialogs[1].cursorOverridden);
     QVERIFY(!QFile::exists(m_scratch.filePath("emoticons/emoticons.txt")));
@@ -252,28 +254,28 @@ void WindowTest::tabOrderAndArrowKeys()
     form.show();
     QApplication::setActiveWindow(&form);
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    QCOMPARE(QApplication::focusWidget(), controls(form).vendorList);
+    QCOMPARE(QApplication::focusWidget(), controlsOf(form).vendorList);
 
-    const QList<QWidget*> forward = {controls(form).ucs2Mode, controls(form).createButton,
-                                     controls(form).vendorList};
+    const QList<QWidget*> forward = {controlsOf(form).ucs2Mode, controlsOf(form).createButton,
+                                     controlsOf(form).vendorList};
     for (QWidget* expected : forward) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), expected);
     }
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
-    QCOMPARE(QApplication::focusWidget(), controls(form).createButton);
+    QCOMPARE(QApplication::focusWidget(), controlsOf(form).createButton);
 
     // Arrow keys move between the modes and check; the tab stop follows the check.
-    controls(form).ucs2Mode->setFocus();
-    QTest::keyClick(controls(form).ucs2Mode, Qt::Key_Down);
-    QVERIFY(controls(form).ucs4Mode->isChecked());
-    QVERIFY(!controls(form).ucs2Mode->isChecked());
-    QCOMPARE(QApplication::focusWidget(), controls(form).ucs4Mode);
-    controls(form).vendorList->setFocus();
-    QTest::keyClick(controls(form).vendorList, Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), controls(form).ucs4Mode);
-    QTest::keyClick(controls(form).ucs4Mode, Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), controls(form).createButton);
+    controlsOf(form).ucs2Mode->setFocus();
+    QTest::keyClick(controlsOf(form).ucs2Mode, Qt::Key_Down);
+    QVERIFY(controlsOf(form).ucs4Mode->isChecked());
+    QVERIFY(!controlsOf(form).ucs2Mode->isChecked());
+    QCOMPARE(QApplication::focusWidget(), controlsOf(form).ucs4Mode);
+    controlsOf(form).vendorList->setFocus();
+    QTest::keyClick(controlsOf(form).vendorList, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), controlsOf(form).ucs4Mode);
+    QTest::keyClick(controlsOf(form).ucs4Mode, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), controlsOf(form).createButton);
 }
 
 void WindowTest::buttonWritesThePackOfTheChosenColumnAndMode()
@@ -286,7 +288,7 @@ void WindowTest::buttonWritesThePackOfTheChosenColumnAndMode()
 
     // Nothing chosen yet: the export is asked for column -1, which it refuses
     // with one dialog before writing anything.
-    QTest::mouseClick(controls(form).createButton, Qt::LeftButton);
+    QTest::mouseClick(controlsOf(form).createButton, Qt::LeftButton);
     QCOMPARE(m_dialogs.size(), 1);
     QCOMPARE(m_dialogs[0].title,
              pictorel::applicationTitle(QCoreApplication::applicationFilePath()));
@@ -294,24 +296,24 @@ void WindowTest::buttonWritesThePackOfTheChosenColumnAndMode()
     QVERIFY(QDir(out).isEmpty());
     m_dialogs.clear();
 
-    controls(form).vendorList->setCurrentIndex(1);
-    QTest::mouseClick(controls(form).createButton, Qt::LeftButton);
+    controlsOf(form).vendorList->setCurrentIndex(1);
+    QTest::mouseClick(controlsOf(form).createButton, Qt::LeftButton);
     QVERIFY(QApplication::overrideCursor() == nullptr);
     QCOMPARE(readAll(out + "/emoticons.txt"), bom + "263a.png = \"\xE2\x98\xBA\"\r\n");
     QCOMPARE(readAll(out + "/263a.png"), QByteArray("TWTR-263a"));
     QVERIFY(!QFile::exists(out + "/1f600.png"));
 
     // Only ucs4Mode's state counts; choosing UCS-4 and back leaves UCS-2.
-    QTest::mouseClick(controls(form).ucs4Mode, Qt::LeftButton);
-    QVERIFY(!controls(form).ucs2Mode->isChecked());
-    QTest::mouseClick(controls(form).ucs2Mode, Qt::LeftButton);
-    QTest::mouseClick(controls(form).createButton, Qt::LeftButton);
+    QTest::mouseClick(controlsOf(form).ucs4Mode, Qt::LeftButton);
+    QVERIFY(!controlsOf(form).ucs2Mode->isChecked());
+    QTest::mouseClick(controlsOf(form).ucs2Mode, Qt::LeftButton);
+    QTest::mouseClick(controlsOf(form).createButton, Qt::LeftButton);
     QVERIFY(!QFile::exists(out + "/1f600.png"));
 
     // A further press exports the whole chart again, here in UCS-4 from column 0.
-    QTest::mouseClick(controls(form).ucs4Mode, Qt::LeftButton);
-    controls(form).vendorList->setCurrentIndex(0);
-    QTest::mouseClick(controls(form).createButton, Qt::LeftButton);
+    QTest::mouseClick(controlsOf(form).ucs4Mode, Qt::LeftButton);
+    controlsOf(form).vendorList->setCurrentIndex(0);
+    QTest::mouseClick(controlsOf(form).createButton, Qt::LeftButton);
     QCOMPARE(readAll(out + "/emoticons.txt"),
              bom +
                  "263a.png = \"\xE2\x98\xBA\"\r\n"
@@ -327,8 +329,8 @@ void WindowTest::failedExportShowsOneDialogAndWindowGoesOn()
     MainWindow form;
     const QString missing = m_scratch.filePath("nowhere");
     form.setOutputFolder(missing.toStdString());
-    controls(form).vendorList->setCurrentIndex(0);
-    QTest::mouseClick(controls(form).createButton, Qt::LeftButton);
+    controlsOf(form).vendorList->setCurrentIndex(0);
+    QTest::mouseClick(controlsOf(form).createButton, Qt::LeftButton);
     QCOMPARE(m_dialogs.size(), 1);
     QVERIFY(!m_dialogs[0].cursorOverridden);
     QVERIFY(QApplication::overrideCursor() == nullptr);
@@ -337,7 +339,7 @@ void WindowTest::failedExportShowsOneDialogAndWindowGoesOn()
     QCOMPARE(m_dialogs[0].text, message + ".");
 
     form.setOutputFolder(m_scratch.filePath("emoticons").toStdString());
-    QTest::mouseClick(controls(form).createButton, Qt::LeftButton);
+    QTest::mouseClick(controlsOf(form).createButton, Qt::LeftButton);
     QCOMPARE(m_dialogs.size(), 1);
     QCOMPARE(readAll(m_scratch.filePath("emoticons/263a.png")), QByteArray("GOOG-263a"));
 }

@@ -1,0 +1,60 @@
+// What a pack export wrote and left out, per column, for the console and as JSON.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace pictorel {
+
+struct FailedPicture {
+    std::string fileName;
+    // German, from failureText().
+    std::string reason;
+};
+
+struct ColumnReport {
+    std::size_t index = 0;
+    std::string title;
+    std::filesystem::path folder;
+    // Distinct pictures in the pack (per size folder).
+    std::size_t written = 0;
+    // Pictures of this column in rows the mode left out (UCS-2: code points
+    // beyond U+FFFF).
+    std::size_t leftOutByMode = 0;
+    // Pictures of this column in rows the skin-tone choice left out.
+    std::size_t leftOutBySkinTone = 0;
+    // Emoji rows whose cell in this column holds no picture (a dash, text).
+    std::size_t withoutPicture = 0;
+    // Pictures whose name an earlier row had written: the file holds the
+    // later picture, emoticons.txt has a line for each.
+    std::size_t writtenTwice = 0;
+    // Pictures that could not be converted, left out of the pack.
+    std::vector<FailedPicture> failed;
+    // Hints for the user in German, e.g. a folder Adium will not take.
+    std::vector<std::string> notes;
+};
+
+struct PackReport {
+    std::vector<ColumnReport> columns;
+
+    std::size_t failedCount() const;
+    bool ok() const { return failedCount() == 0; }
+};
+
+// The report as a JSON object (UTF-8):
+// {"ok":bool,"failed":N,"columns":[{"index":N,"title":S,"folder":S,"written":N,
+//  "leftOutByMode":N,"leftOutBySkinTone":N,"withoutPicture":N,"writtenTwice":N,
+//  "failed":[{"file":S,"reason":S}],"notes":[S]}]}
+std::string reportJson(const PackReport& report);
+
+// The report for the console in German: per column a line
+// "TITLE: N Bilder nach FOLDER geschrieben." followed by the counts, then a
+// line per failed picture and per note.
+std::string reportText(const PackReport& report);
+
+// "N Bilder konnten nicht umgewandelt werden." or empty when none failed.
+std::string failureSummary(const PackReport& report);
+
+}  // namespace pictorel
