@@ -1,13 +1,13 @@
 #include <map>
 #include <memory>
 #include <set>
-#include <stdexcept>
 
 #include <zip.h>
 
 #include "pack/IndexText.h"
 #include "pack/PackFormats.h"
 #include "pack/Shortcodes.h"
+#include "platform/Errors.h"
 #include "text/Utf8.h"
 #include "platform/TextFile.h"
 
@@ -73,9 +73,10 @@ struct ZipDiscard {
     void operator()(zip_t* archive) const { zip_discard(archive); }
 };
 
-[[noreturn]] void throwZipError(const char* what, zip_t* archive)
+PictorelError zipFailure(const char* reason)
 {
-    throw std::runtime_error(std::string(what) + ": " + zip_strerror(archive));
+    return PictorelError(std::string("Das Mattermost-Archiv kann nicht angelegt werden: ") +
+                         reason);
 }
 
 // Adds `bytes` (which must outlive the archive) as `name`; stored as they
@@ -84,12 +85,12 @@ void addZipFile(zip_t* archive, const std::string& name, std::string_view bytes,
 {
     zip_source_t* source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
     if (source == nullptr) {
-        throwZipError("zip_source_buffer", archive);
+        throw zipFailure(zip_strerror(archive));
     }
     const zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
     if (index < 0) {
         zip_source_free(source);
-        throwZipError("zip_file_add", archive);
+        throw zipFailure(zip_strerror(archive));
     }
     const auto entry = static_cast<zip_uint64_t>(index);
     // A fixed time, so that the same pack gives the same archive.
@@ -97,7 +98,7 @@ void addZipFile(zip_t* archive, const std::string& name, std::string_view bytes,
     if (zip_set_file_compression(archive, entry, compress ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0) !=
             0 ||
         zip_file_set_mtime(archive, entry, zipEpoch, 0) != 0) {
-        throwZipError("zip_set_file_compression", archive);
+        throw zipFailure(zip_strerror(archive));
     }
 }
 
@@ -151,7 +152,7 @@ std::string renderMattermostZip(const std::vector<PackEntry>& entries, const Pac
     zip_error_init(&error);
     zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
     if (buffer == nullptr) {
-        throw std::runtime_error("zip_source_buffer_create failed");
+        throw zipFailure(zip_error_strerror(&error));
     }
     // Kept past zip_close() to read the archive back.
     zip_source_keep(buffer);
@@ -159,27 +160,26 @@ std::string renderMattermostZip(const std::vector<PackEntry>& entries, const Pac
                                                                                zip_source_free);
     std::unique_ptr<zip_t, ZipDiscard> archive(zip_open_from_source(buffer, ZIP_TRUNCATE, &error));
     if (!archive) {
-        throw std::runtime_error(std::string("zip_open_from_source: ") +
-                                 zip_error_strerror(&error));
+        throw zipFailure(zip_error_strerror(&error));
     }
     addZipFile(archive.get(), "import.jsonl", jsonl, true);
     for (std::size_t i = 0; i < pictures.size(); ++i) {
         addZipFile(archive.get(), pictureNames[i], pictures[i].bytes, false);
     }
     if (zip_close(archive.get()) != 0) {
-        throwZipError("zip_close", archive.get());
+        throw zipFailure(zip_strerror(archive.get()));
     }
     archive.release();
 
     zip_stat_t stat;
     if (zip_source_open(buffer) != 0 || zip_source_stat(buffer, &stat) != 0) {
-        throw std::runtime_error("the ZIP archive cannot be read back");
+        throw zipFailure(zip_error_strerror(zip_source_error(buffer)));
     }
     std::string bytes(stat.size, '\0');
     const zip_int64_t read = zip_source_read(buffer, bytes.data(), stat.size);
     zip_source_close(buffer);
     if (read < 0 || static_cast<zip_uint64_t>(read) != stat.size) {
-        throw std::runtime_error("the ZIP archive cannot be read back");
+        throw zipFailure(zip_error_strerror(zip_source_error(buffer)));
     }
     return bytes;
 }

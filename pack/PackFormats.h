@@ -170,8 +170,8 @@ inline constexpr std::size_t MattermostNameLimit = 64;
 
 // The import ZIP "mattermost.zip": "import.jsonl" (renderMattermostImport())
 // at its root, every picture it names once under "data/", read from
-// meta.folder. Throws PictorelError (German) when a picture cannot be read,
-// std::runtime_error when the archive cannot be made.
+// meta.folder. Throws PictorelError (German) when a picture cannot be read
+// or the archive cannot be made.
 std::string renderMattermostZip(const std::vector<PackEntry>& entries, const PackMeta& meta);
 
 // "emoji.json": an array with one object per picture (file, text, codePoints

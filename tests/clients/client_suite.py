@@ -282,6 +282,22 @@ def count_in(path, text):
         return log.read().count(text)
 
 
+def settled_area(display, shot, crop, previous):
+    """The message area once it shows something new (not `previous`, not
+    blank) and has stopped changing: two screenshots in a row alike."""
+    last = None
+    deadline = time.monotonic() + 15
+    while time.monotonic() < deadline:
+        window = window_of(display, "bob@localhost")
+        if window is not None:
+            area = message_area(display, window, shot, crop)
+            if area == last and area != previous and len(set(area)) > 2:
+                return area
+            last = area
+        time.sleep(0.3)
+    raise Failure(f"gave up after 15 s waiting for a message in {shot}")
+
+
 def receive_messages(display, port, to, work, label, crop):
     """Sends both messages to `to` and gives the message area after each."""
     sender = XmppSender("127.0.0.1", port, "bob", "localhost", PASSWORD)
@@ -289,12 +305,8 @@ def receive_messages(display, port, to, work, label, crop):
     try:
         for count, (body, stamp) in enumerate(zip([PLAIN_TEXT, EMOJI_TEXT], STAMPS), 1):
             sender.send_chat(to, body, stamp)
-            wait_for("the conversation window",
-                     lambda: window_of(display, "bob@localhost") is not None, 15)
-            # Long enough for the client to show it; there is no event to wait for.
-            time.sleep(1.5)
-            areas.append(message_area(display, window_of(display, "bob@localhost"),
-                                      os.path.join(work, f"{label}-{count}.png"), crop))
+            shot = os.path.join(work, f"{label}-{count}.png")
+            areas.append(settled_area(display, shot, crop, areas[-1] if areas else None))
     finally:
         sender.close()
     return areas

@@ -123,7 +123,8 @@ TEST(PidginThemeTest, LeavesOutWhatWouldBreakTheLineFormat)
 
     // Unusable file names are left out with their pictures.
     std::vector<PackEntry> pack;
-    for (const char* name : {"#1.png", "!2.png", "[3].png", "4 .png", "5\\.png", "6\n.png", ""}) {
+    for (const char* name : {"#1.png", "!2.png", "[3].png", "4 .png", "5\\.png", "6\n.png", "",
+                             "Name=8.png", "iCON=9.png"}) {
         pack.push_back(entry(name, "\U0001F600", {}, "", ""));
     }
     pack.push_back(entry("7.png", "\U0001F600", {}, "", ""));
