@@ -213,6 +213,7 @@ struct WalkOptions {
     unsigned workers = 1;
     // Write the pictures on a thread of their own (when not converting).
     bool writeBehind = false;
+    const PackProgressCallback* progress = nullptr;
 };
 
 // One column of the walk: its folders (one per size) and its entries so far.
@@ -392,6 +393,7 @@ public:
     // after it.
     void walk(HtmlTokenizer& parser)
     {
+        m_progress.position = 0;
         try {
             walkRows(parser);
         } catch (...) {
@@ -438,6 +440,7 @@ private:
         while (parser.goToNextTag()) {
             const std::u16string& tag = parser.currentTag();
             if (tag == u"tr") {
+                tellProgress();
                 endRow();
                 m_inRow = true;
                 m_columnCounter = -4;
@@ -461,6 +464,20 @@ private:
             }
         }
         endRow();
+        ++m_progress.chart;
+    }
+
+    void tellProgress()
+    {
+        if (m_options.progress == nullptr) {
+            return;
+        }
+        m_progress.position = m_parser->position();
+        m_progress.pictures.resize(m_columns.size());
+        for (std::size_t c = 0; c < m_columns.size(); ++c) {
+            m_progress.pictures[c] = m_columns[c].entries.size();
+        }
+        (*m_options.progress)(m_progress);
     }
 
     // Waits until the pictures handed over are written; throws the first
@@ -690,6 +707,7 @@ private:
     bool m_rowNumbered = false;
     std::u16string m_anchorName;
     std::u16string m_pictureInProgress;
+    PackProgress m_progress;
     std::u16string m_emojiText;
     std::vector<std::uint32_t> m_codePoints;
     std::string m_rowShortName;
@@ -835,6 +853,7 @@ PackReport writePack(std::vector<Chart>& charts, const PackRequest& request)
     options.png = request.png;
     options.workers = request.workers != 0 ? request.workers : usableProcessors();
     options.writeBehind = options.workers > 1;
+    options.progress = request.progress ? &request.progress : nullptr;
 
     std::vector<ColumnPack> columns(request.columns.size());
     for (std::size_t c = 0; c < columns.size(); ++c) {
@@ -878,7 +897,7 @@ PackReport writePack(std::vector<Chart>& charts, const PackRequest& request)
 }
 
 std::size_t exportEmojiPack(HtmlTokenizer* parser, const HtmlTokenizer::Bookmark& rowsStart,
-                            const ExportSettings& settings)
+                            const ExportSettings& settings, ColumnReport* report)
 {
     if (parser == nullptr) {
         throw PictorelError("Keine Emoji-Tabelle geladen: Datei " +
@@ -891,6 +910,7 @@ std::size_t exportEmojiPack(HtmlTokenizer* parser, const HtmlTokenizer::Bookmark
     options.ucs4 = settings.ucs4;
     options.repeatedNames = RepeatedNames::KeepEach;
     options.writeBehind = usableProcessors() > 1;
+    options.progress = settings.progress ? &settings.progress : nullptr;
     std::vector<ColumnPack> columns(1);
     columns.front().index = settings.columnIndex;
     columns.front().folders.push_back(std::make_unique<OutputFolder>(
@@ -918,6 +938,10 @@ std::size_t exportEmojiPack(HtmlTokenizer* parser, const HtmlTokenizer::Bookmark
     try {
         if (!outOfMemory) {
             written = columns.front().entries.size();
+            if (report != nullptr) {
+                *report = columns.front().report;
+                report->written = written;
+            }
             const std::string mapping = renderEmoticonsFile(columns.front().entries, false);
             columns.front().entries = {};
             folder.writeFile(mappingFileName, mapping.data(), mapping.size());
