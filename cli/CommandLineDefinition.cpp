@@ -14,13 +14,14 @@ namespace {
 // "Ungültiger Wert "X" für --name (erlaubt: ALLOWED)."
 std::string invalidValue(const std::string& value, std::string_view name, std::string_view allowed)
 {
-    return "Ungültiger Wert \"" + value + "\" für " + std::string(name) + " (erlaubt: " +
-           std::string(allowed) + ").";
+    return "Ungültiger Wert \"" + value + "\" für " + std::string(name) +
+           " (erlaubt: " + std::string(allowed) + ").";
 }
 
 // A validator that answers with `message` wherever `inner` refuses a value:
 // CLI11's own validators, with the program's German words.
-CLI::Validator inGerman(CLI::Validator inner, std::function<std::string(const std::string&)> message)
+CLI::Validator inGerman(CLI::Validator inner,
+                        std::function<std::string(const std::string&)> message)
 {
     return CLI::Validator(
         [inner = std::move(inner), message = std::move(message)](std::string& value) {
@@ -83,9 +84,9 @@ CLI::Validator withoutValue(std::string_view name)
     const std::string flag(name);
     return CLI::Validator(
         [flag](std::string& value) {
-            return value == "true" ? std::string()
-                                   : "Option " + flag + " nimmt keinen Wert (" + flag + "=" +
-                                         value + ").";
+            return value == "true"
+                       ? std::string()
+                       : "Option " + flag + " nimmt keinen Wert (" + flag + "=" + value + ").";
         },
         "");
 }
@@ -100,8 +101,8 @@ CLI::Option* flag(CLI::App& command, const std::string& name, bool& value,
 
 // An option given at most once.
 template <typename T>
-CLI::Option* once(CLI::App& command, const std::string& name, T& value,
-                  const std::string& typeName, const std::string& description)
+CLI::Option* once(CLI::App& command, const std::string& name, T& value, const std::string& typeName,
+                  const std::string& description)
 {
     return command.add_option(name, value, description)
         ->type_name(typeName)
@@ -111,10 +112,10 @@ CLI::Option* once(CLI::App& command, const std::string& name, T& value,
 
 // An option given at most once whose value `store` turns into the options.
 CLI::Option* onceWith(CLI::App& command, const std::string& name,
-                      std::function<void(const std::string&)> store, const std::string& typeName,
-                      const std::string& description)
+                      const std::function<void(const std::string&)>& store,
+                      const std::string& typeName, const std::string& description)
 {
-    return command.add_option_function<std::string>(name, std::move(store), description)
+    return command.add_option_function<std::string>(name, store, description)
         ->type_name(typeName)
         ->multi_option_policy(CLI::MultiOptionPolicy::Throw);
 }
@@ -140,16 +141,15 @@ void defineExport(CLI::App& app, CommandLineOptions& options)
         "export", "schreibt ein PNG je Emoji der Herstellerspalte und emoticons.txt.");
     exporter->parse_complete_callback([&options] { options.command = Command::Export; });
 
-    CLI::Option* vendor =
-        exporter
-            ->add_option("--vendor", options.vendors,
-                         "die Herstellerspalte: Index (ab 0), Titel oder ein\n"
-                         "Wort, das der Titel abkürzt (Google für Goog);\n"
-                         "mehrere durch Kommas oder mehrfach angegeben: jede\n"
-                         "in einen eigenen Unterordner des Ausgabeordners")
-            ->type_name("SPALTE")
-            ->delimiter(',')
-            ->group(columnsGroup);
+    CLI::Option* vendor = exporter
+                              ->add_option("--vendor", options.vendors,
+                                           "die Herstellerspalte: Index (ab 0), Titel oder ein\n"
+                                           "Wort, das der Titel abkürzt (Google für Goog);\n"
+                                           "mehrere durch Kommas oder mehrfach angegeben: jede\n"
+                                           "in einen eigenen Unterordner des Ausgabeordners")
+                              ->type_name("SPALTE")
+                              ->delimiter(',')
+                              ->group(columnsGroup);
     CLI::Option* all =
         flag(*exporter, "--all", options.all,
              "jede Herstellerspalte, jede in einen eigenen\nUnterordner des Ausgabeordners")
@@ -191,8 +191,7 @@ void defineExport(CLI::App& app, CommandLineOptions& options)
         ->group(outputGroup);
     onceWith(
         *exporter, "--format",
-        [&options](const std::string& list) { options.formats = parsePackFormats(list); },
-        "LISTE",
+        [&options](const std::string& list) { options.formats = parsePackFormats(list); }, "LISTE",
         "die Indexdateien, durch Kommas getrennt: emoticons\n"
         "(Standard), pidgin, psi, adium, mattermost, json, html")
         ->check(CLI::Validator(
@@ -213,8 +212,8 @@ void defineExport(CLI::App& app, CommandLineOptions& options)
         ->group(outputGroup);
     onceWith(
         *exporter, "--name", [&options](const std::string& name) { options.name = name; }, "TEXT",
-         "der Name des Pakets in jeder Indexdatei, die einen\n"
-         "hat (Standard: der Titel der Herstellerspalte)")
+        "der Name des Pakets in jeder Indexdatei, die einen\n"
+        "hat (Standard: der Titel der Herstellerspalte)")
         ->group(outputGroup);
     flag(*exporter, "--preview", options.preview,
          "dazu die Vorschauseite index.html (wie html in\n--format)")
@@ -282,12 +281,11 @@ void defineCommandLine(CLI::App& app, CommandLineOptions& options)
     app.name("pictorel-cli");
     app.set_help_flag("-h,--help", "zeigt diese Hilfe");
     app.set_version_flag("--version", PICTOREL_VERSION, "zeigt die Version");
-    app.add_option_function<std::string>(
-           "--completion",
-           [&options](const std::string& shell) {
-               options.completionShell = shell;
-               throw CompletionWanted();
-           })
+    app.add_option_function<std::string>("--completion",
+                                         [&options](const std::string& shell) {
+                                             options.completionShell = shell;
+                                             throw CompletionWanted();
+                                         })
         ->group("");
     app.require_subcommand(1);
     defineVendors(app, options);

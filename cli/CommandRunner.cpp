@@ -109,10 +109,12 @@ std::unique_ptr<ProgressLine> progressLine(const CommandLineOptions& options, st
         return nullptr;
     }
     std::vector<std::string> titles;
+    titles.reserve(columns.size());
     for (const std::size_t k : columns) {
         titles.push_back(utf8Of(charts.front().titles[k]));
     }
     std::vector<std::filesystem::path> files;
+    files.reserve(charts.size());
     for (const Chart& chart : charts) {
         files.push_back(chart.file);
     }
@@ -212,8 +214,7 @@ int run(const CommandLineOptions& options, std::FILE* out, std::FILE* err)
     Chart& chart = charts.front();
     if (options.command == Command::Vendors) {
         for (std::size_t k = 0; k < chart.titles.size(); ++k) {
-            console.list(std::to_string(k) + "\t" + escapeControls(utf8Of(chart.titles[k])) +
-                         "\n");
+            console.list(std::to_string(k) + "\t" + escapeControls(utf8Of(chart.titles[k])) + "\n");
         }
         return exitSuccess;
     }

@@ -121,13 +121,12 @@ std::string bashCompletion(const CLI::App& app)
     std::string valueCases;
     for (const CLI::App* command : commandsOf(app)) {
         commands += command->get_name() + "|";
-        commandCases += "        " + command->get_name() + ") words=\"" + optionNames(*command) +
-                        "\" ;;\n";
+        commandCases +=
+            "        " + command->get_name() + ") words=\"" + optionNames(*command) + "\" ;;\n";
         for (const CLI::Option* option : optionsOf(*command)) {
             const std::string label = "        " + option->get_name() + ")";
             if (!takesNoValue(*option) && valueCases.find(label) == std::string::npos) {
-                valueCases += label + " " + valueCompletion(*option) +
-                              "; return ;;\n";
+                valueCases += label + " " + valueCompletion(*option) + "; return ;;\n";
             }
         }
     }
@@ -145,7 +144,8 @@ std::string bashCompletion(const CLI::App& app)
            valueCases +
            "    esac\n"
            "    case $command in\n" +
-           commandCases + "        *) words=\"" + replaced(commands, '|', ' ') + "-h --help " + optionNames(app) +
+           commandCases + "        *) words=\"" + replaced(commands, '|', ' ') + "-h --help " +
+           optionNames(app) +
            "\" ;;\n"
            "    esac\n"
            "    COMPREPLY=($(compgen -W \"$words\" -- \"$cur\"))\n"

@@ -53,8 +53,12 @@ std::string cutToWidth(const std::string& text, unsigned width)
 
 ProgressLine::ProgressLine(std::FILE* err, bool terminal, std::vector<std::string> titles,
                            std::vector<std::uintmax_t> chartSizes)
-    : m_err(err), m_terminal(terminal), m_titles(std::move(titles)),
-      m_chartSizes(std::move(chartSizes)), m_start(Clock::now()), m_shown(m_start - logInterval)
+    : m_err(err),
+      m_terminal(terminal),
+      m_titles(std::move(titles)),
+      m_chartSizes(std::move(chartSizes)),
+      m_start(Clock::now()),
+      m_shown(m_start - logInterval)
 {
 }
 
@@ -87,8 +91,8 @@ std::string ProgressLine::text(const PackProgress& progress, Clock::duration ela
         line += (c == 0 ? "" : ", ") + escapeControls(m_titles[c]) + ": " +
                 std::to_string(progress.pictures[c]) + " Bilder";
     }
-    const std::uintmax_t total = std::accumulate(m_chartSizes.begin(), m_chartSizes.end(),
-                                                 std::uintmax_t(0));
+    const std::uintmax_t total =
+        std::accumulate(m_chartSizes.begin(), m_chartSizes.end(), std::uintmax_t(0));
     std::uintmax_t read = 0;
     for (std::size_t k = 0; k < progress.chart && k < m_chartSizes.size(); ++k) {
         read += m_chartSizes[k];
@@ -102,9 +106,9 @@ std::string ProgressLine::text(const PackProgress& progress, Clock::duration ela
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(elapsed).count();
     // Too early a guess says little.
     if (seconds >= 1 && read * 50 >= total) {
-        const auto left = static_cast<long long>(static_cast<double>(seconds) *
-                                                 static_cast<double>(total - read) /
-                                                 static_cast<double>(read));
+        const auto left =
+            static_cast<long long>(static_cast<double>(seconds) *
+                                   static_cast<double>(total - read) / static_cast<double>(read));
         line += " | noch " + minutesAndSeconds(left);
     }
     return line;

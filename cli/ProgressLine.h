@@ -41,7 +41,8 @@ public:
     void finish();
 
     // The line for `progress` after `elapsed`, without line end.
-    std::string text(const PackProgress& progress, std::chrono::steady_clock::duration elapsed) const;
+    std::string text(const PackProgress& progress,
+                     std::chrono::steady_clock::duration elapsed) const;
 
 private:
     std::FILE* m_err;

@@ -53,11 +53,11 @@ std::size_t chooseByIndex(std::string_view word, std::size_t count)
     if (fits && index < count) {
         return static_cast<std::size_t>(index);
     }
-    throw VendorChoiceError(
-        "Herstellerspalte " + std::string(word) + " gibt es nicht; die Tabelle hat " +
-        (count == 1 ? "1 Herstellerspalte (0)."
-                    : std::to_string(count) + " Herstellerspalten (0 bis " +
-                          std::to_string(count - 1) + ")."));
+    throw VendorChoiceError("Herstellerspalte " + std::string(word) +
+                            " gibt es nicht; die Tabelle hat " +
+                            (count == 1 ? "1 Herstellerspalte (0)."
+                                        : std::to_string(count) + " Herstellerspalten (0 bis " +
+                                              std::to_string(count - 1) + ")."));
 }
 
 // The indexes of the titles that `fits` accepts, in order.
@@ -89,8 +89,8 @@ std::size_t chooseVendor(std::string_view word, const std::vector<std::u16string
     if (exact != names.end()) {
         return static_cast<std::size_t>(exact - names.begin());
     }
-    std::vector<std::size_t> found =
-        titlesThat(names, [word](const std::string& name) { return equalIgnoringCase(name, word); });
+    std::vector<std::size_t> found = titlesThat(
+        names, [word](const std::string& name) { return equalIgnoringCase(name, word); });
     if (found.empty()) {
         found = titlesThat(names, [word](const std::string& name) {
             return !name.empty() && startsWithIgnoringCase(word, name);

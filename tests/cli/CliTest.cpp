@@ -192,8 +192,8 @@ TEST_F(CliTest, CompletionOffersEveryOptionOfTheHelp)
     const CliRun script = runCli({"--completion", "bash"});
     EXPECT_EQ(script.status, 0);
     writeText(scratch.root / "completion.bash", script.out);
-    EXPECT_EQ(std::system(("bash -n " + quote((scratch.root / "completion.bash").string())).c_str()),
-              0);
+    EXPECT_EQ(
+        std::system(("bash -n " + quote((scratch.root / "completion.bash").string())).c_str()), 0);
     const std::string help = runCli({"--help"}).out;
     for (std::size_t at = help.find("  --"); at != std::string::npos;
          at = help.find("  --", at + 1)) {
@@ -253,13 +253,12 @@ TEST_F(CliTest, ExportOneColumn)
         const CliRun run = runCli(args);
         EXPECT_EQ(run.status, 0) << run.err;
         // What the mode left out is said too.
-        EXPECT_EQ(run.out, "Ordner " + out.string() + " angelegt.\n" +
-                               (c.column ? "Goog" : "Appl") + ": " +
-                               std::to_string(c.anchors.size()) + " Bilder nach " + out.string() +
-                               " geschrieben. Ausgelassen: " +
-                               std::to_string(2 - c.anchors.size()) +
-                               " durch den Modus, 0 durch die Hautfarbe, 0 ohne Bild; 0 Namen "
-                               "doppelt, 0 nicht umwandelbar.\n");
+        EXPECT_EQ(run.out,
+                  "Ordner " + out.string() + " angelegt.\n" + (c.column ? "Goog" : "Appl") + ": " +
+                      std::to_string(c.anchors.size()) + " Bilder nach " + out.string() +
+                      " geschrieben. Ausgelassen: " + std::to_string(2 - c.anchors.size()) +
+                      " durch den Modus, 0 durch die Hautfarbe, 0 ohne Bild; 0 Namen "
+                      "doppelt, 0 nicht umwandelbar.\n");
         expectPack(out, c.column, c.anchors);
     }
 }
@@ -406,9 +405,9 @@ TEST_F(CliTest, QuietPrintsNothingButFailures)
 TEST_F(CliTest, NameGoesIntoEveryIndexFileThatHasOne)
 {
     const fs::path out = scratch.root / "out";
-    const CliRun run = runCli({"export", "--vendor", "Goog", "--mode", "ucs4", "--chart", listPage,
-                               "--format", "pidgin,psi,html", "--name", "Mein Paket", "--out",
-                               out.string()});
+    const CliRun run =
+        runCli({"export", "--vendor", "Goog", "--mode", "ucs4", "--chart", listPage, "--format",
+                "pidgin,psi,html", "--name", "Mein Paket", "--out", out.string()});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(readAll(out / "theme").rfind("Name=Mein Paket\n", 0), 0u);
     EXPECT_NE(readAll(out / "icondef.xml").find("<name>Mein Paket</name>"), std::string::npos);
@@ -448,8 +447,8 @@ TEST_F(CliTest, ABrokenPipeStopsThePrintingButNotThePack)
     ASSERT_EQ(::pipe(ends), 0);
     ::close(ends[0]);
     const std::string command = "cd " + quote(scratch.root.string()) + " && " +
-                                quote(PICTOREL_CLI) +
-                                " export --all --mode ucs4 --out out >&" + std::to_string(ends[1]);
+                                quote(PICTOREL_CLI) + " export --all --mode ucs4 --out out >&" +
+                                std::to_string(ends[1]);
     const int status = std::system(command.c_str());
     ::close(ends[1]);
     ASSERT_TRUE(WIFEXITED(status));

@@ -13,10 +13,9 @@ TEST(VendorChoice, IndexesTitlesAndAbbreviations)
         std::string word;
         std::size_t index;
     } cases[] = {
-        {"0", 0},      {"0003", 3},      {"5", 5},           {"Goog", 1},
-        {"goog", 1},   {"GOOG", 1},      {"Google", 1},      {"google", 1},
-        {"apple", 0},  {"Apple", 0},     {"Twtr", 3},        {"fb", 2},
-        {"Samsung", 4}, {"samsung", 4},
+        {"0", 0},    {"0003", 3},   {"5", 5},       {"Goog", 1},    {"goog", 1},
+        {"GOOG", 1}, {"Google", 1}, {"google", 1},  {"apple", 0},   {"Apple", 0},
+        {"Twtr", 3}, {"fb", 2},     {"Samsung", 4}, {"samsung", 4},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(chooseVendor(c.word, chartTitles), c.index) << c.word;
