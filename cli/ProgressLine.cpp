@@ -97,7 +97,9 @@ std::string ProgressLine::text(const PackProgress& progress, Clock::duration ela
     for (std::size_t k = 0; k < progress.chart && k < m_chartSizes.size(); ++k) {
         read += m_chartSizes[k];
     }
-    read += progress.position;
+    if (progress.chart < m_chartSizes.size()) {
+        read += std::min<std::uintmax_t>(progress.position, m_chartSizes[progress.chart]);
+    }
     if (total == 0) {
         return line;
     }
@@ -117,10 +119,13 @@ std::string ProgressLine::text(const PackProgress& progress, Clock::duration ela
 void ProgressLine::update(const PackProgress& progress)
 {
     const Clock::time_point now = Clock::now();
+    m_last = progress;
+    m_lastShown = false;
     if (now - m_shown < (m_terminal ? Clock::duration(terminalInterval) : logInterval)) {
         return;
     }
     m_shown = now;
+    m_lastShown = true;
     const std::string line = text(progress, now - m_start);
     if (m_terminal) {
         // Back to the line's start, the text, then the rest of the old line
@@ -137,6 +142,10 @@ void ProgressLine::finish()
 {
     if (m_terminal && m_showing) {
         std::fputs("\r\x1B[K", m_err);
+        std::fflush(m_err);
+    } else if (!m_terminal && m_showing && !m_lastShown) {
+        // A log ends with where the export ended.
+        std::fprintf(m_err, "%s\n", text(m_last, Clock::now() - m_start).c_str());
         std::fflush(m_err);
     }
     m_showing = false;

@@ -52,6 +52,9 @@ private:
     std::chrono::steady_clock::time_point m_start;
     std::chrono::steady_clock::time_point m_shown;
     bool m_showing = false;
+    // The latest update and whether it was shown.
+    PackProgress m_last;
+    bool m_lastShown = false;
 };
 
 }  // namespace pictorel

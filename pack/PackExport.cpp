@@ -440,7 +440,7 @@ private:
         while (parser.goToNextTag()) {
             const std::u16string& tag = parser.currentTag();
             if (tag == u"tr") {
-                tellProgress();
+                tellProgress(false);
                 endRow();
                 m_inRow = true;
                 m_columnCounter = -4;
@@ -464,15 +464,16 @@ private:
             }
         }
         endRow();
+        tellProgress(true);
         ++m_progress.chart;
     }
 
-    void tellProgress()
+    void tellProgress(bool chartDone)
     {
         if (m_options.progress == nullptr) {
             return;
         }
-        m_progress.position = m_parser->position();
+        m_progress.position = chartDone ? PackProgress::chartEnd : m_parser->position();
         m_progress.pictures.resize(m_columns.size());
         for (std::size_t c = 0; c < m_columns.size(); ++c) {
             m_progress.pictures[c] = m_columns[c].entries.size();

@@ -9,7 +9,8 @@ namespace pictorel {
 
 struct PackProgress {
     // The chart being walked (its index among the charts, from 0) and the
-    // tokenizer's position() in it.
+    // tokenizer's position() in it; chartEnd once its walk has ended.
+    static constexpr std::size_t chartEnd = static_cast<std::size_t>(-1);
     std::size_t chart = 0;
     std::size_t position = 0;
     // Per requested column, in the order requested: pictures written so far.

@@ -420,8 +420,9 @@ TEST_F(CliTest, ProgressOnATerminalOrWhenAsked)
     EXPECT_EQ(runCli({"export", "--vendor", "Goog", "--out", "a"}).err, "");
     const CliRun asked = runCli({"export", "--vendor", "Goog", "--out", "b", "--progress"});
     EXPECT_EQ(asked.status, 0) << asked.err;
+    // A log gets the first row and where the export ended.
     EXPECT_EQ(asked.err.rfind("Goog: 0 Bilder | ", 0), 0u) << asked.err;
-    EXPECT_TRUE(asked.err.ends_with(" % gelesen\n")) << asked.err;
+    EXPECT_TRUE(asked.err.ends_with("\nGoog: 1 Bilder | 100 % gelesen\n")) << asked.err;
 
     // Under a terminal the line is rewritten in place and cleared before the
     // summary; --quiet keeps it away.
