@@ -106,8 +106,8 @@ std::string ProgressLine::text(const PackProgress& progress, Clock::duration ela
     read = std::min(read, total);
     line += " | " + std::to_string(read * 100 / total) + " % gelesen";
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(elapsed).count();
-    // Too early a guess says little.
-    if (seconds >= 1 && read * 50 >= total) {
+    // Too early a guess says little; at the end there is nothing left.
+    if (seconds >= 1 && read * 50 >= total && read < total) {
         const auto left =
             static_cast<long long>(static_cast<double>(seconds) *
                                    static_cast<double>(total - read) / static_cast<double>(read));
