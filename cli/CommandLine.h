@@ -10,17 +10,17 @@
 
 #include "pack/PackEngine.h"
 #include "pack/PackFormats.h"
-#include "pack/VendorColumns.h"
 
 namespace pictorel {
 
-enum class Command { Vendors, Export };
+enum class Command { Vendors, Export, Help, Version, Completion };
 
 // Everything the command line asked for, already checked. Each option sets
 // one field; an option that may be given several times gets a vector.
 struct CommandLineOptions {
     Command command = Command::Vendors;
-    // --vendor: indexes (leading zeros allowed) or titles, resolved on the chart.
+    // --vendor, commas splitting lists: indexes, titles or words that a title
+    // abbreviates, resolved on the chart.
     std::vector<std::string> vendors;
     // --all: every column, each into its own subfolder of the output folder.
     bool all = false;
@@ -28,8 +28,8 @@ struct CommandLineOptions {
     bool ucs4 = false;
     // --chart; empty for chartFileName. Several charts' rows form one pack.
     std::vector<std::filesystem::path> charts;
-    // --out; empty for the folder beside the program.
-    std::optional<std::filesystem::path> out;
+    // --out, relative to the current folder.
+    std::filesystem::path out = "emoticons";
 
     // The pack options; any of them, or several columns or charts, take the
     // pack engine instead of the plain export.
@@ -43,6 +43,16 @@ struct CommandLineOptions {
     std::vector<int> sizes;
     bool png = false;
     bool preview = false;
+    // --name: the pack's name in every index file that has one.
+    std::optional<std::string> name;
+
+    // --quiet: nothing on standard output but listings.
+    bool quiet = false;
+    // --progress: the progress line even when standard error is no terminal.
+    bool progress = false;
+
+    // --completion: the shell whose completion script to print.
+    std::string completionShell;
 
     bool needsPackEngine() const;
 };
@@ -54,23 +64,27 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The German usage text that --help prints.
-extern const char commandLineUsage[];
-
 // Exit codes: done, failed on the way, wrong use.
 inline constexpr int exitSuccess = 0;
 inline constexpr int exitFailure = 1;
 inline constexpr int exitUsage = 2;
 
-// Whether any argument (after the program's name) is exactly "--help".
-bool asksForHelp(const std::vector<std::string>& args);
-
 // Checks the arguments after the program's name and gives the options they
-// ask for; throws UsageError at the first fault.
+// ask for; throws UsageError at the first fault. -h/--help, --version and
+// --completion give Command::Help, Version and Completion.
 CommandLineOptions parseCommandLine(const std::vector<std::string>& args);
 
+// The German text that --help prints: usage, every option by command, where
+// the chart comes from and the exit codes.
+std::string commandLineHelp();
+
+// A completion script for `shell` ("bash"), generated from the same options;
+// empty for a shell it does not know.
+std::string completionScript(const std::string& shell);
+
 // What pictorel-cli does with the arguments after its name: listings and
-// progress go to `out`, messages to `err` (one line each). Returns the exit code.
+// the summary go to `out`, messages and the progress line to `err`.
+// Returns the exit code.
 int runCommandLine(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
 
 }  // namespace pictorel

@@ -7,7 +7,8 @@
 // Input: lines. "#TITLE" adds a vendor column, "@NAME" plants a link to the
 // canary folder under pack/NAME, "%NAME" a plain file there; every other line
 // is one argument. Arguments holding '/' or ".." are dropped, so that only
-// what the program itself makes of them can reach outside.
+// what the program itself makes of them can reach outside, and --progress,
+// whose lines on standard error would look like messages.
 #include <unistd.h>
 
 #include <cstdint>
@@ -108,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 (line[0] == '@' ? links : files).push_back(name);
             }
         } else if (line.find('/') == line.npos && line.find("..") == line.npos &&
-                   args.size() < 16) {
+                   !line.starts_with("--progress") && args.size() < 16) {
             hasOut = hasOut || line.starts_with("--out");
             args.push_back(line);
         }

@@ -12,6 +12,7 @@
 
 #include "markup/HtmlTokenizer.h"
 #include "pack/PackFormats.h"
+#include "pack/PackProgress.h"
 #include "pack/PackReport.h"
 #include "pack/VendorColumns.h"
 
@@ -80,6 +81,8 @@ struct PackRequest {
     // Threads converting pictures when sizes or png are asked for; 0 for
     // the machine's hardware concurrency.
     unsigned workers = 0;
+    // Told at every row how far the walk has come; may be empty.
+    PackProgressCallback progress;
 };
 
 // Walks the rows of every chart once, in order, writing every requested

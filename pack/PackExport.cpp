@@ -6,7 +6,7 @@
 
 namespace pictorel {
 
-std::size_t exportEmojiPack(Chart& chart, const ExportSettings& settings)
+std::size_t exportEmojiPack(Chart& chart, const ExportSettings& settings, ColumnReport* report)
 {
     if (!chart.parser) {
         throw PictorelError("Keine Emoji-Tabelle geladen: Datei " + fullPathText(chart.file) +
@@ -19,9 +19,14 @@ std::size_t exportEmojiPack(Chart& chart, const ExportSettings& settings)
     request.columns.push_back({static_cast<std::size_t>(settings.columnIndex),
                                settings.outputFolder, settings.refuseFolderLink});
     request.ucs4 = settings.ucs4;
-    const PackReport report = buildPack({&chart, 1}, request);
-    const ColumnReport& column = report.columns.front();
-    return column.written + column.writtenTwice;
+    request.progress = settings.progress;
+    PackReport pack = buildPack({&chart, 1}, request);
+    ColumnReport& column = pack.columns.front();
+    const std::size_t written = column.written + column.writtenTwice;
+    if (report != nullptr) {
+        *report = std::move(column);
+    }
+    return written;
 }
 
 std::filesystem::path defaultOutputFolder()

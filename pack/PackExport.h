@@ -9,6 +9,8 @@
 
 namespace pictorel {
 
+struct ColumnReport;
+
 inline constexpr char mappingFileName[] = "emoticons.txt";
 inline constexpr char outputFolderName[] = "emoticons";
 
@@ -22,6 +24,8 @@ struct ExportSettings {
     // Refuse an output folder that is itself a symbolic link: set for the
     // folders the program makes inside the one the user chose.
     bool refuseFolderLink = false;
+    // Told at every row how far the walk has come; may be empty.
+    PackProgressCallback progress;
 };
 
 // The window's export: writePack() for one column with no option but the
@@ -31,8 +35,10 @@ struct ExportSettings {
 // gives the mapping file alone. Every file is written whole or not at all.
 // Throws PictorelError with the program's German message on any failure,
 // also when the chart could not be read (no tokenizer) or no column is
-// chosen. Returns the number of pictures written, repeated names included.
-std::size_t exportEmojiPack(Chart& chart, const ExportSettings& settings);
+// chosen. Returns the number of pictures written, repeated names included;
+// `report`, when given, receives the column's report.
+std::size_t exportEmojiPack(Chart& chart, const ExportSettings& settings,
+                            ColumnReport* report = nullptr);
 
 // "emoticons" beside the running program's own file.
 std::filesystem::path defaultOutputFolder();

@@ -89,6 +89,7 @@ void RowWalk::finish()
 void RowWalk::walkRows(HtmlTokenizer& parser)
 {
     m_parser = &parser;
+    m_progress.position = 0;
     m_columnCounter = 0;
     m_valid = false;
     m_modeExcluded = false;
@@ -97,6 +98,7 @@ void RowWalk::walkRows(HtmlTokenizer& parser)
     while (parser.goToNextTag()) {
         const std::u16string& tag = parser.currentTag();
         if (tag == u"tr") {
+            tellProgress(false);
             endRow();
             m_inRow = true;
             m_columnCounter = -4;
@@ -120,6 +122,21 @@ void RowWalk::walkRows(HtmlTokenizer& parser)
         }
     }
     endRow();
+    tellProgress(true);
+    ++m_progress.chart;
+}
+
+void RowWalk::tellProgress(bool chartDone)
+{
+    if (m_options.progress == nullptr) {
+        return;
+    }
+    m_progress.position = chartDone ? PackProgress::chartEnd : m_parser->position();
+    m_progress.pictures.resize(m_columns.size());
+    for (std::size_t c = 0; c < m_columns.size(); ++c) {
+        m_progress.pictures[c] = m_columns[c].entries.size();
+    }
+    (*m_options.progress)(m_progress);
 }
 
 // Waits until the pictures handed over are written; throws the first

@@ -34,6 +34,7 @@ struct WalkOptions {
     unsigned workers = 1;
     // Write the pictures on a thread of their own (when not converting).
     bool writeBehind = false;
+    const PackProgressCallback* progress = nullptr;
 };
 
 // One column of the walk: its folders (one per size) and its entries so far.
@@ -95,6 +96,7 @@ private:
     void record(ColumnPack& column, PackEntry entry, std::size_t row);
     std::size_t currentRow(const std::string& fileName);
     void endRow();
+    void tellProgress(bool chartDone);
     void claimShortcode(RowInfo& row);
 
     std::vector<ColumnPack>& m_columns;
@@ -103,6 +105,7 @@ private:
     // a picture finds the columns that want it without looking at the others.
     std::vector<std::pair<std::size_t, std::size_t>> m_columnsByCell;
     HtmlTokenizer* m_parser = nullptr;
+    PackProgress m_progress;
 
     // Wide enough that no number of cells can overflow it.
     std::int64_t m_columnCounter = 0;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <stb_image.h>
 #include <stb_image_write.h>
@@ -114,6 +115,16 @@ TEST_F(CliTest, HelpAndWrongUsage)
     EXPECT_EQ(help.out.rfind("Aufruf:\n", 0), 0u) << help.out;
     EXPECT_EQ(help.err, "");
     EXPECT_EQ(runCli({"export", "--vendor", "0", "--help"}).out, help.out);
+    EXPECT_EQ(runCli({"-h"}).out, help.out);
+    // Where the chart comes from, and the exit codes.
+    for (const char* part : {"https://unicode.org/emoji/charts/full-emoji-list.html",
+                             "https://unicode.org/emoji/charts/full-emoji-modifiers.html",
+                             "als HTML gespeichert", "Exit-Status:\n  0  fertig\n"}) {
+        EXPECT_NE(help.out.find(part), std::string::npos) << part;
+    }
+    const CliRun version = runCli({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("pictorel-cli ", 0), 0u) << version.out;
 
     // One line naming what is wrong, then the pointer to --help.
     const std::vector<std::pair<std::vector<std::string>, std::string>> wrong = {
@@ -162,6 +173,11 @@ TEST_F(CliTest, HelpAndWrongUsage)
          "Option --report ist mehrfach angegeben."},
         {{"export", "--vendor", "0", "--vendor", "1", "--all"},
          "--vendor und --all schließen einander aus."},
+        {{"export", "--all", "--out="}, "Option --out braucht einen Ordnernamen."},
+        {{"export", "--all", "--quiet", "--progress"},
+         "--quiet und --progress schließen einander aus."},
+        {{"export", "--all", "--name"}, "Option --name braucht einen Wert."},
+        {{"--completion", "zsh"}, "Ungültiger Wert \"zsh\" für --completion (erlaubt: bash)."},
     };
     for (const auto& [args, message] : wrong) {
         const CliRun run = runCli(args);
@@ -171,12 +187,30 @@ TEST_F(CliTest, HelpAndWrongUsage)
     }
 }
 
+TEST_F(CliTest, CompletionOffersEveryOptionOfTheHelp)
+{
+    const CliRun script = runCli({"--completion", "bash"});
+    EXPECT_EQ(script.status, 0);
+    writeText(scratch.root / "completion.bash", script.out);
+    EXPECT_EQ(
+        std::system(("bash -n " + quote((scratch.root / "completion.bash").string())).c_str()), 0);
+    const std::string help = runCli({"--help"}).out;
+    for (std::size_t at = help.find("  --"); at != std::string::npos;
+         at = help.find("  --", at + 1)) {
+        const std::string option = help.substr(at + 2, help.find_first_of(" \n", at + 2) - at - 2);
+        EXPECT_NE(script.out.find(" " + option), std::string::npos) << option;
+    }
+    EXPECT_NE(script.out.find("--mode) COMPREPLY=($(compgen -W \"ucs2 ucs4\""), std::string::npos);
+    EXPECT_NE(script.out.find("complete -F _pictorel_cli pictorel-cli"), std::string::npos);
+}
+
 TEST_F(CliTest, VendorsListsTheColumns)
 {
-    writeChart(chart({"Appl", "G&#246;g", ""}, twoRows));
+    // A title's control characters reach the terminal escaped.
+    writeChart(chart({"Appl", "G&#246;g", "", "\x1B]0;x\x07&#x9B;"}, twoRows));
     const CliRun run = runCli({"vendors"});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "0\tAppl\n1\tG\xC3\xB6g\n2\t\n");
+    EXPECT_EQ(run.out, "0\tAppl\n1\tG\xC3\xB6g\n2\t\n3\t\\x1B]0;x\\x07\\u009B\n");
 
     writeChart("<table><tr><td>no vendors here</td></tr></table>", "plain.html");
     const CliRun none = runCli({"vendors", "--chart", "plain.html"});
@@ -185,8 +219,13 @@ TEST_F(CliTest, VendorsListsTheColumns)
 
     const CliRun missing = runCli({"vendors", "--chart=missing.html"});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, "Datei " + (scratch.root / "missing.html").string() +
-                               " kann nicht geöffnet werden. No such file or directory\n");
+    EXPECT_EQ(missing.err,
+              "Datei " + (scratch.root / "missing.html").string() +
+                  " kann nicht geöffnet werden. No such file or directory. Die Emoji-Tabelle ist "
+                  "Unicodes Seite \"Full Emoji List\" "
+                  "(https://unicode.org/emoji/charts/full-emoji-list.html), im Browser als HTML "
+                  "gespeichert; dazu passt die Seite mit den Hautfarben "
+                  "(https://unicode.org/emoji/charts/full-emoji-modifiers.html).\n");
 }
 
 TEST_F(CliTest, ExportOneColumn)
@@ -202,6 +241,9 @@ TEST_F(CliTest, ExportOneColumn)
         {{"--vendor", "Goog", "--mode", "ucs4"}, 1, {"263a", "1f600"}},
         {{"--vendor=0", "--mode=ucs4"}, 0, {"263a", "1f600"}},
         {{"--vendor", "00000000001"}, 1, {"263a"}},
+        {{"--vendor", "Google"}, 1, {"263a"}},
+        {{"--vendor", "apple", "--mode", "ucs4"}, 0, {"263a", "1f600"}},
+        {{"--vendor", "GOOG,1,google"}, 1, {"263a"}},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -210,10 +252,13 @@ TEST_F(CliTest, ExportOneColumn)
         args.insert(args.end(), c.Args.begin(), c.Args.end());
         const CliRun run = runCli(args);
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(run.out, "Ordner " + out.string() + " angelegt.\n" +
-                               (c.column ? "Goog" : "Appl") + ": " +
-                               std::to_string(c.anchors.size()) + " Bilder nach " + out.string() +
-                               " geschrieben.\n");
+        // What the mode left out is said too.
+        EXPECT_EQ(run.out,
+                  "Ordner " + out.string() + " angelegt.\n" + (c.column ? "Goog" : "Appl") + ": " +
+                      std::to_string(c.anchors.size()) + " Bilder nach " + out.string() +
+                      " geschrieben. Ausgelassen: " + std::to_string(2 - c.anchors.size()) +
+                      " durch den Modus, 0 durch die Hautfarbe, 0 ohne Bild; 0 Namen "
+                      "doppelt, 0 nicht umwandelbar.\n");
         expectPack(out, c.column, c.anchors);
     }
 }
@@ -222,18 +267,18 @@ TEST_F(CliTest, ExportFailures)
 {
     writeChart(chart({"Appl", "Goog"}, twoRows + row("2600", {"<img src='short'>"})));
     const fs::path out = scratch.root / "out";
+    const std::string vendors = " Mehr dazu: pictorel-cli vendors\n";
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{"--vendor", "2"},
-         "Herstellerspalte 2 gibt es nicht; die Tabelle hat 2 Spalten (0 bis 1).\n"},
-        {{"--vendor", "99999999999999999999"},
-         "Herstellerspalte 99999999999999999999 gibt es nicht; die Tabelle hat 2 Spalten (0 bis "
-         "1).\n"},
+         "Herstellerspalte 2 gibt es nicht; die Tabelle hat 2 Herstellerspalten (0 bis 1)." +
+             vendors},
         {{"--vendor", "0002"},
-         "Herstellerspalte 0002 gibt es nicht; die Tabelle hat 2 Spalten (0 bis 1).\n"},
-        {{"--vendor", "18446744073709551616"},
-         "Herstellerspalte 18446744073709551616 gibt es nicht; die Tabelle hat 2 Spalten (0 "
-         "bis 1).\n"},
-        {{"--vendor", "Twtr"}, "Herstellerspalte \"Twtr\" gibt es nicht.\n"},
+         "Herstellerspalte 0002 gibt es nicht; die Tabelle hat 2 Herstellerspalten (0 bis 1)." +
+             vendors},
+        {{"--vendor", "Twtr"},
+         "Herstellerspalte \"Twtr\" gibt es nicht. Gültig sind: \"Appl\", \"Goog\"." + vendors},
+        {{"--vendor", "Goog,Twtr", "--format", "json"},
+         "Herstellerspalte \"Twtr\" gibt es nicht. Gültig sind: \"Appl\", \"Goog\"." + vendors},
         {{"--vendor", "0"}, "Stream-Schreibfehler\n"},
     };
     for (const auto& [args, message] : cases) {
@@ -330,15 +375,87 @@ TEST_F(CliTest, OutOfMemoryNamesTheFile)
 #endif
 }
 
-TEST_F(CliTest, DefaultsToTheChartHereAndTheFolderBesideTheProgram)
+TEST_F(CliTest, DefaultsToTheChartAndTheFolderHere)
 {
+    // Not beside the program, which may lie in a folder the user cannot write.
     writeChart(chart({"Appl"}, twoRows));
     fs::create_directory(scratch.root / "bin");
     const fs::path program = scratch.root / "bin" / "pictorel-cli";
     fs::copy_file(PICTOREL_CLI, program);
     const CliRun run = runCli({"export", "--vendor", "0"}, program.string());
     EXPECT_EQ(run.status, 0) << run.err;
-    expectPack(scratch.root / "bin" / "emoticons", 0, {"263a"});
+    expectPack(scratch.root / "emoticons", 0, {"263a"});
+    EXPECT_FALSE(fs::exists(scratch.root / "bin" / "emoticons"));
+}
+
+TEST_F(CliTest, QuietPrintsNothingButFailures)
+{
+    writeChart(chart({"Appl", "Goog"}, twoRows));
+    const CliRun run = runCli({"export", "--all", "--quiet", "--out", "out"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+    expectPack(scratch.root / "out" / "Goog", 1, {"263a"});
+
+    const CliRun failed = runCli({"export", "--vendor", "Twtr", "--quiet"});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_NE(failed.err, "");
+}
+
+TEST_F(CliTest, NameGoesIntoEveryIndexFileThatHasOne)
+{
+    const fs::path out = scratch.root / "out";
+    const CliRun run =
+        runCli({"export", "--vendor", "Goog", "--mode", "ucs4", "--chart", listPage, "--format",
+                "pidgin,psi,html", "--name", "Mein Paket", "--out", out.string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(readAll(out / "theme").rfind("Name=Mein Paket\n", 0), 0u);
+    EXPECT_NE(readAll(out / "icondef.xml").find("<name>Mein Paket</name>"), std::string::npos);
+    EXPECT_NE(readAll(out / "index.html").find("Mein Paket"), std::string::npos);
+}
+
+TEST_F(CliTest, ProgressOnATerminalOrWhenAsked)
+{
+    writeChart(chart({"Appl", "Goog"}, twoRows));
+    EXPECT_EQ(runCli({"export", "--vendor", "Goog", "--out", "a"}).err, "");
+    const CliRun asked = runCli({"export", "--vendor", "Goog", "--out", "b", "--progress"});
+    EXPECT_EQ(asked.status, 0) << asked.err;
+    // A log gets the first row and where the export ended.
+    EXPECT_EQ(asked.err.rfind("Goog: 0 Bilder | ", 0), 0u) << asked.err;
+    EXPECT_TRUE(asked.err.ends_with("\nGoog: 1 Bilder | 100 % gelesen\n")) << asked.err;
+
+    // Under a terminal the line is rewritten in place and cleared before the
+    // summary; --quiet keeps it away.
+    const auto onTerminal = [this](const std::string& args) {
+        const fs::path log = scratch.root / "terminal.log";
+        const std::string command = "cd " + quote(scratch.root.string()) + " && script -qec " +
+                                    quote(quote(PICTOREL_CLI) + " " + args) + " /dev/null >" +
+                                    quote(log.string());
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        return readAll(log);
+    };
+    const std::string shown = onTerminal("export --vendor Appl,Goog --out c");
+    EXPECT_NE(shown.find("\rAppl: 0 Bilder, Goog: 0 Bilder | "), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\r\x1B[KAppl: 1 Bilder nach "), std::string::npos) << shown;
+    EXPECT_EQ(onTerminal("export --vendor Appl,Goog --out d --quiet"), "");
+}
+
+TEST_F(CliTest, ABrokenPipeStopsThePrintingButNotThePack)
+{
+    // A pipe nobody reads any more, like `| head -1` after its line.
+    writeChart(chart({"Appl", "Goog"}, twoRows));
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ::close(ends[0]);
+    const std::string command = "cd " + quote(scratch.root.string()) + " && " +
+                                quote(PICTOREL_CLI) + " export --all --mode ucs4 --out out >&" +
+                                std::to_string(ends[1]);
+    const int status = std::system(command.c_str());
+    ::close(ends[1]);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    expectPack(scratch.root / "out" / "Appl", 0, {"263a", "1f600"});
+    expectPack(scratch.root / "out" / "Goog", 1, {"263a", "1f600"});
 }
 
 TEST_F(CliTest, ExportMergesChartsIntoAFolderPerColumn)

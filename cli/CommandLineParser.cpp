@@ -1,0 +1,156 @@
+// Parsing the command line with CLI11 and saying in German what is wrong.
+#include <string_view>
+
+#include "cli/CommandLine.h"
+#include "cli/CommandLineDefinition.h"
+
+namespace pictorel {
+
+namespace {
+
+// "--name=value" names "--name".
+std::string optionName(const std::string& arg) { return arg.substr(0, arg.find('=')); }
+
+const CLI::Option* findOption(const CLI::App& command, const std::string& name)
+{
+    for (const CLI::Option* option : optionsOf(command)) {
+        if (option->check_name(name)) {
+            return option;
+        }
+    }
+    return nullptr;
+}
+
+// The first argument that no option or command took; `command` is the one
+// it came after, null for none.
+[[noreturn]] void refuseLeftOver(const CLI::App& app, const std::string& arg,
+                                 const CLI::App* command, bool beforeCommand)
+{
+    if (arg.size() > 1 && arg[0] == '-') {
+        const std::string name = optionName(arg);
+        for (const CLI::App* known : commandsOf(app)) {
+            if (findOption(*known, name) == nullptr) {
+                continue;
+            }
+            if (beforeCommand) {
+                throw UsageError("Option " + name + " muss nach dem Befehl stehen.");
+            }
+            throw UsageError("Option " + name + " gibt es für " + command->get_name() + " nicht.");
+        }
+        throw UsageError("Unbekannte Option " + name + ".");
+    }
+    if (command == nullptr) {
+        throw UsageError("Unbekannter Befehl \"" + arg + "\" (erlaubt: vendors, export).");
+    }
+    throw UsageError("Unerwartetes Argument \"" + arg + "\".");
+}
+
+// Two options given together that exclude each other, in the order defined.
+std::string excludedPair(const CLI::App& command)
+{
+    for (const CLI::Option* option : optionsOf(command)) {
+        if (option->count() == 0) {
+            continue;
+        }
+        for (const CLI::Option* other : option->get_excludes()) {
+            if (other->count() != 0) {
+                return option->get_name() + " und " + other->get_name() +
+                       " schließen einander aus.";
+            }
+        }
+    }
+    return "";
+}
+
+// One German sentence for what CLI11 refused, judged in the order a reader
+// meets the faults: arguments nothing took, a missing command, then the
+// options' own faults.
+[[noreturn]] void refuse(const CLI::App& app, const CLI::Error& error,
+                         const std::vector<std::string>& args)
+{
+    const CLI::App* command = nullptr;
+    for (const CLI::App* known : commandsOf(app)) {
+        command = known->parsed() ? known : command;
+    }
+    const std::vector<std::string> topLeft = app.remaining();
+    if (!topLeft.empty()) {
+        refuseLeftOver(app, topLeft.front(), command, command != nullptr);
+    }
+    if (command == nullptr) {
+        throw UsageError("Befehl fehlt (vendors oder export).");
+    }
+    const std::vector<std::string> left = command->remaining();
+    if (!left.empty()) {
+        refuseLeftOver(app, left.front(), command, false);
+    }
+    if (const auto* invalid = dynamic_cast<const CLI::ValidationError*>(&error)) {
+        // "NAME: MESSAGE", the message being the validator's German one.
+        const std::string_view text = invalid->what();
+        throw UsageError(std::string(text.substr(text.find(": ") + 2)));
+    }
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
+        for (const CLI::Option* option : optionsOf(*command)) {
+            if (option->get_multi_option_policy() == CLI::MultiOptionPolicy::Throw &&
+                option->count() > 1) {
+                throw UsageError("Option " + option->get_name() + " ist mehrfach angegeben.");
+            }
+        }
+        // Otherwise a value is missing, which happens only when the
+        // arguments end after its option.
+        throw UsageError("Option " + optionName(args.back()) + " braucht einen Wert.");
+    }
+    const std::string excluded = excludedPair(*command);
+    if (!excluded.empty()) {
+        throw UsageError(excluded);
+    }
+    if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr) {
+        throw UsageError(command->get_name() + " braucht --vendor oder --all.");
+    }
+    throw UsageError("Die Argumente können nicht gelesen werden.");
+}
+
+}  // namespace
+
+bool CommandLineOptions::needsPackEngine() const
+{
+    return vendors.size() > 1 || charts.size() > 1 || formats || aliases || skinTones || report ||
+           !sizes.empty() || png || preview || name;
+}
+
+CommandLineOptions parseCommandLine(const std::vector<std::string>& args)
+{
+    CommandLineOptions options;
+    CLI::App app;
+    defineCommandLine(app, options);
+
+    // CLI11 reads "--name=" as "--name" alone and would take the next
+    // argument as its value: hand it the empty value given.
+    std::vector<std::string> given;
+    for (const std::string& arg : args) {
+        const bool emptyValue = arg.starts_with("--") && arg.find('=') == arg.size() - 1;
+        given.push_back(emptyValue ? arg.substr(0, arg.size() - 1) : arg);
+        if (emptyValue) {
+            given.emplace_back();
+        }
+    }
+    std::vector<const char*> argv{"pictorel-cli"};
+    for (const std::string& arg : given) {
+        argv.push_back(arg.c_str());
+    }
+    try {
+        app.parse(static_cast<int>(argv.size()), argv.data());
+    } catch (const CLI::CallForHelp&) {
+        options.command = Command::Help;
+    } catch (const CLI::CallForAllHelp&) {
+        options.command = Command::Help;
+    } catch (const CLI::CallForVersion&) {
+        options.command = Command::Version;
+    } catch (const CompletionWanted&) {
+        options.command = Command::Completion;
+    } catch (const CLI::Error& error) {
+        refuse(app, error, args);
+    }
+    return options;
+}
+
+}  // namespace pictorel

@@ -1,0 +1,154 @@
+#include "cli/ProgressLine.h"
+
+#include <algorithm>
+#include <numeric>
+#include <utility>
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include "cli/TerminalText.h"
+
+namespace pictorel {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Rewriting a terminal's line costs little; a log gets a line a second.
+constexpr auto terminalInterval = std::chrono::milliseconds(200);
+constexpr auto logInterval = std::chrono::seconds(1);
+
+std::string minutesAndSeconds(long long seconds)
+{
+    const long long minutes = seconds / 60;
+    std::string text = std::to_string(minutes) + ":";
+    text += (seconds % 60 < 10 ? "0" : "") + std::to_string(seconds % 60);
+    return text;
+}
+
+unsigned terminalWidth(std::FILE* terminal)
+{
+    winsize size{};
+    if (::ioctl(::fileno(terminal), TIOCGWINSZ, &size) == 0 && size.ws_col > 1) {
+        return size.ws_col;
+    }
+    return 80;
+}
+
+// At most `width` - 1 characters of UTF-8 text, so that the cursor stays on the line.
+std::string cutToWidth(const std::string& text, unsigned width)
+{
+    unsigned characters = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool starts = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+        if (starts && ++characters == width) {
+            return text.substr(0, i);
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+ProgressLine::ProgressLine(std::FILE* err, bool terminal, std::vector<std::string> titles,
+                           std::vector<std::uintmax_t> chartSizes)
+    : m_err(err),
+      m_terminal(terminal),
+      m_titles(std::move(titles)),
+      m_chartSizes(std::move(chartSizes)),
+      m_start(Clock::now()),
+      m_shown(m_start - logInterval)
+{
+}
+
+std::unique_ptr<ProgressLine> ProgressLine::when(std::FILE* err, bool always,
+                                                 std::vector<std::string> titles,
+                                                 const std::vector<std::filesystem::path>& charts)
+{
+    const bool terminal = ::isatty(::fileno(err)) != 0;
+    if (!terminal && !always) {
+        return nullptr;
+    }
+    std::vector<std::uintmax_t> sizes;
+    for (const std::filesystem::path& chart : charts) {
+        std::error_code error;
+        const std::uintmax_t size = std::filesystem::file_size(chart, error);
+        sizes.push_back(error ? 0 : size);
+    }
+    return std::make_unique<ProgressLine>(err, terminal, std::move(titles), std::move(sizes));
+}
+
+PackProgressCallback ProgressLine::callback()
+{
+    return [this](const PackProgress& progress) { update(progress); };
+}
+
+std::string ProgressLine::text(const PackProgress& progress, Clock::duration elapsed) const
+{
+    std::string line;
+    for (std::size_t c = 0; c < m_titles.size() && c < progress.pictures.size(); ++c) {
+        line += (c == 0 ? "" : ", ") + escapeControls(m_titles[c]) + ": " +
+                std::to_string(progress.pictures[c]) + " Bilder";
+    }
+    const std::uintmax_t total =
+        std::accumulate(m_chartSizes.begin(), m_chartSizes.end(), std::uintmax_t(0));
+    std::uintmax_t read = 0;
+    for (std::size_t k = 0; k < progress.chart && k < m_chartSizes.size(); ++k) {
+        read += m_chartSizes[k];
+    }
+    if (progress.chart < m_chartSizes.size()) {
+        read += std::min<std::uintmax_t>(progress.position, m_chartSizes[progress.chart]);
+    }
+    if (total == 0) {
+        return line;
+    }
+    read = std::min(read, total);
+    line += " | " + std::to_string(read * 100 / total) + " % gelesen";
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(elapsed).count();
+    // Too early a guess says little; at the end there is nothing left.
+    if (seconds >= 1 && read * 50 >= total && read < total) {
+        const auto left =
+            static_cast<long long>(static_cast<double>(seconds) *
+                                   static_cast<double>(total - read) / static_cast<double>(read));
+        line += " | noch " + minutesAndSeconds(left);
+    }
+    return line;
+}
+
+void ProgressLine::update(const PackProgress& progress)
+{
+    const Clock::time_point now = Clock::now();
+    m_last = progress;
+    m_lastShown = false;
+    if (now - m_shown < (m_terminal ? Clock::duration(terminalInterval) : logInterval)) {
+        return;
+    }
+    m_shown = now;
+    m_lastShown = true;
+    const std::string line = text(progress, now - m_start);
+    if (m_terminal) {
+        // Back to the line's start, the text, then the rest of the old line
+        // cleared; a line wider than the terminal would wrap and stay.
+        std::fprintf(m_err, "\r%s\x1B[K", cutToWidth(line, terminalWidth(m_err)).c_str());
+    } else {
+        std::fprintf(m_err, "%s\n", line.c_str());
+    }
+    std::fflush(m_err);
+    m_showing = true;
+}
+
+void ProgressLine::finish()
+{
+    if (m_terminal && m_showing) {
+        std::fputs("\r\x1B[K", m_err);
+        std::fflush(m_err);
+    } else if (!m_terminal && m_showing && !m_lastShown) {
+        // A log ends with where the export ended.
+        std::fprintf(m_err, "%s\n", text(m_last, Clock::now() - m_start).c_str());
+        std::fflush(m_err);
+    }
+    m_showing = false;
+}
+
+}  // namespace pictorel
