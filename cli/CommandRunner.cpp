@@ -6,10 +6,10 @@
 #include <set>
 
 #include "cli/CommandLine.h"
-#include "cli/PlatformBridge.h"
 #include "cli/ProgressLine.h"
 #include "cli/TerminalText.h"
 #include "pack/PackExport.h"
+#include "pack/PackFolders.h"
 #include "pack/VendorChoice.h"
 
 namespace pictorel {
@@ -41,7 +41,7 @@ public:
 
     void folderMade(const std::filesystem::path& folder) const
     {
-        note("Ordner " + pathText(folder) + " angelegt.\n");
+        note("Ordner " + fullPathText(folder) + " angelegt.\n");
     }
 
 private:
@@ -84,10 +84,10 @@ std::vector<std::size_t> chosenColumns(const CommandLineOptions& options,
 // A title as one folder name: '/' and NUL become '_'; an empty title, "."
 // and ".." become "Spalte N"; a name already taken gets " (N)" appended, N
 // counting up from the column's index until the name is free.
-std::string folderNameFor(const std::u16string& title, std::size_t index,
+std::string folderNameFor(std::string title, std::size_t index,
                           std::set<std::string>& taken)
 {
-    std::string name = utf8Of(title);
+    std::string name = std::move(title);
     std::replace(name.begin(), name.end(), '/', '_');
     std::replace(name.begin(), name.end(), '\0', '_');
     if (name.empty() || name == "." || name == "..") {
@@ -111,7 +111,7 @@ std::unique_ptr<ProgressLine> progressLine(const CommandLineOptions& options, st
     std::vector<std::string> titles;
     titles.reserve(columns.size());
     for (const std::size_t k : columns) {
-        titles.push_back(utf8Of(charts.front().titles[k]));
+        titles.push_back(columnTitle(charts.front(), k));
     }
     std::vector<std::filesystem::path> files;
     files.reserve(charts.size());
@@ -139,7 +139,7 @@ void exportInto(std::vector<Chart>& charts, std::size_t index, const CommandLine
     report.columns.resize(1);
     exportEmojiPack(chart, settings, &report.columns.front());
     progress.reset();
-    report.columns.front().title = utf8Of(chart.titles[index]);
+    report.columns.front().title = columnTitle(chart, index);
     report.columns.front().folder = folder;
     console.note(reportText(report));
 }
@@ -166,15 +166,15 @@ int exportPack(std::vector<Chart>& charts, const CommandLineOptions& options,
     request.png = options.png;
     request.meta.name = options.name.value_or("");
     if (indexes.size() == 1 && !options.all) {
-        if (makeFolder(options.out)) {
+        if (createFolder(options.out)) {
             console.folderMade(options.out);
         }
         request.columns.push_back({indexes.front(), options.out, false});
     } else {
         std::set<std::string> taken;
         for (const std::size_t k : indexes) {
-            const std::filesystem::path column = options.out / folderNameFor(titles[k], k, taken);
-            if (makeColumnFolder(options.out, column)) {
+            const std::filesystem::path column = options.out / folderNameFor(columnTitle(charts.front(), k), k, taken);
+            if (createOwnFolder(options.out, column)) {
                 console.folderMade(column);
             }
             request.columns.push_back({k, column, true});
@@ -190,7 +190,7 @@ int exportPack(std::vector<Chart>& charts, const CommandLineOptions& options,
     console.note(reportText(report));
     if (options.report) {
         writeWholeFile(*options.report, reportJson(report));
-        console.note("Bericht nach " + pathText(*options.report) + " geschrieben.\n");
+        console.note("Bericht nach " + fullPathText(*options.report) + " geschrieben.\n");
     }
     if (!report.ok()) {
         std::fflush(nullptr);
@@ -213,7 +213,7 @@ int run(const CommandLineOptions& options, std::FILE* out, std::FILE* err)
     Chart& chart = charts.front();
     if (options.command == Command::Vendors) {
         for (std::size_t k = 0; k < chart.titles.size(); ++k) {
-            console.list(std::to_string(k) + "\t" + escapeControls(utf8Of(chart.titles[k])) + "\n");
+            console.list(std::to_string(k) + "\t" + escapeControls(columnTitle(chart, k)) + "\n");
         }
         return exitSuccess;
     }
@@ -222,7 +222,7 @@ int run(const CommandLineOptions& options, std::FILE* out, std::FILE* err)
     }
     if (!options.all) {
         const std::size_t index = chosenColumns(options, chart.titles).front();
-        if (makeFolder(options.out)) {
+        if (createFolder(options.out)) {
             console.folderMade(options.out);
         }
         exportInto(charts, index, options, options.out, false, console, err);
@@ -232,8 +232,8 @@ int run(const CommandLineOptions& options, std::FILE* out, std::FILE* err)
     // column that fails leaves the ones before it written.
     std::set<std::string> taken;
     for (std::size_t k = 0; k < chart.titles.size(); ++k) {
-        const std::filesystem::path column = options.out / folderNameFor(chart.titles[k], k, taken);
-        if (makeColumnFolder(options.out, column)) {
+        const std::filesystem::path column = options.out / folderNameFor(columnTitle(chart, k), k, taken);
+        if (createOwnFolder(options.out, column)) {
             console.folderMade(column);
         }
         exportInto(charts, k, options, column, true, console, err);
