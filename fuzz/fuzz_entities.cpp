@@ -1,5 +1,5 @@
 // decodeCharacterReferences against a direct reading of its rules (table
-// bisection, number text), plus codePointToString round trips.
+// bisection, number text), plus appendCodePoint round trips.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -139,7 +139,8 @@ std::optional<std::u16string> referenceDecode(std::u16string_view text)
 
 void checkCodePoint(std::uint32_t value)
 {
-    const std::u16string text = codePointToString(value);
+    std::u16string text;
+    appendCodePoint(text, value);
     if (value < 0x10000) {
         FUZZ_CHECK(text.size() == 1 && text[0] == value);
     } else {
@@ -149,9 +150,6 @@ void checkCodePoint(std::uint32_t value)
         const std::uint32_t back = 0x10000 + ((text[0] - 0xD800u) << 10) + (text[1] - 0xDC00u);
         FUZZ_CHECK(back == 0x10000 + ((value - 0x10000) & 0xFFFFF));
     }
-    std::u16string appended = u"x";
-    appendCodePoint(appended, value);
-    FUZZ_CHECK(appended == u"x" + text);
 
     const std::string decimal = std::to_string(static_cast<std::int32_t>(value));
     char hex[16];

@@ -211,11 +211,4 @@ void appendCodePoint(std::u16string& out, std::uint32_t codePoint)
     out.append(units, encodeUtf16(codePoint, units));
 }
 
-std::u16string codePointToString(std::uint32_t codePoint)
-{
-    std::u16string out;
-    appendCodePoint(out, codePoint);
-    return out;
-}
-
 }  // namespace pictorel

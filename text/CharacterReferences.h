@@ -33,11 +33,9 @@ const EntityName* findNamedReference(std::string_view window, int low, int high)
 // read on as text. Never fails; linear in the text's length.
 std::u16string decodeCharacterReferences(std::u16string_view text);
 
-// One code point to one UTF-16 unit (below 0x10000, surrogates included) or
-// a surrogate pair; values above 0x10FFFF wrap, nothing is rejected.
-std::u16string codePointToString(std::uint32_t codePoint);
-
-// Appends what codePointToString gives, without a temporary.
+// Appends one code point as one UTF-16 unit (below 0x10000, surrogates
+// included) or a surrogate pair; values above 0x10FFFF wrap, nothing is
+// rejected.
 void appendCodePoint(std::u16string& out, std::uint32_t codePoint);
 
 }  // namespace pictorel

@@ -278,7 +278,6 @@ TEST(CharacterReferences, OneUnitOrASurrogatePairWithoutRangeCheck)
         {0xFFFFFFFF, u"\xDBBF\xDFFF"},
     };
     for (const auto& [codePoint, expected] : cases) {
-        EXPECT_EQ(codePointToString(codePoint), expected) << std::hex << codePoint;
         std::u16string appended = u"x";
         appendCodePoint(appended, codePoint);
         EXPECT_EQ(appended, u"x" + expected) << std::hex << codePoint;
