@@ -144,6 +144,18 @@ inline std::size_t findLastUnit(const Unit* units, std::size_t from, std::size_t
     constexpr std::size_t lanes = 16 / sizeof(Unit);
     const __m128i wanted = sse2_scan::splat<Unit>(c);
     std::size_t i = end;
+    // Four vectors per round while none of them holds a hit.
+    while (i >= from + 4 * lanes) {
+        const __m128i any = _mm_or_si128(
+            _mm_or_si128(sse2_scan::equal<Unit>(sse2_scan::load(units + i - lanes), wanted),
+                         sse2_scan::equal<Unit>(sse2_scan::load(units + i - 2 * lanes), wanted)),
+            _mm_or_si128(sse2_scan::equal<Unit>(sse2_scan::load(units + i - 3 * lanes), wanted),
+                         sse2_scan::equal<Unit>(sse2_scan::load(units + i - 4 * lanes), wanted)));
+        if (sse2_scan::marks(any) != 0) {
+            break;
+        }
+        i -= 4 * lanes;
+    }
     while (i >= from + lanes) {
         const unsigned mask =
             sse2_scan::marks(sse2_scan::equal<Unit>(sse2_scan::load(units + i - lanes), wanted));
