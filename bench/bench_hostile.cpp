@@ -1,6 +1,9 @@
 // Discovery and export of hostile charts against a real-shaped chart of the
 // same size. Every chart is generated here; each family is run at 1 MB and
-// 4 MB, so a family that grows faster than its size shows in the ratio.
+// 4 MB, so a family that grows faster than its size shows in the ratio. The
+// families in namedFamilies are exported with shortcodes, which reads every
+// row's name and the section titles; shortcodes of rows that all share one
+// name are timed on their own, for 100,000 and 400,000 rows.
 // On a busy machine compare instruction counts instead of times, one family
 // and size at a time, with one iteration (--benchmark_min_time=0.000001)
 // under valgrind --tool=callgrind, collecting only inside
@@ -18,7 +21,9 @@
 #include <string>
 #include <vector>
 
+#include "pack/PackEngine.h"
 #include "pack/PackExport.h"
+#include "pack/Shortcodes.h"
 #include "pack/VendorColumns.h"
 #include "platform/Errors.h"
 
@@ -128,11 +133,32 @@ const std::vector<std::pair<std::string, Family>>& families()
                     repeat("<th><a href='../format.html#col-vendor'>Vendor</a></th>", size) +
                     "</tr></table>";
          }},
+        {"less_than_runs",
+         [](std::size_t size) { return aroundHeader(repeat("<<<<<<<<<<<<<<<<", size)); }},
+        {"anchors_sharing_one_far_gt",
+         [](std::size_t size) { return aroundHeader(repeat("<a x", size)); }},
         {"anchor_items",
          [](std::size_t size) {
              const std::string row =
                  "<tr><td><a name='" + repeat("1f600_", 30000) + "'></a></td></tr>\n";
              return headerRow + repeat(row, size) + "</table>";
+         }},
+    };
+    return families;
+}
+
+// Charts whose names the export reads, cells never closed above all. (With
+// text between such cells every cell's name is all the text after it: the
+// names alone grow with the square of the chart.)
+const std::vector<std::pair<std::string, Family>>& namedFamilies()
+{
+    static const std::vector<std::pair<std::string, Family>> families = {
+        {"real_shaped", realShaped},
+        {"name_cells_never_closed",
+         [](std::size_t size) { return headerRow + repeat("<td class='name'>", size); }},
+        {"bigheads_never_closed",
+         [](std::size_t size) {
+             return repeat("<th class='bighead'>", size) + headerRow + "</table>";
          }},
     };
     return families;
@@ -193,6 +219,49 @@ void discoverAndExport(benchmark::State& state, const Family& family, std::size_
         benchmark::Counter(static_cast<double>(failures), benchmark::Counter::kAvgIterations);
 }
 
+void exportWithShortcodes(benchmark::State& state, const Family& family, std::size_t size)
+{
+    Scratch scratch;
+    const std::string text = family(size);
+    const fs::path chart = scratch.chart(text);
+    std::size_t pictures = 0;
+    for (auto _ : state) {
+        std::vector<Chart> charts;
+        charts.push_back(openChart(chart));
+        PackRequest request;
+        request.columns = {ColumnRequest{0, scratch.output()}};
+        request.ucs4 = true;
+        request.aliases = true;
+        for (const ColumnReport& column : writePack(charts, request).columns) {
+            pictures += column.written;
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    state.counters["pictures"] =
+        benchmark::Counter(static_cast<double>(pictures), benchmark::Counter::kAvgIterations);
+}
+
+// Rows whose names differ but all fold to "x", under one anchor.
+void oneShortcode(benchmark::State& state)
+{
+    const auto rows = static_cast<std::size_t>(state.range(0));
+    std::vector<std::string> names;
+    for (std::size_t k = 0; k < rows; ++k) {
+        std::string name = "x";
+        for (std::size_t v = k; v > 0; v /= 20) {
+            name += "!#$%()*+,-.:;?@[]^{|"[v % 20];
+        }
+        names.push_back(std::move(name));
+    }
+    for (auto _ : state) {
+        ShortcodeRegistry codes;
+        for (const std::string& name : names) {
+            benchmark::DoNotOptimize(codes.claim(name, "1f600"));
+        }
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * rows));
+}
+
 const int registered = [] {
     for (const auto& [name, family] : families()) {
         for (std::size_t megabytes : {1, 4}) {
@@ -204,6 +273,20 @@ const int registered = [] {
                 ->Unit(benchmark::kMillisecond);
         }
     }
+    for (const auto& [name, family] : namedFamilies()) {
+        for (std::size_t megabytes : {1, 4}) {
+            benchmark::RegisterBenchmark(
+                ("hostile_names/" + name + "/" + std::to_string(megabytes) + "MB").c_str(),
+                [family = family, megabytes](benchmark::State& state) {
+                    exportWithShortcodes(state, family, megabytes * MB);
+                })
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+    benchmark::RegisterBenchmark("hostile_names/one_shortcode", oneShortcode)
+        ->Arg(100000)
+        ->Arg(400000)
+        ->Unit(benchmark::kMillisecond);
     // One picture whose Base64 text is 20 MB, against a real-shaped chart of that size.
     const auto huge = [](std::size_t size) {
         return headerRow +

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -119,14 +120,22 @@ std::u16string hostile(int kind, std::size_t bytes)
             return repeated(u"<p>", u"<", bytes);
         case 3:  // quoted values that swallow the tags after them
             return repeated(u"<p>", u"<a b='", bytes) + u">";
-        default:  // comments that never end
+        case 4:  // comments that never end
             return repeated(u"<p>", u"<!-- <a> ", bytes);
+        case 5:  // "<" again and again, each name running to one far ">"
+            return repeated(u"<p>", u"<", bytes) + u">";
+        default:  // tags whose one name runs to a ">" they all share
+            return repeated(u"<p>", u"<a x", bytes) + u">";
     }
 }
 
-const char* const hostileNames[] = {"NoGreaterAfterFirstTag", "NoEqualsAfterValuelessAttributes",
-                                    "LessThanWithoutSpaceOrGreater", "QuotesSwallowingTags",
-                                    "CommentsWithoutEnd"};
+const char* const hostileNames[] = {"NoGreaterAfterFirstTag",
+                                    "NoEqualsAfterValuelessAttributes",
+                                    "LessThanWithoutSpaceOrGreater",
+                                    "QuotesSwallowingTags",
+                                    "CommentsWithoutEnd",
+                                    "LessThanRunBeforeOneGreater",
+                                    "TagsSharingOneFarGreater"};
 
 void buildAndWalkHostile(benchmark::State& state, int kind, bool everyTag)
 {
@@ -181,7 +190,7 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(("WalkReadingSrc/" + name).c_str(), walkChart, file)
             ->Unit(benchmark::kMillisecond);
     }
-    for (int kind = 0; kind < 5; ++kind) {
+    for (int kind = 0; kind < static_cast<int>(std::size(hostileNames)); ++kind) {
         for (const bool everyTag : {false, true}) {
             const std::string name = std::string("Hostile/") + hostileNames[kind] +
                                      (everyTag ? "/SrcOfEveryTag" : "/SrcOfImg");

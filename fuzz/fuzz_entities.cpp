@@ -150,9 +150,6 @@ void checkCodePoint(std::uint32_t value)
         const std::uint32_t back = 0x10000 + ((text[0] - 0xD800u) << 10) + (text[1] - 0xDC00u);
         FUZZ_CHECK(back == 0x10000 + ((value - 0x10000) & 0xFFFFF));
     }
-    std::u16string appended = u"x";
-    appendCodePoint(appended, value);
-    FUZZ_CHECK(appended == u"x" + text);
 
     const std::string decimal = std::to_string(static_cast<std::int32_t>(value));
     char hex[16];

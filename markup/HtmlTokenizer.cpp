@@ -111,8 +111,8 @@ private:
 };
 
 template <class Unit>
-typename UnitWalker<Unit>::Step UnitWalker<Unit>::findNextTag(std::size_t from,
-                                                              std::size_t& at) const
+[[gnu::always_inline]] inline typename UnitWalker<Unit>::Step UnitWalker<Unit>::findNextTag(
+    std::size_t from, std::size_t& at) const
 {
     for (;;) {
         at = m_text.find(u'<', from == npos ? 0 : from + 1);

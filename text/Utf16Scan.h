@@ -35,7 +35,13 @@ struct UnitList {
     bool contains(Unit unit) const
     {
         const char16_t value = widened(unit);
-        return std::find(wanted, wanted + N, value) != wanted + N;
+#pragma GCC unroll 8
+        for (std::size_t k = 0; k < N; ++k) {
+            if (value == wanted[k]) {
+                return true;
+            }
+        }
+        return false;
     }
     char16_t wanted[N];
 };

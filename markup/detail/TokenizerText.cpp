@@ -181,20 +181,14 @@ void TokenizerText<Unit>::assignLowered(std::size_t begin, std::size_t end,
     out.resize(std::min(end - begin, longestName + 1));
     bool lastOrdinary = begin > 0 && !isSpace(begin - 1);
     std::size_t written = 0;
-    for (std::size_t i = begin; i < end; ++i) {
+    const auto put = [this, &out, &written, &lastOrdinary](std::size_t i) {
         char16_t unit = raw(i);
-        const bool whitespace = isTokenizerWhitespace(unit);
-        if (whitespace && !lastOrdinary) {
-            continue;
-        }
-        if (written == longestName) {
-            out[written++] = cutNameMark;
-            break;
-        }
-        if (whitespace) {
-            out[written++] = u' ';
-            lastOrdinary = false;
-            continue;
+        if (isTokenizerWhitespace(unit)) {
+            if (lastOrdinary) {
+                out[written++] = u' ';
+                lastOrdinary = false;
+            }
+            return;
         }
         lastOrdinary = true;
         if constexpr (sizeof(Unit) == 1) {
@@ -203,6 +197,18 @@ void TokenizerText<Unit>::assignLowered(std::size_t begin, std::size_t end,
             }
         }
         out[written++] = unit >= u'A' && unit <= u'Z' ? char16_t(unit + 32) : unit;
+    };
+    // The first longestName units cannot make the name too long.
+    std::size_t i = begin;
+    for (const std::size_t sure = std::min(end, begin + longestName); i < sure; ++i) {
+        put(i);
+    }
+    for (; i < end; ++i) {
+        if (written == longestName && (!isTokenizerWhitespace(raw(i)) || lastOrdinary)) {
+            out[written++] = cutNameMark;
+            break;
+        }
+        put(i);
     }
     out.resize(written);
 }

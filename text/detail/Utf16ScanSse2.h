@@ -99,13 +99,12 @@ inline std::size_t findMatching(const Unit* text, std::size_t from, std::size_t 
         if constexpr (fetchAhead) {
             _mm_prefetch(reinterpret_cast<const char*>(text + i) + 4096, _MM_HINT_T0);
         }
-        const __m128i parts[4] = {set.match(sse2_scan::load(text + i)),
-                                  set.match(sse2_scan::load(text + i + lanes)),
-                                  set.match(sse2_scan::load(text + i + 2 * lanes)),
-                                  set.match(sse2_scan::load(text + i + 3 * lanes))};
-        const __m128i any =
-            _mm_or_si128(_mm_or_si128(parts[0], parts[1]), _mm_or_si128(parts[2], parts[3]));
-        if (sse2_scan::marks(any) != 0) {
+        const __m128i m0 = set.match(sse2_scan::load(text + i));
+        const __m128i m1 = set.match(sse2_scan::load(text + i + lanes));
+        const __m128i m2 = set.match(sse2_scan::load(text + i + 2 * lanes));
+        const __m128i m3 = set.match(sse2_scan::load(text + i + 3 * lanes));
+        if (sse2_scan::marks(_mm_or_si128(_mm_or_si128(m0, m1), _mm_or_si128(m2, m3))) != 0) {
+            const __m128i parts[4] = {m0, m1, m2, m3};
             for (std::size_t k = 0; k < 4; ++k) {
                 if (const unsigned mask = sse2_scan::marks(parts[k]); mask != 0) {
                     return i + k * lanes + first(mask);
@@ -144,6 +143,18 @@ inline std::size_t findLastUnit(const Unit* units, std::size_t from, std::size_t
     constexpr std::size_t lanes = 16 / sizeof(Unit);
     const __m128i wanted = sse2_scan::splat<Unit>(c);
     std::size_t i = end;
+    // Four vectors per round while none of them holds a hit.
+    while (i >= from + 4 * lanes) {
+        const __m128i any = _mm_or_si128(
+            _mm_or_si128(sse2_scan::equal<Unit>(sse2_scan::load(units + i - lanes), wanted),
+                         sse2_scan::equal<Unit>(sse2_scan::load(units + i - 2 * lanes), wanted)),
+            _mm_or_si128(sse2_scan::equal<Unit>(sse2_scan::load(units + i - 3 * lanes), wanted),
+                         sse2_scan::equal<Unit>(sse2_scan::load(units + i - 4 * lanes), wanted)));
+        if (sse2_scan::marks(any) != 0) {
+            break;
+        }
+        i -= 4 * lanes;
+    }
     while (i >= from + lanes) {
         const unsigned mask =
             sse2_scan::marks(sse2_scan::equal<Unit>(sse2_scan::load(units + i - lanes), wanted));
