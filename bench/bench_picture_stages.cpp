@@ -99,6 +99,8 @@ int main(int argc, char** argv)
     for (std::size_t i = 0; i < count; ++i) {
         differing += scaled[i].pixels != images[i].pixels;
     }
+    PictureHeader header;
+    const double headers = timed(count, [&](std::size_t i) { readPictureHeader(pngs[i], header); });
     const double inflating = timed(count, [&](std::size_t i) { inflatePngRows(pngs[i], rows); });
     const double scaling =
         timed(count, [&](std::size_t i) { scaled[i] = scalePicture(images[i], size); });
@@ -139,8 +141,10 @@ int main(int argc, char** argv)
     std::printf("%zu pictures to %d px, CPU seconds\n", count, size);
     std::printf("  read %.3f  inflate (libdeflate) %.3f  scale %.3f  encode %.3f  write %.3f\n",
                 reading, inflating, scaling, encoding, writing);
-    std::printf("  decode: stb_image alone %.3f, libdeflate + stb_image %.3f; %zu differ\n",
-                stbDecoding, decoding, differing);
+    std::printf(
+        "  decode: stb_image alone %.3f, libdeflate + stb_image %.3f (header %.3f); "
+        "%zu differ\n",
+        stbDecoding, decoding, headers, differing);
     std::printf("  floor %.3f, whole conversion %.3f: %.2fx the floor\n", floor, whole,
                 whole / floor);
     return differing == 0 ? 0 : 1;

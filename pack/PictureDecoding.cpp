@@ -72,6 +72,9 @@ PictureFailure decodeWithStb(std::span<const std::uint8_t> bytes, RgbaImage& ima
     if (detectPictureFormat(bytes) == PictureFormat::Png) {
         // The image data inflated by libdeflate first; what that does not
         // take, stb_image reads as it came.
+        if (decodeRgbaPng(bytes, image)) {
+            return PictureFailure::None;
+        }
         thread_local std::vector<std::uint8_t> stored;
         const bool inflated = inflatePng(bytes, stored);
         const PictureFailure failure =

@@ -1,6 +1,7 @@
 #include "pack/PngInflate.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -14,6 +15,9 @@ namespace {
 
 constexpr std::size_t SignatureLength = 8;
 constexpr std::size_t StoredBlock = 65535;
+constexpr std::uint32_t MaxSide = 1 << 24;
+// The inflated rows of a chat-sized picture are kept from picture to picture.
+constexpr std::size_t KeptRowsCapacity = std::size_t(1) << 20;
 
 std::uint32_t bigEndian(const std::uint8_t* bytes)
 {
@@ -69,7 +73,13 @@ std::size_t rowBytes(std::uint32_t width, std::uint8_t depth, std::uint8_t colou
 struct ImageData {
     // The chunks from the signature to the first IDAT.
     std::size_t headEnd = 0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
     std::size_t rowsSize = 0;
+    // 8-bit RGBA with nothing before the image data that stb_image would
+    // read: only ancillary chunks, no transparency chunk (which stb_image
+    // refuses beside alpha).
+    bool plainRgba = false;
     std::vector<std::uint8_t> compressed;
 };
 
@@ -94,8 +104,14 @@ bool findImageData(std::span<const std::uint8_t> png, ImageData& data)
             if (type != "IHDR" || length != 13 || body[12] != 0) {
                 return false;
             }
-            const std::uint32_t height = bigEndian(body + 4);
-            data.rowsSize = rowBytes(bigEndian(body), body[8], body[9]) * height;
+            data.width = bigEndian(body);
+            data.height = bigEndian(body + 4);
+            // stb_image's own limit; any picture over the budget is refused before.
+            if (data.width > MaxSide || data.height > MaxSide || body[10] != 0 || body[11] != 0) {
+                return false;
+            }
+            data.rowsSize = rowBytes(data.width, body[8], body[9]) * data.height;
+            data.plainRgba = body[8] == 8 && body[9] == 6;
             if (data.rowsSize == 0) {
                 return false;
             }
@@ -104,10 +120,13 @@ bool findImageData(std::span<const std::uint8_t> png, ImageData& data)
                 data.headEnd = at;
             }
             data.compressed.insert(data.compressed.end(), body, body + length);
-        } else if (data.headEnd != 0 && !data.compressed.empty() && type != "IEND") {
+        } else if (data.headEnd != 0 && type != "IEND") {
             // stb_image reads only what comes before the image data; later
             // chunks would be lost.
             return false;
+        } else if (type != "IEND") {
+            const bool ancillary = (body[-4] & 0x20) != 0;
+            data.plainRgba = data.plainRgba && ancillary && type != "tRNS";
         }
         ended = type == "IEND";
         at += 12 + std::size_t(length);
@@ -122,7 +141,98 @@ bool inflateRows(const ImageData& data, std::uint8_t* rows)
                                       nullptr) == LIBDEFLATE_SUCCESS;
 }
 
+std::uint8_t paeth(int left, int up, int upLeft)
+{
+    const int estimate = left + up - upLeft;
+    const int toLeft = std::abs(estimate - left);
+    const int toUp = std::abs(estimate - up);
+    const int toUpLeft = std::abs(estimate - upLeft);
+    if (toLeft <= toUp && toLeft <= toUpLeft) {
+        return static_cast<std::uint8_t>(left);
+    }
+    return static_cast<std::uint8_t>(toUp <= toUpLeft ? up : upLeft);
+}
+
+// Undoes the row filters of 8-bit RGBA rows into `pixels`; false for an
+// unknown filter type. One loop per filter type: the bytes of a row depend
+// on those before them, so only the type's choice can leave the loop.
+bool unfilterRgba(const std::uint8_t* rows, std::uint32_t width, std::uint32_t height,
+                  std::uint8_t* pixels)
+{
+    const std::size_t stride = std::size_t(width) * 4;
+    // The row above the first is all zero.
+    thread_local std::vector<std::uint8_t> zeros;
+    zeros.assign(stride, 0);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        const std::uint8_t* in = rows + y * (stride + 1);
+        const std::uint8_t filter = *in++;
+        std::uint8_t* out = pixels + y * stride;
+        const std::uint8_t* up = y > 0 ? out - stride : zeros.data();
+        switch (filter) {
+            case 0:
+                std::memcpy(out, in, stride);
+                break;
+            case 1:
+                std::memcpy(out, in, 4);
+                for (std::size_t i = 4; i < stride; ++i) {
+                    out[i] = std::uint8_t(in[i] + out[i - 4]);
+                }
+                break;
+            case 2:
+                for (std::size_t i = 0; i < stride; ++i) {
+                    out[i] = std::uint8_t(in[i] + up[i]);
+                }
+                break;
+            case 3:
+                for (std::size_t i = 0; i < 4; ++i) {
+                    out[i] = std::uint8_t(in[i] + up[i] / 2);
+                }
+                for (std::size_t i = 4; i < stride; ++i) {
+                    out[i] = std::uint8_t(in[i] + (out[i - 4] + up[i]) / 2);
+                }
+                break;
+            case 4:
+                for (std::size_t i = 0; i < 4; ++i) {
+                    out[i] = std::uint8_t(in[i] + up[i]);
+                }
+                for (std::size_t i = 4; i < stride; ++i) {
+                    out[i] = std::uint8_t(in[i] + paeth(out[i - 4], up[i], up[i - 4]));
+                }
+                break;
+            default:
+                return false;
+        }
+    }
+    if (zeros.capacity() > KeptRowsCapacity) {
+        zeros = {};
+    }
+    return true;
+}
+
 }  // namespace
+
+bool decodeRgbaPng(std::span<const std::uint8_t> png, RgbaImage& image)
+{
+    ImageData data;
+    if (!findImageData(png, data) || !data.plainRgba || data.width == 0 || data.height == 0) {
+        return false;
+    }
+    thread_local std::vector<std::uint8_t> rows;
+    rows.resize(data.rowsSize);
+    std::vector<std::uint8_t> pixels(std::size_t(data.width) * data.height * 4);
+    const bool decoded = inflateRows(data, rows.data()) &&
+                         unfilterRgba(rows.data(), data.width, data.height, pixels.data());
+    if (rows.capacity() > KeptRowsCapacity) {
+        rows = {};
+    }
+    if (!decoded) {
+        return false;
+    }
+    image.width = static_cast<int>(data.width);
+    image.height = static_cast<int>(data.height);
+    image.pixels = std::move(pixels);
+    return true;
+}
 
 bool inflatePngRows(std::span<const std::uint8_t> png, std::vector<std::uint8_t>& rows)
 {

@@ -1,14 +1,23 @@
 // PNG image data inflated with libdeflate, which is several times faster than
-// stb_image's own inflater, and handed back to stb_image stored (not
-// compressed), so that stb_image still reads the chunks, checks the header
-// and undoes the row filters.
+// stb_image's own inflater. The common case, 8-bit RGBA, is decoded here
+// whole; any other PNG is handed back to stb_image with its image data
+// stored (not compressed), so that stb_image reads it as it reads the
+// original. Either way the pixels are exactly stb_image's (the picture fuzz
+// target and bench_picture_stages compare them).
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "pack/PictureConversion.h"
+
 namespace pictorel {
+
+// The pixels of an 8-bit RGBA PNG, not interlaced, with only ancillary
+// chunks besides the header and image data. False for any other PNG and for
+// broken image data; `image` is then untouched.
+bool decodeRgbaPng(std::span<const std::uint8_t> png, RgbaImage& image);
 
 // The PNG with its image data inflated: the same chunks up to the first
 // IDAT, one IDAT holding the inflated rows in stored deflate blocks, then
