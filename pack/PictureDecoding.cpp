@@ -1,16 +1,15 @@
 // Reading a picture's header against the pixel budget, and decoding its
 // first frame: WebP with libwebp, everything else with stb_image.
 #include <climits>
-#include <cstring>
 #include <memory>
 #include <new>
 
-#include <stb_image.h>
 #include <webp/decode.h>
 #include <webp/demux.h>
 
 #include "pack/PictureConversion.h"
 #include "pack/PngInflate.h"
+#include "pack/StbImage.h"
 
 namespace pictorel {
 
@@ -93,13 +92,10 @@ PictureFailure decodeWithStbAlone(std::span<const std::uint8_t> bytes, RgbaImage
 {
     int width = 0;
     int height = 0;
-    int channels = 0;
-    const std::unique_ptr<stbi_uc, decltype(&stbi_image_free)> pixels(
-        stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height,
-                              &channels, 4),
-        &stbi_image_free);
+    bool outOfMemory = false;
+    const stb::Pixels pixels = stb::loadRgba(bytes, width, height, outOfMemory);
     if (!pixels) {
-        if (std::strcmp(stbi_failure_reason(), "outofmem") == 0) {
+        if (outOfMemory) {
             throw std::bad_alloc();
         }
         return PictureFailure::Undecodable;
@@ -136,13 +132,10 @@ PictureFailure readPictureHeader(std::span<const std::uint8_t> bytes, PictureHea
     } else {
         // A GIF's logical screen, which stb decodes every frame onto; a frame
         // reaching beyond it is refused as broken.
-        const auto* data = bytes.data();
-        const int length = static_cast<int>(bytes.size());
-        int channels = 0;
-        if (!stbi_info_from_memory(data, length, &header.width, &header.height, &channels)) {
+        if (!stb::info(bytes, header.width, header.height)) {
             return PictureFailure::Undecodable;
         }
-        if (header.format == PictureFormat::Png && stbi_is_16_bit_from_memory(data, length)) {
+        if (header.format == PictureFormat::Png && stb::is16Bit(bytes)) {
             header.bitDepth = 16;
         }
     }
