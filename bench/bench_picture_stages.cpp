@@ -2,13 +2,15 @@
 // CPU seconds over every picture, and their floor: inflating the image data
 // with libdeflate, scaling, writing the PNG and the file. The whole
 // conversion of the same pictures is timed beside it, with its ratio to the
-// floor. Every picture is also decoded both ways, libdeflate then stb_image
-// and stb_image alone, and the pixels compared.
+// floor; each the fastest of five rounds. Every picture is also decoded
+// both ways, through libdeflate and by stb_image alone, and the pixels
+// compared.
 //
 //   bench_picture_stages IN OUT [SIZE]
 #include <libdeflate.h>
 #include <stb_image.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -34,14 +36,22 @@ double cpuSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
-// The CPU seconds of `stage` run once per picture.
+// Rounds of every timing; the fastest counts, the others having been
+// slowed down by whatever else ran on the machine.
+constexpr int Rounds = 5;
+
+// The CPU seconds of `stage` run once per picture, the fastest of Rounds.
 double timed(std::size_t count, const std::function<void(std::size_t)>& stage)
 {
-    const double start = cpuSeconds();
-    for (std::size_t i = 0; i < count; ++i) {
-        stage(i);
+    double best = 1e300;
+    for (int round = 0; round < Rounds; ++round) {
+        const double start = cpuSeconds();
+        for (std::size_t i = 0; i < count; ++i) {
+            stage(i);
+        }
+        best = std::min(best, cpuSeconds() - start);
     }
-    return cpuSeconds() - start;
+    return best;
 }
 
 Bytes readBytes(const fs::path& file)
@@ -115,7 +125,7 @@ int main(int argc, char** argv)
     // The PNG writer's trade-off: every scaled picture's rows (unfiltered,
     // as chat-sized pictures are written) at each libdeflate level.
     std::printf("libdeflate level: CPU seconds, KiB of image data\n");
-    for (int level = 1; level <= 12; ++level) {
+    for (int level = 1; level <= 9; ++level) {
         libdeflate_compressor* compressor = libdeflate_alloc_compressor(level);
         std::size_t total = 0;
         Bytes raw;
@@ -134,7 +144,7 @@ int main(int argc, char** argv)
                                               packed.size());
         });
         libdeflate_free_compressor(compressor);
-        std::printf("  %2d: %.3f s %8.1f KiB\n", level, seconds, total / 1024.0);
+        std::printf("  %2d: %.3f s %8.1f KiB\n", level, seconds, total / 1024.0 / Rounds);
     }
 
     const double floor = reading + inflating + scaling + encoding + writing;

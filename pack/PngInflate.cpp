@@ -141,16 +141,31 @@ bool inflateRows(const ImageData& data, std::uint8_t* rows)
                                       nullptr) == LIBDEFLATE_SUCCESS;
 }
 
-std::uint8_t paeth(int left, int up, int upLeft)
+// One pixel's four samples, widened so that sums and differences fit.
+using Int4 = std::int32_t __attribute__((vector_size(16)));
+
+Int4 load(const std::uint8_t* bytes) { return Int4{bytes[0], bytes[1], bytes[2], bytes[3]}; }
+
+void store(std::uint8_t* bytes, Int4 value)
 {
-    const int estimate = left + up - upLeft;
-    const int toLeft = std::abs(estimate - left);
-    const int toUp = std::abs(estimate - up);
-    const int toUpLeft = std::abs(estimate - upLeft);
-    if (toLeft <= toUp && toLeft <= toUpLeft) {
-        return static_cast<std::uint8_t>(left);
+    for (int i = 0; i < 4; ++i) {
+        bytes[i] = static_cast<std::uint8_t>(value[i]);
     }
-    return static_cast<std::uint8_t>(toUp <= toUpLeft ? up : upLeft);
+}
+
+// The Paeth predictor for four samples at once: of left, up and upper left
+// the one nearest to left + up - upper left, in that order on a tie.
+Int4 paeth(Int4 left, Int4 up, Int4 upLeft)
+{
+    const Int4 toUpLeftFromUp = up - upLeft;
+    const Int4 toUpLeftFromLeft = left - upLeft;
+    const Int4 toLeft = toUpLeftFromUp < 0 ? -toUpLeftFromUp : toUpLeftFromUp;
+    const Int4 toUp = toUpLeftFromLeft < 0 ? -toUpLeftFromLeft : toUpLeftFromLeft;
+    const Int4 sum = toUpLeftFromUp + toUpLeftFromLeft;
+    const Int4 toUpLeft = sum < 0 ? -sum : sum;
+    const Int4 takeLeft = toLeft <= toUp && toLeft <= toUpLeft;
+    const Int4 takeUp = toUp <= toUpLeft;
+    return takeLeft ? left : (takeUp ? up : upLeft);
 }
 
 // Undoes the row filters of 8-bit RGBA rows into `pixels`; false for an
@@ -183,22 +198,25 @@ bool unfilterRgba(const std::uint8_t* rows, std::uint32_t width, std::uint32_t h
                     out[i] = std::uint8_t(in[i] + up[i]);
                 }
                 break;
-            case 3:
-                for (std::size_t i = 0; i < 4; ++i) {
-                    out[i] = std::uint8_t(in[i] + up[i] / 2);
-                }
-                for (std::size_t i = 4; i < stride; ++i) {
-                    out[i] = std::uint8_t(in[i] + (out[i - 4] + up[i]) / 2);
-                }
-                break;
-            case 4:
-                for (std::size_t i = 0; i < 4; ++i) {
-                    out[i] = std::uint8_t(in[i] + up[i]);
-                }
-                for (std::size_t i = 4; i < stride; ++i) {
-                    out[i] = std::uint8_t(in[i] + paeth(out[i - 4], up[i], up[i - 4]));
+            case 3: {
+                Int4 left{0, 0, 0, 0};
+                for (std::size_t i = 0; i < stride; i += 4) {
+                    left = (load(in + i) + ((left + load(up + i)) >> 1)) & 0xFF;
+                    store(out + i, left);
                 }
                 break;
+            }
+            case 4: {
+                Int4 left{0, 0, 0, 0};
+                Int4 upLeft{0, 0, 0, 0};
+                for (std::size_t i = 0; i < stride; i += 4) {
+                    const Int4 above = load(up + i);
+                    left = (load(in + i) + paeth(left, above, upLeft)) & 0xFF;
+                    upLeft = above;
+                    store(out + i, left);
+                }
+                break;
+            }
             default:
                 return false;
         }
