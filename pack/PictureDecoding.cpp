@@ -1,5 +1,6 @@
 // Reading a picture's header against the pixel budget, and decoding its
 // first frame: WebP with libwebp, everything else with stb_image.
+#include <algorithm>
 #include <climits>
 #include <memory>
 #include <new>
@@ -22,6 +23,37 @@ bool withinBudget(const PictureHeader& header)
 {
     return header.width > 0 && header.height > 0 && header.width <= MaxDecodedSide &&
            header.height <= MaxDecodedSide && header.decodedPixels() <= MaxDecodedPixels;
+}
+
+// Whether every Huffman table a JPEG defines holds at most the 256 codes
+// there are room for. stb_image does not check this and writes beyond its
+// tables. Every FF C4 (a DHT marker, after any fill bytes) is checked, also
+// one that stands inside other data: entropy-coded data never holds one,
+// and a false find only refuses a picture that is odd anyway.
+bool jpegHuffmanTablesFit(std::span<const std::uint8_t> bytes)
+{
+    constexpr std::size_t MaxCodes = 256;
+    for (std::size_t at = 0; at + 4 <= bytes.size(); ++at) {
+        if (bytes[at] != 0xFF || bytes[at + 1] != 0xC4) {
+            continue;
+        }
+        // Each table: its class and number, 16 counts, then its codes. As
+        // stb_image does, tables are read while the segment's length is not
+        // used up, past its end if they say so; nothing lies past the bytes.
+        std::int64_t left = (std::int64_t(bytes[at + 2]) << 8 | bytes[at + 3]) - 2;
+        for (std::size_t table = at + 4; left > 0;) {
+            std::size_t codes = 0;
+            for (std::size_t i = table + 1; i <= table + 16 && i < bytes.size(); ++i) {
+                codes += bytes[i];
+            }
+            if (codes > MaxCodes) {
+                return false;
+            }
+            table += 17 + codes;
+            left -= std::int64_t(17 + codes);
+        }
+    }
+    return true;
 }
 
 void assignPixels(RgbaImage& image, int width, int height, const std::uint8_t* pixels)
@@ -130,6 +162,9 @@ PictureFailure readPictureHeader(std::span<const std::uint8_t> bytes, PictureHea
         header.width = features.width;
         header.height = features.height;
     } else {
+        if (header.format == PictureFormat::Jpeg && !jpegHuffmanTablesFit(bytes)) {
+            return PictureFailure::Undecodable;
+        }
         // A GIF's logical screen, which stb decodes every frame onto; a frame
         // reaching beyond it is refused as broken.
         if (!stb::info(bytes, header.width, header.height)) {
