@@ -100,24 +100,28 @@ PictureFailure decodeWithStbAlone(std::span<const std::uint8_t> bytes, RgbaImage
 // PNG, GIF (first frame) and JPEG.
 PictureFailure decodeWithStb(std::span<const std::uint8_t> bytes, RgbaImage& image)
 {
-    if (detectPictureFormat(bytes) == PictureFormat::Png) {
-        // The image data inflated by libdeflate first; what that does not
-        // take, stb_image reads as it came.
-        if (decodeRgbaPng(bytes, image)) {
-            return PictureFailure::None;
-        }
-        thread_local std::vector<std::uint8_t> stored;
-        const bool inflated = inflatePng(bytes, stored);
-        const PictureFailure failure =
-            inflated ? decodeWithStbAlone(stored, image) : PictureFailure::Undecodable;
-        if (stored.capacity() > KeptStoredCapacity) {
-            stored = {};
-        }
-        if (failure == PictureFailure::None) {
-            return failure;
+    if (detectPictureFormat(bytes) != PictureFormat::Png) {
+        return decodeWithStbAlone(bytes, image);
+    }
+    if (decodeRgbaPng(bytes, image)) {
+        return PictureFailure::None;
+    }
+    thread_local std::vector<std::uint8_t> padded;
+    thread_local std::vector<std::uint8_t> stored;
+    const std::span<const std::uint8_t> png = padPalette(bytes, padded) ? padded : bytes;
+    // The image data inflated by libdeflate first; what that does not take,
+    // stb_image reads as it came.
+    PictureFailure failure =
+        inflatePng(png, stored) ? decodeWithStbAlone(stored, image) : PictureFailure::Undecodable;
+    if (failure != PictureFailure::None) {
+        failure = decodeWithStbAlone(png, image);
+    }
+    for (std::vector<std::uint8_t>* buffer : {&padded, &stored}) {
+        if (buffer->capacity() > KeptStoredCapacity) {
+            *buffer = {};
         }
     }
-    return decodeWithStbAlone(bytes, image);
+    return failure;
 }
 
 PictureFailure decodeWithStbAlone(std::span<const std::uint8_t> bytes, RgbaImage& image)

@@ -229,6 +229,41 @@ bool unfilterRgba(const std::uint8_t* rows, std::uint32_t width, std::uint32_t h
 
 }  // namespace
 
+bool padPalette(std::span<const std::uint8_t> png, std::vector<std::uint8_t>& padded)
+{
+    constexpr std::size_t FullPalette = 256 * 3;
+    // The colour type in the header, which must come first.
+    if (png.size() < 33 || png[25] != 3) {
+        return false;
+    }
+    padded.assign(png.begin(), png.begin() + SignatureLength);
+    std::size_t entries = 0;
+    std::size_t at = SignatureLength;
+    while (at + 12 <= png.size()) {
+        const std::uint32_t length = bigEndian(&png[at]);
+        const std::string_view type(reinterpret_cast<const char*>(&png[at + 4]), 4);
+        if (length > png.size() - at - 12 || type == "IEND") {
+            break;
+        }
+        if (type == "PLTE" && length % 3 == 0 && length < FullPalette) {
+            entries = length / 3;
+            const std::size_t chunk = padded.size();
+            appendBigEndian(padded, FullPalette);
+            padded.insert(padded.end(), &png[at + 4], &png[at + 8 + length]);
+            padded.resize(chunk + 8 + FullPalette, 0);
+            appendBigEndian(padded, libdeflate_crc32(0, &padded[chunk + 4], 4 + FullPalette));
+        } else if (type == "tRNS" && length > entries) {
+            // Refused as broken either way; as it came, stb_image says so.
+            return false;
+        } else {
+            padded.insert(padded.end(), &png[at], &png[at + 12 + length]);
+        }
+        at += 12 + std::size_t(length);
+    }
+    padded.insert(padded.end(), png.begin() + std::ptrdiff_t(at), png.end());
+    return true;
+}
+
 bool decodeRgbaPng(std::span<const std::uint8_t> png, RgbaImage& image)
 {
     ImageData data;

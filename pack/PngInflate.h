@@ -26,6 +26,13 @@ bool decodeRgbaPng(std::span<const std::uint8_t> png, RgbaImage& image);
 // announces); the caller then reads the original bytes as they are.
 bool inflatePng(std::span<const std::uint8_t> png, std::vector<std::uint8_t>& stored);
 
+// A palette PNG with its palette (PLTE) filled up to 256 entries of opaque
+// black: stb_image reads a picture's indices beyond its palette from memory
+// it never set. False, with `padded` not to be used, for a PNG of another
+// colour type or one whose transparency chunk is longer than its palette
+// (which stb_image refuses anyway).
+bool padPalette(std::span<const std::uint8_t> png, std::vector<std::uint8_t>& padded);
+
 // The image data of the PNG inflated alone into `rows`; false as above.
 bool inflatePngRows(std::span<const std::uint8_t> png, std::vector<std::uint8_t>& rows);
 
