@@ -40,11 +40,15 @@ double cpuSeconds()
 // slowed down by whatever else ran on the machine.
 constexpr int Rounds = 5;
 
-// The CPU seconds of `stage` run once per picture, the fastest of Rounds.
-double timed(std::size_t count, const std::function<void(std::size_t)>& stage)
+// The CPU seconds of `stage` run once per picture, the fastest of Rounds;
+// `prepare` runs untimed before each round.
+double timed(
+    std::size_t count, const std::function<void(std::size_t)>& stage,
+    const std::function<void()>& prepare = [] {})
 {
     double best = 1e300;
     for (int round = 0; round < Rounds; ++round) {
+        prepare();
         const double start = cpuSeconds();
         for (std::size_t i = 0; i < count; ++i) {
             stage(i);
@@ -115,12 +119,21 @@ int main(int argc, char** argv)
     const double scaling =
         timed(count, [&](std::size_t i) { scaled[i] = scalePicture(images[i], size); });
     const double encoding = timed(count, [&](std::size_t i) { encodePng(scaled[i], written[i]); });
-    const double writing =
-        timed(count, [&](std::size_t i) { writeBytes(out / files[i].filename(), written[i]); });
-    const double whole = timed(count, [&](std::size_t i) {
-        const Bytes bytes = readBytes(files[i]);
-        writeBytes(out / files[i].filename(), convertPicture(bytes, {size, true}).bytes);
-    });
+    // Files are written new into an empty folder each round: replacing
+    // files still being written back to disk waits for the disk.
+    const auto emptyOut = [&] {
+        fs::remove_all(out);
+        fs::create_directories(out);
+    };
+    const double writing = timed(
+        count, [&](std::size_t i) { writeBytes(out / files[i].filename(), written[i]); }, emptyOut);
+    const double whole = timed(
+        count,
+        [&](std::size_t i) {
+            const Bytes bytes = readBytes(files[i]);
+            writeBytes(out / files[i].filename(), convertPicture(bytes, {size, true}).bytes);
+        },
+        emptyOut);
 
     // The PNG writer's trade-off: every scaled picture's rows (unfiltered,
     // as chat-sized pictures are written) at each libdeflate level.
