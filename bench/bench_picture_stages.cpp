@@ -2,13 +2,15 @@
 // CPU seconds over every picture, and their floor: inflating the image data
 // with libdeflate, scaling, writing the PNG and the file. The whole
 // conversion of the same pictures is timed beside it, with its ratio to the
-// floor. Every picture is also decoded both ways, libdeflate then stb_image
-// and stb_image alone, and the pixels compared.
+// floor; each the fastest of five rounds. Every picture is also decoded
+// both ways, through libdeflate and by stb_image alone, and the pixels
+// compared.
 //
 //   bench_picture_stages IN OUT [SIZE]
 #include <libdeflate.h>
 #include <stb_image.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -34,14 +36,26 @@ double cpuSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
-// The CPU seconds of `stage` run once per picture.
-double timed(std::size_t count, const std::function<void(std::size_t)>& stage)
+// Rounds of every timing; the fastest counts, the others having been
+// slowed down by whatever else ran on the machine.
+constexpr int Rounds = 5;
+
+// The CPU seconds of `stage` run once per picture, the fastest of Rounds;
+// `prepare` runs untimed before each round.
+double timed(
+    std::size_t count, const std::function<void(std::size_t)>& stage,
+    const std::function<void()>& prepare = [] {})
 {
-    const double start = cpuSeconds();
-    for (std::size_t i = 0; i < count; ++i) {
-        stage(i);
+    double best = 1e300;
+    for (int round = 0; round < Rounds; ++round) {
+        prepare();
+        const double start = cpuSeconds();
+        for (std::size_t i = 0; i < count; ++i) {
+            stage(i);
+        }
+        best = std::min(best, cpuSeconds() - start);
     }
-    return cpuSeconds() - start;
+    return best;
 }
 
 Bytes readBytes(const fs::path& file)
@@ -99,21 +113,32 @@ int main(int argc, char** argv)
     for (std::size_t i = 0; i < count; ++i) {
         differing += scaled[i].pixels != images[i].pixels;
     }
+    PictureHeader header;
+    const double headers = timed(count, [&](std::size_t i) { readPictureHeader(pngs[i], header); });
     const double inflating = timed(count, [&](std::size_t i) { inflatePngRows(pngs[i], rows); });
     const double scaling =
         timed(count, [&](std::size_t i) { scaled[i] = scalePicture(images[i], size); });
     const double encoding = timed(count, [&](std::size_t i) { encodePng(scaled[i], written[i]); });
-    const double writing =
-        timed(count, [&](std::size_t i) { writeBytes(out / files[i].filename(), written[i]); });
-    const double whole = timed(count, [&](std::size_t i) {
-        const Bytes bytes = readBytes(files[i]);
-        writeBytes(out / files[i].filename(), convertPicture(bytes, {size, true}).bytes);
-    });
+    // Files are written new into an empty folder each round: replacing
+    // files still being written back to disk waits for the disk.
+    const auto emptyOut = [&] {
+        fs::remove_all(out);
+        fs::create_directories(out);
+    };
+    const double writing = timed(
+        count, [&](std::size_t i) { writeBytes(out / files[i].filename(), written[i]); }, emptyOut);
+    const double whole = timed(
+        count,
+        [&](std::size_t i) {
+            const Bytes bytes = readBytes(files[i]);
+            writeBytes(out / files[i].filename(), convertPicture(bytes, {size, true}).bytes);
+        },
+        emptyOut);
 
     // The PNG writer's trade-off: every scaled picture's rows (unfiltered,
     // as chat-sized pictures are written) at each libdeflate level.
     std::printf("libdeflate level: CPU seconds, KiB of image data\n");
-    for (int level = 1; level <= 12; ++level) {
+    for (int level = 1; level <= 9; ++level) {
         libdeflate_compressor* compressor = libdeflate_alloc_compressor(level);
         std::size_t total = 0;
         Bytes raw;
@@ -132,15 +157,17 @@ int main(int argc, char** argv)
                                               packed.size());
         });
         libdeflate_free_compressor(compressor);
-        std::printf("  %2d: %.3f s %8.1f KiB\n", level, seconds, total / 1024.0);
+        std::printf("  %2d: %.3f s %8.1f KiB\n", level, seconds, total / 1024.0 / Rounds);
     }
 
     const double floor = reading + inflating + scaling + encoding + writing;
     std::printf("%zu pictures to %d px, CPU seconds\n", count, size);
     std::printf("  read %.3f  inflate (libdeflate) %.3f  scale %.3f  encode %.3f  write %.3f\n",
                 reading, inflating, scaling, encoding, writing);
-    std::printf("  decode: stb_image alone %.3f, libdeflate + stb_image %.3f; %zu differ\n",
-                stbDecoding, decoding, differing);
+    std::printf(
+        "  decode: stb_image alone %.3f, libdeflate + stb_image %.3f (header %.3f); "
+        "%zu differ\n",
+        stbDecoding, decoding, headers, differing);
     std::printf("  floor %.3f, whole conversion %.3f: %.2fx the floor\n", floor, whole,
                 whole / floor);
     return differing == 0 ? 0 : 1;

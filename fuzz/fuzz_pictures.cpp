@@ -14,6 +14,7 @@
 
 #include "fuzz/FuzzSupport.h"
 #include "pack/PictureConversion.h"
+#include "pack/PngInflate.h"
 
 using namespace pictorel;
 
@@ -73,9 +74,12 @@ void checkSameAsStbAlone(const std::vector<std::uint8_t>& bytes)
     int width = 0;
     int height = 0;
     int channels = 0;
+    // A palette is filled up first, so that indices beyond it read black.
+    std::vector<std::uint8_t> padded;
+    const std::vector<std::uint8_t>& png = padPalette(bytes, padded) ? padded : bytes;
     const std::unique_ptr<stbi_uc, decltype(&stbi_image_free)> stb(
-        stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height,
-                              &channels, 4),
+        stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &width, &height, &channels,
+                              4),
         &stbi_image_free);
     FUZZ_CHECK((failure == PictureFailure::None) == (stb != nullptr));
     if (stb) {

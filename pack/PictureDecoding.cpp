@@ -1,16 +1,16 @@
 // Reading a picture's header against the pixel budget, and decoding its
 // first frame: WebP with libwebp, everything else with stb_image.
+#include <algorithm>
 #include <climits>
-#include <cstring>
 #include <memory>
 #include <new>
 
-#include <stb_image.h>
 #include <webp/decode.h>
 #include <webp/demux.h>
 
 #include "pack/PictureConversion.h"
 #include "pack/PngInflate.h"
+#include "pack/StbImage.h"
 
 namespace pictorel {
 
@@ -23,6 +23,37 @@ bool withinBudget(const PictureHeader& header)
 {
     return header.width > 0 && header.height > 0 && header.width <= MaxDecodedSide &&
            header.height <= MaxDecodedSide && header.decodedPixels() <= MaxDecodedPixels;
+}
+
+// Whether every Huffman table a JPEG defines holds at most the 256 codes
+// there are room for. stb_image does not check this and writes beyond its
+// tables. Every FF C4 (a DHT marker, after any fill bytes) is checked, also
+// one that stands inside other data: entropy-coded data never holds one,
+// and a false find only refuses a picture that is odd anyway.
+bool jpegHuffmanTablesFit(std::span<const std::uint8_t> bytes)
+{
+    constexpr std::size_t MaxCodes = 256;
+    for (std::size_t at = 0; at + 4 <= bytes.size(); ++at) {
+        if (bytes[at] != 0xFF || bytes[at + 1] != 0xC4) {
+            continue;
+        }
+        // Each table: its class and number, 16 counts, then its codes. As
+        // stb_image does, tables are read while the segment's length is not
+        // used up, past its end if they say so; nothing lies past the bytes.
+        std::int64_t left = (std::int64_t(bytes[at + 2]) << 8 | bytes[at + 3]) - 2;
+        for (std::size_t table = at + 4; left > 0;) {
+            std::size_t codes = 0;
+            for (std::size_t i = table + 1; i <= table + 16 && i < bytes.size(); ++i) {
+                codes += bytes[i];
+            }
+            if (codes > MaxCodes) {
+                return false;
+            }
+            table += 17 + codes;
+            left -= std::int64_t(17 + codes);
+        }
+    }
+    return true;
 }
 
 void assignPixels(RgbaImage& image, int width, int height, const std::uint8_t* pixels)
@@ -69,34 +100,38 @@ PictureFailure decodeWithStbAlone(std::span<const std::uint8_t> bytes, RgbaImage
 // PNG, GIF (first frame) and JPEG.
 PictureFailure decodeWithStb(std::span<const std::uint8_t> bytes, RgbaImage& image)
 {
-    if (detectPictureFormat(bytes) == PictureFormat::Png) {
-        // The image data inflated by libdeflate first; what that does not
-        // take, stb_image reads as it came.
-        thread_local std::vector<std::uint8_t> stored;
-        const bool inflated = inflatePng(bytes, stored);
-        const PictureFailure failure =
-            inflated ? decodeWithStbAlone(stored, image) : PictureFailure::Undecodable;
-        if (stored.capacity() > KeptStoredCapacity) {
-            stored = {};
-        }
-        if (failure == PictureFailure::None) {
-            return failure;
+    if (detectPictureFormat(bytes) != PictureFormat::Png) {
+        return decodeWithStbAlone(bytes, image);
+    }
+    if (decodeRgbaPng(bytes, image)) {
+        return PictureFailure::None;
+    }
+    thread_local std::vector<std::uint8_t> padded;
+    thread_local std::vector<std::uint8_t> stored;
+    const std::span<const std::uint8_t> png = padPalette(bytes, padded) ? padded : bytes;
+    // The image data inflated by libdeflate first; what that does not take,
+    // stb_image reads as it came.
+    PictureFailure failure =
+        inflatePng(png, stored) ? decodeWithStbAlone(stored, image) : PictureFailure::Undecodable;
+    if (failure != PictureFailure::None) {
+        failure = decodeWithStbAlone(png, image);
+    }
+    for (std::vector<std::uint8_t>* buffer : {&padded, &stored}) {
+        if (buffer->capacity() > KeptStoredCapacity) {
+            *buffer = {};
         }
     }
-    return decodeWithStbAlone(bytes, image);
+    return failure;
 }
 
 PictureFailure decodeWithStbAlone(std::span<const std::uint8_t> bytes, RgbaImage& image)
 {
     int width = 0;
     int height = 0;
-    int channels = 0;
-    const std::unique_ptr<stbi_uc, decltype(&stbi_image_free)> pixels(
-        stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height,
-                              &channels, 4),
-        &stbi_image_free);
+    bool outOfMemory = false;
+    const stb::Pixels pixels = stb::loadRgba(bytes, width, height, outOfMemory);
     if (!pixels) {
-        if (std::strcmp(stbi_failure_reason(), "outofmem") == 0) {
+        if (outOfMemory) {
             throw std::bad_alloc();
         }
         return PictureFailure::Undecodable;
@@ -131,15 +166,15 @@ PictureFailure readPictureHeader(std::span<const std::uint8_t> bytes, PictureHea
         header.width = features.width;
         header.height = features.height;
     } else {
-        // A GIF's logical screen, which stb decodes every frame onto; a frame
-        // reaching beyond it is refused as broken.
-        const auto* data = bytes.data();
-        const int length = static_cast<int>(bytes.size());
-        int channels = 0;
-        if (!stbi_info_from_memory(data, length, &header.width, &header.height, &channels)) {
+        if (header.format == PictureFormat::Jpeg && !jpegHuffmanTablesFit(bytes)) {
             return PictureFailure::Undecodable;
         }
-        if (header.format == PictureFormat::Png && stbi_is_16_bit_from_memory(data, length)) {
+        // A GIF's logical screen, which stb decodes every frame onto; a frame
+        // reaching beyond it is refused as broken.
+        if (!stb::info(bytes, header.width, header.height)) {
+            return PictureFailure::Undecodable;
+        }
+        if (header.format == PictureFormat::Png && stb::is16Bit(bytes)) {
             header.bitDepth = 16;
         }
     }

@@ -1,6 +1,7 @@
 #include "pack/PngInflate.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -14,6 +15,9 @@ namespace {
 
 constexpr std::size_t SignatureLength = 8;
 constexpr std::size_t StoredBlock = 65535;
+constexpr std::uint32_t MaxSide = 1 << 24;
+// The inflated rows of a chat-sized picture are kept from picture to picture.
+constexpr std::size_t KeptRowsCapacity = std::size_t(1) << 20;
 
 std::uint32_t bigEndian(const std::uint8_t* bytes)
 {
@@ -69,7 +73,13 @@ std::size_t rowBytes(std::uint32_t width, std::uint8_t depth, std::uint8_t colou
 struct ImageData {
     // The chunks from the signature to the first IDAT.
     std::size_t headEnd = 0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
     std::size_t rowsSize = 0;
+    // 8-bit RGBA with nothing before the image data that stb_image would
+    // read: only ancillary chunks, no transparency chunk (which stb_image
+    // refuses beside alpha).
+    bool plainRgba = false;
     std::vector<std::uint8_t> compressed;
 };
 
@@ -94,8 +104,14 @@ bool findImageData(std::span<const std::uint8_t> png, ImageData& data)
             if (type != "IHDR" || length != 13 || body[12] != 0) {
                 return false;
             }
-            const std::uint32_t height = bigEndian(body + 4);
-            data.rowsSize = rowBytes(bigEndian(body), body[8], body[9]) * height;
+            data.width = bigEndian(body);
+            data.height = bigEndian(body + 4);
+            // stb_image's own limit; any picture over the budget is refused before.
+            if (data.width > MaxSide || data.height > MaxSide || body[10] != 0 || body[11] != 0) {
+                return false;
+            }
+            data.rowsSize = rowBytes(data.width, body[8], body[9]) * data.height;
+            data.plainRgba = body[8] == 8 && body[9] == 6;
             if (data.rowsSize == 0) {
                 return false;
             }
@@ -104,10 +120,13 @@ bool findImageData(std::span<const std::uint8_t> png, ImageData& data)
                 data.headEnd = at;
             }
             data.compressed.insert(data.compressed.end(), body, body + length);
-        } else if (data.headEnd != 0 && !data.compressed.empty() && type != "IEND") {
+        } else if (data.headEnd != 0 && type != "IEND") {
             // stb_image reads only what comes before the image data; later
             // chunks would be lost.
             return false;
+        } else if (type != "IEND") {
+            const bool ancillary = (body[-4] & 0x20) != 0;
+            data.plainRgba = data.plainRgba && ancillary && type != "tRNS";
         }
         ended = type == "IEND";
         at += 12 + std::size_t(length);
@@ -122,7 +141,151 @@ bool inflateRows(const ImageData& data, std::uint8_t* rows)
                                       nullptr) == LIBDEFLATE_SUCCESS;
 }
 
+// One pixel's four samples, widened so that sums and differences fit.
+using Int4 = std::int32_t __attribute__((vector_size(16)));
+
+Int4 load(const std::uint8_t* bytes) { return Int4{bytes[0], bytes[1], bytes[2], bytes[3]}; }
+
+void store(std::uint8_t* bytes, Int4 value)
+{
+    for (int i = 0; i < 4; ++i) {
+        bytes[i] = static_cast<std::uint8_t>(value[i]);
+    }
+}
+
+// The Paeth predictor for four samples at once: of left, up and upper left
+// the one nearest to left + up - upper left, in that order on a tie.
+Int4 paeth(Int4 left, Int4 up, Int4 upLeft)
+{
+    const Int4 toUpLeftFromUp = up - upLeft;
+    const Int4 toUpLeftFromLeft = left - upLeft;
+    const Int4 toLeft = toUpLeftFromUp < 0 ? -toUpLeftFromUp : toUpLeftFromUp;
+    const Int4 toUp = toUpLeftFromLeft < 0 ? -toUpLeftFromLeft : toUpLeftFromLeft;
+    const Int4 sum = toUpLeftFromUp + toUpLeftFromLeft;
+    const Int4 toUpLeft = sum < 0 ? -sum : sum;
+    const Int4 takeLeft = toLeft <= toUp && toLeft <= toUpLeft;
+    const Int4 takeUp = toUp <= toUpLeft;
+    return takeLeft ? left : (takeUp ? up : upLeft);
+}
+
+// Undoes the row filters of 8-bit RGBA rows into `pixels`; false for an
+// unknown filter type. One loop per filter type: the bytes of a row depend
+// on those before them, so only the type's choice can leave the loop.
+bool unfilterRgba(const std::uint8_t* rows, std::uint32_t width, std::uint32_t height,
+                  std::uint8_t* pixels)
+{
+    const std::size_t stride = std::size_t(width) * 4;
+    // The row above the first is all zero.
+    thread_local std::vector<std::uint8_t> zeros;
+    zeros.assign(stride, 0);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        const std::uint8_t* in = rows + y * (stride + 1);
+        const std::uint8_t filter = *in++;
+        std::uint8_t* out = pixels + y * stride;
+        const std::uint8_t* up = y > 0 ? out - stride : zeros.data();
+        switch (filter) {
+            case 0:
+                std::memcpy(out, in, stride);
+                break;
+            case 1:
+                std::memcpy(out, in, 4);
+                for (std::size_t i = 4; i < stride; ++i) {
+                    out[i] = std::uint8_t(in[i] + out[i - 4]);
+                }
+                break;
+            case 2:
+                for (std::size_t i = 0; i < stride; ++i) {
+                    out[i] = std::uint8_t(in[i] + up[i]);
+                }
+                break;
+            case 3: {
+                Int4 left{0, 0, 0, 0};
+                for (std::size_t i = 0; i < stride; i += 4) {
+                    left = (load(in + i) + ((left + load(up + i)) >> 1)) & 0xFF;
+                    store(out + i, left);
+                }
+                break;
+            }
+            case 4: {
+                Int4 left{0, 0, 0, 0};
+                Int4 upLeft{0, 0, 0, 0};
+                for (std::size_t i = 0; i < stride; i += 4) {
+                    const Int4 above = load(up + i);
+                    left = (load(in + i) + paeth(left, above, upLeft)) & 0xFF;
+                    upLeft = above;
+                    store(out + i, left);
+                }
+                break;
+            }
+            default:
+                return false;
+        }
+    }
+    if (zeros.capacity() > KeptRowsCapacity) {
+        zeros = {};
+    }
+    return true;
+}
+
 }  // namespace
+
+bool padPalette(std::span<const std::uint8_t> png, std::vector<std::uint8_t>& padded)
+{
+    constexpr std::size_t FullPalette = 256 * 3;
+    // The colour type in the header, which must come first.
+    if (png.size() < 33 || png[25] != 3) {
+        return false;
+    }
+    padded.assign(png.begin(), png.begin() + SignatureLength);
+    std::size_t entries = 0;
+    std::size_t at = SignatureLength;
+    while (at + 12 <= png.size()) {
+        const std::uint32_t length = bigEndian(&png[at]);
+        const std::string_view type(reinterpret_cast<const char*>(&png[at + 4]), 4);
+        if (length > png.size() - at - 12 || type == "IEND") {
+            break;
+        }
+        if (type == "PLTE" && length % 3 == 0 && length < FullPalette) {
+            entries = length / 3;
+            const std::size_t chunk = padded.size();
+            appendBigEndian(padded, FullPalette);
+            padded.insert(padded.end(), &png[at + 4], &png[at + 8 + length]);
+            padded.resize(chunk + 8 + FullPalette, 0);
+            appendBigEndian(padded, libdeflate_crc32(0, &padded[chunk + 4], 4 + FullPalette));
+        } else if (type == "tRNS" && length > entries) {
+            // Refused as broken either way; as it came, stb_image says so.
+            return false;
+        } else {
+            padded.insert(padded.end(), &png[at], &png[at + 12 + length]);
+        }
+        at += 12 + std::size_t(length);
+    }
+    padded.insert(padded.end(), png.begin() + std::ptrdiff_t(at), png.end());
+    return true;
+}
+
+bool decodeRgbaPng(std::span<const std::uint8_t> png, RgbaImage& image)
+{
+    ImageData data;
+    if (!findImageData(png, data) || !data.plainRgba || data.width == 0 || data.height == 0) {
+        return false;
+    }
+    thread_local std::vector<std::uint8_t> rows;
+    rows.resize(data.rowsSize);
+    std::vector<std::uint8_t> pixels(std::size_t(data.width) * data.height * 4);
+    const bool decoded = inflateRows(data, rows.data()) &&
+                         unfilterRgba(rows.data(), data.width, data.height, pixels.data());
+    if (rows.capacity() > KeptRowsCapacity) {
+        rows = {};
+    }
+    if (!decoded) {
+        return false;
+    }
+    image.width = static_cast<int>(data.width);
+    image.height = static_cast<int>(data.height);
+    image.pixels = std::move(pixels);
+    return true;
+}
 
 bool inflatePngRows(std::span<const std::uint8_t> png, std::vector<std::uint8_t>& rows)
 {

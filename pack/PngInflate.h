@@ -1,14 +1,23 @@
 // PNG image data inflated with libdeflate, which is several times faster than
-// stb_image's own inflater, and handed back to stb_image stored (not
-// compressed), so that stb_image still reads the chunks, checks the header
-// and undoes the row filters.
+// stb_image's own inflater. The common case, 8-bit RGBA, is decoded here
+// whole; any other PNG is handed back to stb_image with its image data
+// stored (not compressed), so that stb_image reads it as it reads the
+// original. Either way the pixels are exactly stb_image's (the picture fuzz
+// target and bench_picture_stages compare them).
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "pack/PictureConversion.h"
+
 namespace pictorel {
+
+// The pixels of an 8-bit RGBA PNG, not interlaced, with only ancillary
+// chunks besides the header and image data. False for any other PNG and for
+// broken image data; `image` is then untouched.
+bool decodeRgbaPng(std::span<const std::uint8_t> png, RgbaImage& image);
 
 // The PNG with its image data inflated: the same chunks up to the first
 // IDAT, one IDAT holding the inflated rows in stored deflate blocks, then
@@ -16,6 +25,13 @@ namespace pictorel {
 // image data that does not inflate to exactly the rows the header
 // announces); the caller then reads the original bytes as they are.
 bool inflatePng(std::span<const std::uint8_t> png, std::vector<std::uint8_t>& stored);
+
+// A palette PNG with its palette (PLTE) filled up to 256 entries of opaque
+// black: stb_image reads a picture's indices beyond its palette from memory
+// it never set. False, with `padded` not to be used, for a PNG of another
+// colour type or one whose transparency chunk is longer than its palette
+// (which stb_image refuses anyway).
+bool padPalette(std::span<const std::uint8_t> png, std::vector<std::uint8_t>& padded);
 
 // The image data of the PNG inflated alone into `rows`; false as above.
 bool inflatePngRows(std::span<const std::uint8_t> png, std::vector<std::uint8_t>& rows);

@@ -404,6 +404,9 @@ TEST(PictureConversionTest, UndecodablePictureIsAFailure)
     const Bytes webpHeaderOnly = {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'E', 'B', 'P'};
     const Bytes jpegHeaderOnly = {0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10};
     const Bytes text = {'<', 's', 'v', 'g', '>'};
+    // 16 x 255 codes in one table, where a JPEG has room for 256.
+    Bytes jpegHuffmanOverflow = {0xFF, 0xD8, 0xFF, 0xC4, 0x00, 0x13, 0x00};
+    jpegHuffmanOverflow.insert(jpegHuffmanOverflow.end(), 16, 0xFF);
 
     struct Case {
         const char* name;
@@ -418,6 +421,7 @@ TEST(PictureConversionTest, UndecodablePictureIsAFailure)
         {"truncated GIF", truncatedGif, PictureFailure::Undecodable},
         {"WebP header only", webpHeaderOnly, PictureFailure::Undecodable},
         {"JPEG header only", jpegHeaderOnly, PictureFailure::Undecodable},
+        {"JPEG Huffman table over 256 codes", jpegHuffmanOverflow, PictureFailure::Undecodable},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
