@@ -1,5 +1,5 @@
 # Quick start: `make run` and `make test`.
-.PHONY: all deps build test tsan run fuzz clean lint
+.PHONY: all deps build test tsan run fuzz package clean lint
 
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
@@ -12,7 +12,7 @@ deps:
 
 # Everything of the optimised build: programs, tests, benchmarks.
 build: deps
-	$(CONFIGURE) default
+	$(CONFIGURE) default >/dev/null
 	cmake --build --preset default -j $(JOBS)
 
 # The optimised build's tests (unit, end-to-end, window, corpus replays), then
@@ -27,21 +27,29 @@ tsan: deps
 
 # Every fuzz target for FUZZ_SECONDS seconds, one after the other (clang).
 fuzz: deps
-	$(CONFIGURE) fuzz
+	$(CONFIGURE) fuzz >/dev/null
 	cmake --build --preset fuzz -j $(JOBS)
 	sh fuzz/run.sh build/fuzz $(FUZZ_SECONDS)
 
 # The window on the bundled sample chart, in build/run; headless without a display.
 run: deps
-	$(CONFIGURE) default
+	$(CONFIGURE) default >/dev/null
 	cmake --build --preset run -j $(JOBS)
 	@sh tools/run.sh
+
+# A Debian package of the programs, man page, desktop entry and metainfo in
+# build/package.
+package: deps
+	$(CONFIGURE) default >/dev/null
+	cmake --build --preset package -j $(JOBS)
+	cpack --config build/default/CPackConfig.cmake -B build/package
 
 clean:
 	rm -rf build
 
 # clang-tidy over the program's own sources; needs only the compile commands.
+# Any finding fails; the counts of suppressed system-header warnings go.
 lint: deps
-	$(CONFIGURE) default
+	$(CONFIGURE) default >/dev/null
 	git ls-files 'text/*.cpp' 'markup/*.cpp' 'platform/*.cpp' 'pack/*.cpp' 'window/*.cpp' 'cli/*.cpp' \
-	    ':!text/EntityTable.cpp' | xargs -P $(JOBS) -n 4 clang-tidy -p build/default --quiet
+	    ':!text/EntityTable.cpp' | xargs -P $(JOBS) -n 4 clang-tidy -p build/default --quiet --warnings-as-errors='*' 2>/dev/null
