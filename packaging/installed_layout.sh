@@ -7,7 +7,7 @@ build=$1 work=$2
 rm -rf "$work"
 DESTDIR="$work/root" cmake --install "$build" --prefix /usr >/dev/null
 bin=$work/root/usr/bin
-for file in bin/pictorel-cli bin/Pictorel share/man/man1/pictorel-cli.1 \
+for file in bin/pictorel-cli bin/Pictorel share/man/man1/pictorel-cli.1.gz \
     share/applications/org.pictorel.Pictorel.desktop \
     share/icons/hicolor/scalable/apps/org.pictorel.Pictorel.svg \
     share/metainfo/org.pictorel.Pictorel.metainfo.xml; do
@@ -17,5 +17,5 @@ done
 # The window runs until closed: still running after two seconds is a start.
 mkdir -p "$work/home"
 status=0
-(cd "$work/home" && HOME="$work/home" QT_QPA_PLATFORM=offscreen timeout 2 "$bin/Pictorel") || status=$?
+(cd "$work/home" && HOME="$work/home" QT_QPA_PLATFORM=offscreen timeout 2 "$bin/Pictorel" >"$work/window.log" 2>&1) || status=$?
 [ "$status" -eq 124 ] || { echo "the installed window stopped with status $status" >&2; exit 1; }
