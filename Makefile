@@ -1,48 +1,55 @@
 # Quick start: `make run` and `make test`.
-.PHONY: all deps build build-asan build-fuzz test run fuzz clean lint
+.PHONY: all deps build test tsan run fuzz package clean lint
 
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
-# A shorter fuzzing round as part of every test run.
-TEST_FUZZ_SECONDS ?= 20
+CONFIGURE = cmake --log-level=WARNING --preset
 
 all: build
 
 deps:
 	@sh tools/install-deps.sh
 
+# Everything of the optimised build: programs, tests, benchmarks.
 build: deps
-	cmake --preset default
+	$(CONFIGURE) default >/dev/null
 	cmake --build --preset default -j $(JOBS)
 
-build-asan: deps
-	cmake --preset asan
-	cmake --build --preset asan -j $(JOBS)
+# The optimised build's tests (unit, end-to-end, window, corpus replays), then
+# the core's tests under AddressSanitizer and UndefinedBehaviorSanitizer. The
+# last line sums up both: "N passed, N failed".
+test: deps
+	@sh tools/test.sh $(JOBS) default asan
 
-build-fuzz: deps
-	cmake --preset fuzz
+# The work queue, conversion and export tests under ThreadSanitizer.
+tsan: deps
+	@sh tools/test.sh $(JOBS) tsan
+
+# Every fuzz target for FUZZ_SECONDS seconds, one after the other (clang).
+fuzz: deps
+	$(CONFIGURE) fuzz >/dev/null
 	cmake --build --preset fuzz -j $(JOBS)
-
-# Every test of the optimised build, then the core's tests again under
-# AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer, then every
-# fuzz target for TEST_FUZZ_SECONDS seconds.
-test: build build-asan build-fuzz
-	ctest --preset default -j $(JOBS)
-	ctest --preset asan -j $(JOBS)
-	sh fuzz/run.sh build/fuzz $(TEST_FUZZ_SECONDS)
-
-# Every fuzz target for FUZZ_SECONDS seconds, one after the other.
-fuzz: build-fuzz
 	sh fuzz/run.sh build/fuzz $(FUZZ_SECONDS)
 
 # The window on the bundled sample chart, in build/run; headless without a display.
-run: build
+run: deps
+	$(CONFIGURE) default >/dev/null
+	cmake --build --preset run -j $(JOBS)
 	@sh tools/run.sh
+
+# A Debian package of the programs, man page, desktop entry and metainfo in
+# build/package.
+package: deps
+	$(CONFIGURE) default >/dev/null
+	cmake --build --preset package -j $(JOBS)
+	cpack --config build/default/CPackConfig.cmake -B build/package
 
 clean:
 	rm -rf build
 
-# clang-tidy over the program's own sources (needs a configured default build).
-lint: build
+# clang-tidy over the program's own sources; needs only the compile commands.
+# Any finding fails; the counts of suppressed system-header warnings go.
+lint: deps
+	$(CONFIGURE) default >/dev/null
 	git ls-files 'text/*.cpp' 'markup/*.cpp' 'platform/*.cpp' 'pack/*.cpp' 'window/*.cpp' 'cli/*.cpp' \
-	    ':!text/EntityTable.cpp' | xargs clang-tidy -p build/default --quiet
+	    ':!text/EntityTable.cpp' | xargs -P $(JOBS) -n 4 clang-tidy -p build/default --quiet --warnings-as-errors='*' 2>/dev/null
