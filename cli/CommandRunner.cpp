@@ -84,8 +84,7 @@ std::vector<std::size_t> chosenColumns(const CommandLineOptions& options,
 // A title as one folder name: '/' and NUL become '_'; an empty title, "."
 // and ".." become "Spalte N"; a name already taken gets " (N)" appended, N
 // counting up from the column's index until the name is free.
-std::string folderNameFor(std::string title, std::size_t index,
-                          std::set<std::string>& taken)
+std::string folderNameFor(std::string title, std::size_t index, std::set<std::string>& taken)
 {
     std::string name = std::move(title);
     std::replace(name.begin(), name.end(), '/', '_');
@@ -173,7 +172,8 @@ int exportPack(std::vector<Chart>& charts, const CommandLineOptions& options,
     } else {
         std::set<std::string> taken;
         for (const std::size_t k : indexes) {
-            const std::filesystem::path column = options.out / folderNameFor(columnTitle(charts.front(), k), k, taken);
+            const std::filesystem::path column =
+                options.out / folderNameFor(columnTitle(charts.front(), k), k, taken);
             if (createOwnFolder(options.out, column)) {
                 console.folderMade(column);
             }
@@ -232,7 +232,8 @@ int run(const CommandLineOptions& options, std::FILE* out, std::FILE* err)
     // column that fails leaves the ones before it written.
     std::set<std::string> taken;
     for (std::size_t k = 0; k < chart.titles.size(); ++k) {
-        const std::filesystem::path column = options.out / folderNameFor(columnTitle(chart, k), k, taken);
+        const std::filesystem::path column =
+            options.out / folderNameFor(columnTitle(chart, k), k, taken);
         if (createOwnFolder(options.out, column)) {
             console.folderMade(column);
         }

@@ -3,8 +3,8 @@
 #include <set>
 
 #include "pack/PackFormats.h"
-#include "text/Utf8.h"
 #include "text/Encoding.h"
+#include "text/Utf8.h"
 
 namespace pictorel {
 

@@ -8,8 +8,8 @@
 #include "pack/PackFormats.h"
 #include "pack/Shortcodes.h"
 #include "platform/Errors.h"
-#include "text/Utf8.h"
 #include "platform/TextFile.h"
+#include "text/Utf8.h"
 
 namespace pictorel {
 

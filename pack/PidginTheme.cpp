@@ -5,8 +5,8 @@
 #include "pack/IndexText.h"
 #include "pack/PackFormats.h"
 #include "pack/PictureConversion.h"
-#include "text/Utf8.h"
 #include "platform/TextFile.h"
+#include "text/Utf8.h"
 
 namespace pictorel {
 
