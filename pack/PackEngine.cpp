@@ -145,6 +145,7 @@ WalkOptions walkOptions(const PackRequest& request)
     }
     options.workers = request.workers != 0 ? request.workers : usableProcessors();
     options.writeBehind = options.workers > 1;
+    options.plainLines = request.formats.contains(PackFormat::Emoticons);
     return options;
 }
 

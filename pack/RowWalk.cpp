@@ -1,7 +1,8 @@
 #include "pack/RowWalk.h"
 
 #include <algorithm>
-#include <cerrno>
+#include <climits>
+#include <string_view>
 #include <new>
 
 #include "platform/Errors.h"
@@ -26,6 +27,31 @@ bool allHex(const std::vector<std::u16string>& items, std::size_t from)
         }
     }
     return true;
+}
+
+// Why a picture cannot go into the pack under this name and text, or null.
+// emoticons.txt has one `NAME = "TEXT"` line per picture with no escapes,
+// so a quote or line break would plant a line of its own; the file system
+// takes neither a zero byte nor a name beyond NAME_MAX bytes.
+const char* unwritableReason(const std::string& fileName, const std::string& text, bool decodable,
+                             bool plainLines)
+{
+    if (!decodable) {
+        return "Der Dateiname ist kein g\u00FCltiges Unicode.";
+    }
+    if (fileName.find('\0') != std::string::npos || fileName.find('/') != std::string::npos) {
+        return "Der Dateiname enth\u00E4lt ein unzul\u00E4ssiges Zeichen.";
+    }
+    if (fileName.size() > NAME_MAX) {
+        return "Der Dateiname ist zu lang.";
+    }
+    constexpr std::string_view lineBreakers = "\"\r\n";
+    if (plainLines && (fileName.find_first_of(lineBreakers) != std::string::npos ||
+        text.find_first_of(lineBreakers) != std::string::npos)) {
+        return "Name oder Text enth\u00E4lt Anf\u00FChrungszeichen oder Zeilenumbruch und "
+               "passt nicht in emoticons.txt.";
+    }
+    return nullptr;
 }
 
 // Enough conversions in flight to keep every worker busy, few enough that
@@ -230,21 +256,32 @@ void RowWalk::imageStep()
 void RowWalk::pictureStep(std::size_t c)
 {
     ColumnPack& column = m_columns[c];
-    m_pictureColumn = c;
-    readPictureBytes(*m_parser, m_buffers);
-
     std::string fileName;
-    if (!appendFileNameUtf8(fileName, m_anchorName)) {
+    const bool decodable = appendFileNameUtf8(fileName, m_anchorName);
+    if (!decodable) {
         fileName.clear();
         appendUtf8(fileName, m_anchorName);
-        fileName += ".png";
-        throw fileCreateError(column.folders.front()->pathOf(fileName), EILSEQ);
     }
     fileName += ".png";
+    std::string text;
+    appendUtf8(text, m_emojiText);
+    // One bad row costs that row only: it is named in the report and the
+    // rest of the pack is written.
+    try {
+        readPictureBytes(*m_parser, m_buffers);
+    } catch (const PictorelError& error) {
+        column.report.failed.push_back({fileName, error.what()});
+        return;
+    }
+    if (const char* reason = unwritableReason(fileName, text, decodable, m_options.plainLines)) {
+        column.report.failed.push_back({fileName, reason});
+        return;
+    }
+    m_pictureColumn = c;
 
     PackEntry entry;
     entry.fileName = std::move(fileName);
-    appendUtf8(entry.text, m_emojiText);
+    entry.text = std::move(text);
     entry.codePoints.assign(m_codePoints.begin(), m_codePoints.end());
     entry.group = m_group;
     entry.subgroup = m_subgroup;

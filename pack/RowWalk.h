@@ -34,6 +34,8 @@ struct WalkOptions {
     unsigned workers = 1;
     // Write the pictures on a thread of their own (when not converting).
     bool writeBehind = false;
+    // emoticons.txt is written: its unescaped lines take no quote or line break.
+    bool plainLines = true;
 };
 
 // One column of the walk: its folders (one per size) and its entries so far.

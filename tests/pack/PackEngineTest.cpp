@@ -443,3 +443,40 @@ TEST(PackEngineTest, RefusesSizesOutsideTheRange)
 
 }  // namespace
 }  // namespace pictorel
+
+// Each bad row is named and left out; the rows after it and emoticons.txt
+// are written as if it were not there.
+TEST(PackEngineTest, LeavesOutARowItsNameOrTextCannotCarry)
+{
+    const std::string longName(300, 'a');
+    const struct {
+        std::string anchor;
+        std::string cell;
+    } cases[] = {
+        {"22", img(pictureBytes("22", 0))},
+        {"a", img(pictureBytes("a", 0))},
+        {"d_a", img(pictureBytes("d_a", 0))},
+        {"&quot;263a", img(pictureBytes("q", 0))},
+        {"2639&#10;", img(pictureBytes("lf", 0))},
+        {"263a&#0;", img(pictureBytes("nul", 0))},
+        {longName, img(pictureBytes("long", 0))},
+        {"2640", "<img alt='x' class='imga' src='x'>"},
+    };
+    for (const auto& bad : cases) {
+        SCOPED_TRACE(bad.anchor);
+        Scratch scratch;
+        writeText(scratch.root / "chart.html",
+                  chart({"Appl"}, row(bad.anchor, {bad.cell}) + pictureRow("1f600", 1)));
+        std::vector<Chart> charts = openCharts({scratch.root / "chart.html"});
+        PackRequest request;
+        request.ucs4 = true;
+        request.columns = {{0, makeFolder(scratch.root / "a")}};
+        const PackReport report = writePack(charts, request);
+        ASSERT_EQ(report.columns[0].failed.size(), 1u);
+        EXPECT_EQ(report.columns[0].written, 1u);
+        EXPECT_EQ(readAll(scratch.root / "a" / "emoticons.txt"),
+                  "\xEF\xBB\xBF" "1f600.png = \"\xF0\x9F\x98\x80\"\r\n");
+        EXPECT_EQ(tree(scratch.root / "a"),
+                  (std::set<std::string>{"1f600.png", "emoticons.txt"}));
+    }
+}
