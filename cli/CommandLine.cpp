@@ -15,6 +15,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "pack/OutputClash.h"
 #include "pack/PackExport.h"
 #include "pack/PictureConversion.h"
 #include "platform/Errors.h"
@@ -407,14 +408,6 @@ void exportInto(Chart& chart, std::size_t index, const CommandLineOptions& optio
                  utf16ToUtf8(chart.titles[index]).c_str(), written, fullPathText(folder).c_str());
 }
 
-// The report as one whole file: a failure leaves an earlier report as it was.
-void writeReport(const std::filesystem::path& file, const std::string& json)
-{
-    const std::filesystem::path parent = file.parent_path();
-    OutputFolder folder(parent.empty() ? std::filesystem::path(".") : parent);
-    folder.writeFile(file.filename().string(), json.data(), json.size());
-}
-
 // Several columns, several charts or any pack option: every column in one
 // walk of the rows through the pack engine, then its report.
 int exportPack(std::vector<Chart>& charts, const CommandLineOptions& options,
@@ -457,10 +450,11 @@ int exportPack(std::vector<Chart>& charts, const CommandLineOptions& options,
         }
     }
 
+    refuseOverlappingOutputs(charts, request, options.report);
     const PackReport report = writePack(charts, request);
     std::fputs(reportText(report).c_str(), out);
     if (options.report) {
-        writeReport(*options.report, reportJson(report));
+        writeReportFile(*options.report, reportJson(report));
         std::fprintf(out, "Bericht nach %s geschrieben.\n", fullPathText(*options.report).c_str());
     }
     if (!report.ok()) {

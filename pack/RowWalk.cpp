@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <climits>
-#include <string_view>
 #include <new>
+#include <string_view>
 
+#include "pack/PackFolders.h"
 #include "platform/Errors.h"
 #include "text/CharacterReferences.h"
 #include "text/Encoding.h"
@@ -102,6 +103,12 @@ void RowWalk::finish()
 {
     settleWrites();
     for (ColumnPack& column : m_columns) {
+        for (const auto& [name, pictures] : column.laterPictures) {
+            for (std::size_t i = 0; i < pictures.size(); ++i) {
+                writeChangedFile(*column.folders[i], name, pictures[i].data(), pictures[i].size());
+            }
+        }
+        column.laterPictures.clear();
         for (std::size_t i = 0; i < column.entries.size(); ++i) {
             PackEntry& entry = column.entries[i];
             const RowInfo& row = m_rows[column.rowOf[i]];
@@ -289,7 +296,12 @@ void RowWalk::pictureStep(std::size_t c)
 
     if (!m_conversions) {
         // Only sizes give a column more than one folder, and sizes convert.
-        m_writer->write(*column.folders.front(), entry.fileName, m_buffers.picture);
+        if (column.names.contains(entry.fileName)) {
+            column.laterPictures[entry.fileName] = {std::vector<std::uint8_t>(
+                m_buffers.picture.data(), m_buffers.picture.data() + m_buffers.picture.size())};
+        } else {
+            m_writer->write(*column.folders.front(), entry.fileName, m_buffers.picture);
+        }
         record(column, std::move(entry), row);
         m_pictureColumn.reset();
         return;
@@ -312,9 +324,17 @@ void RowWalk::finishConversion(ConversionJob& job)
         column.report.failed.push_back({job.entry.fileName, failureText(last.failure)});
         return;
     }
-    for (std::size_t i = 0; i < column.folders.size(); ++i) {
-        const std::vector<std::uint8_t>& bytes = job.results[i].bytes;
-        column.folders[i]->writeFile(job.entry.fileName, bytes.data(), bytes.size());
+    if (column.names.contains(job.entry.fileName)) {
+        std::vector<std::vector<std::uint8_t>>& later = column.laterPictures[job.entry.fileName];
+        later.clear();
+        for (std::size_t i = 0; i < column.folders.size(); ++i) {
+            later.push_back(std::move(job.results[i].bytes));
+        }
+    } else {
+        for (std::size_t i = 0; i < column.folders.size(); ++i) {
+            const std::vector<std::uint8_t>& bytes = job.results[i].bytes;
+            writeChangedFile(*column.folders[i], job.entry.fileName, bytes.data(), bytes.size());
+        }
     }
     record(column, std::move(job.entry), job.row);
 }

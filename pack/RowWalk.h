@@ -46,6 +46,9 @@ struct ColumnPack {
     std::vector<PackEntry> entries;
     std::vector<std::size_t> rowOf;
     std::unordered_set<std::string> names;
+    // Names an earlier row of this export already wrote: the latest picture
+    // per folder, written once when the walk ends rather than once per row.
+    std::map<std::string, std::vector<std::vector<std::uint8_t>>> laterPictures;
     bool pictureInRow = false;
     ColumnReport report;
 };

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include <libxml/HTMLparser.h>
+#include <sys/stat.h>
 
 #include "pack/PackExport.h"
 #include "pack/PictureConversion.h"
@@ -479,4 +480,45 @@ TEST(PackEngineTest, LeavesOutARowItsNameOrTextCannotCarry)
         EXPECT_EQ(tree(scratch.root / "a"),
                   (std::set<std::string>{"1f600.png", "emoticons.txt"}));
     }
+}
+
+// Exporting again over a finished pack keeps every unchanged file as it
+// was; a picture that changed is replaced.
+TEST(PackEngineTest, ExportingAgainLeavesUnchangedFilesAlone)
+{
+    Scratch scratch;
+    const fs::path file = scratch.root / "chart.html";
+    writeText(file, chart({"Appl"}, pictureRow("263a", 1) + pictureRow("2639", 1)));
+    const auto inodes = [&] {
+        std::map<std::string, ino_t> found;
+        for (const auto& entry : fs::directory_iterator(scratch.root / "a")) {
+            struct stat status {};
+            EXPECT_EQ(::stat(entry.path().c_str(), &status), 0);
+            found[entry.path().filename().string()] = status.st_ino;
+        }
+        return found;
+    };
+    for (const unsigned workers : {1u, 2u}) {
+        SCOPED_TRACE(workers);
+        PackRequest request;
+        request.workers = workers;
+        request.columns = {{0, makeFolder(scratch.root / "a")}};
+        std::vector<Chart> charts = openCharts({file});
+        writePack(charts, request);
+        const auto before = inodes();
+        charts = openCharts({file});
+        writePack(charts, request);
+        EXPECT_EQ(inodes(), before);
+    }
+    writeText(file, chart({"Appl"}, pictureRow("263a", 1) +
+                                         row("2639", {img(pictureBytes("2639", 0, 'b'))})));
+    const auto before = inodes();
+    PackRequest request;
+    request.columns = {{0, makeFolder(scratch.root / "a")}};
+    std::vector<Chart> charts = openCharts({file});
+    writePack(charts, request);
+    const auto after = inodes();
+    EXPECT_EQ(after.at("263a.png"), before.at("263a.png"));
+    EXPECT_NE(after.at("2639.png"), before.at("2639.png"));
+    EXPECT_EQ(readAll(scratch.root / "a" / "2639.png"), pictureBytes("2639", 0, 'b'));
 }
