@@ -21,6 +21,11 @@ std::size_t exportEmojiPack(Chart& chart, const ExportSettings& settings)
     request.ucs4 = settings.ucs4;
     const PackReport report = buildPack({&chart, 1}, request);
     const ColumnReport& column = report.columns.front();
+    // The pack is whole without the rows left out; the window still shows
+    // why the first of them could not be written.
+    if (!column.failed.empty()) {
+        throw PictorelError(column.failed.front().reason);
+    }
     return column.written + column.writtenTwice;
 }
 

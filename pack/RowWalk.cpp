@@ -1,6 +1,7 @@
 #include "pack/RowWalk.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <new>
 #include <string_view>
@@ -30,29 +31,27 @@ bool allHex(const std::vector<std::u16string>& items, std::size_t from)
     return true;
 }
 
-// Why a picture cannot go into the pack under this name and text, or null.
-// emoticons.txt has one `NAME = "TEXT"` line per picture with no escapes,
-// so a quote or line break would plant a line of its own; the file system
-// takes neither a zero byte nor a name beyond NAME_MAX bytes.
-const char* unwritableReason(const std::string& fileName, const std::string& text, bool decodable,
-                             bool plainLines)
+// The error that keeps the file system from taking the name, or 0: the
+// pictures are written later, on another thread, where a failure would end
+// the whole export rather than this row.
+int unwritableName(const std::string& fileName, bool decodable)
 {
     if (!decodable) {
-        return "Der Dateiname ist kein g\u00FCltiges Unicode.";
+        return EILSEQ;
     }
     if (fileName.find('\0') != std::string::npos || fileName.find('/') != std::string::npos) {
-        return "Der Dateiname enth\u00E4lt ein unzul\u00E4ssiges Zeichen.";
+        return EINVAL;
     }
-    if (fileName.size() > NAME_MAX) {
-        return "Der Dateiname ist zu lang.";
-    }
+    return fileName.size() > NAME_MAX ? ENAMETOOLONG : 0;
+}
+
+// emoticons.txt has one `NAME = "TEXT"` line per picture with no escapes:
+// a quote or line break would plant a line of its own.
+bool breaksLine(const std::string& fileName, const std::string& text)
+{
     constexpr std::string_view lineBreakers = "\"\r\n";
-    if (plainLines && (fileName.find_first_of(lineBreakers) != std::string::npos ||
-        text.find_first_of(lineBreakers) != std::string::npos)) {
-        return "Name oder Text enth\u00E4lt Anf\u00FChrungszeichen oder Zeilenumbruch und "
-               "passt nicht in emoticons.txt.";
-    }
-    return nullptr;
+    return fileName.find_first_of(lineBreakers) != std::string::npos ||
+           text.find_first_of(lineBreakers) != std::string::npos;
 }
 
 // Enough conversions in flight to keep every worker busy, few enough that
@@ -280,8 +279,15 @@ void RowWalk::pictureStep(std::size_t c)
         column.report.failed.push_back({fileName, error.what()});
         return;
     }
-    if (const char* reason = unwritableReason(fileName, text, decodable, m_options.plainLines)) {
-        column.report.failed.push_back({fileName, reason});
+    if (const int error = unwritableName(fileName, decodable)) {
+        column.report.failed.push_back(
+            {fileName, fileCreateError(column.folders.front()->pathOf(fileName), error).what()});
+        return;
+    }
+    if (m_options.plainLines && breaksLine(fileName, text)) {
+        column.report.failed.push_back({fileName, "Name oder Text enth\u00E4lt "
+                                                  "Anf\u00FChrungszeichen oder Zeilenumbruch und "
+                                                  "passt nicht in emoticons.txt."});
         return;
     }
     m_pictureColumn = c;
