@@ -50,7 +50,8 @@ TEST(OutputClashTest, RefusesAnOutputThatIsAChartOrAFileOfThePack)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.chart.string() + " " + c.report.value_or("").string());
-        const std::vector<Chart> charts{chartAt(c.chart)};
+        std::vector<Chart> charts;
+        charts.push_back(chartAt(c.chart));
         if (c.refused) {
             EXPECT_THROW(refuseOverlappingOutputs(charts, request, c.report), PictorelError);
         } else {

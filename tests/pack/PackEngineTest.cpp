@@ -442,14 +442,11 @@ TEST(PackEngineTest, RefusesSizesOutsideTheRange)
     EXPECT_TRUE(fs::is_empty(scratch.root / "out"));
 }
 
-}  // namespace
-}  // namespace pictorel
-
 // Each bad row is named and left out; the rows after it and emoticons.txt
 // are written as if it were not there.
 TEST(PackEngineTest, LeavesOutARowItsNameOrTextCannotCarry)
 {
-    const std::string longName(300, 'a');
+    const std::string longName = std::string(300, '0') + "1f609";
     const struct {
         std::string anchor;
         std::string cell;
@@ -522,3 +519,6 @@ TEST(PackEngineTest, ExportingAgainLeavesUnchangedFilesAlone)
     EXPECT_NE(after.at("2639.png"), before.at("2639.png"));
     EXPECT_EQ(readAll(scratch.root / "a" / "2639.png"), pictureBytes("2639", 0, 'b'));
 }
+
+}  // namespace
+}  // namespace pictorel
