@@ -21,6 +21,21 @@ const CLI::Option* findOption(const CLI::App& command, const std::string& name)
     return nullptr;
 }
 
+// Whether `arg` is an option, of any command, that takes a value.
+bool takesValue(const CLI::App& app, const std::string& arg)
+{
+    if (arg.size() < 2 || arg[0] != '-' || arg.find('=') != std::string::npos) {
+        return false;
+    }
+    for (const CLI::App* known : commandsOf(app)) {
+        const CLI::Option* option = findOption(*known, arg);
+        if (option != nullptr && option->get_expected_max() != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The first argument that no option or command took; `command` is the one
 // it came after, null for none.
 [[noreturn]] void refuseLeftOver(const CLI::App& app, const std::string& arg,
@@ -131,6 +146,13 @@ CommandLineOptions parseCommandLine(const std::vector<std::string>& args)
         given.push_back(emptyValue ? arg.substr(0, arg.size() - 1) : arg);
         if (emptyValue) {
             given.emplace_back();
+        }
+    }
+    // An empty argument can only be the value of an option that takes one:
+    // CLI11 loops on one anywhere else.
+    for (std::size_t i = 0; i < given.size(); ++i) {
+        if (given[i].empty() && (i == 0 || !takesValue(app, given[i - 1]))) {
+            throw UsageError("Unerwartetes Argument \"\".");
         }
     }
     std::vector<const char*> argv{"pictorel-cli"};

@@ -8,6 +8,7 @@
 #include "cli/CommandLine.h"
 #include "cli/ProgressLine.h"
 #include "cli/TerminalText.h"
+#include "pack/OutputClash.h"
 #include "pack/PackExport.h"
 #include "pack/PackFolders.h"
 #include "pack/VendorChoice.h"
@@ -120,7 +121,8 @@ std::unique_ptr<ProgressLine> progressLine(const CommandLineOptions& options, st
     return ProgressLine::when(err, options.progress, std::move(titles), files);
 }
 
-void exportInto(std::vector<Chart>& charts, std::size_t index, const CommandLineOptions& options,
+// True when every picture of the column was written.
+bool exportInto(std::vector<Chart>& charts, std::size_t index, const CommandLineOptions& options,
                 const std::filesystem::path& folder, bool columnFolder, const Console& console,
                 std::FILE* err)
 {
@@ -141,6 +143,12 @@ void exportInto(std::vector<Chart>& charts, std::size_t index, const CommandLine
     report.columns.front().title = columnTitle(chart, index);
     report.columns.front().folder = folder;
     console.note(reportText(report));
+    if (!report.ok()) {
+        std::fflush(nullptr);
+        std::fprintf(err, "%s\n", failureSummary(report).c_str());
+        return false;
+    }
+    return true;
 }
 
 // Several columns, several charts or any pack option: every column in one
@@ -185,12 +193,15 @@ int exportPack(std::vector<Chart>& charts, const CommandLineOptions& options,
     if (progress) {
         request.progress = progress->callback();
     }
+    refuseOverlappingOutputs(charts, request, options.report);
     const PackReport report = writePack(charts, request);
     progress.reset();
     console.note(reportText(report));
     if (options.report) {
-        writeWholeFile(*options.report, reportJson(report));
-        console.note("Bericht nach " + fullPathText(*options.report) + " geschrieben.\n");
+        writeReportFile(*options.report, reportJson(report));
+        if (*options.report != "-") {
+            console.note("Bericht nach " + fullPathText(*options.report) + " geschrieben.\n");
+        }
     }
     if (!report.ok()) {
         std::fflush(nullptr);
@@ -225,21 +236,22 @@ int run(const CommandLineOptions& options, std::FILE* out, std::FILE* err)
         if (createFolder(options.out)) {
             console.folderMade(options.out);
         }
-        exportInto(charts, index, options, options.out, false, console, err);
-        return exitSuccess;
+        return exportInto(charts, index, options, options.out, false, console, err) ? exitSuccess
+                                                                                    : exitFailure;
     }
     // Column after column: each column's line follows its folder's, and a
     // column that fails leaves the ones before it written.
     std::set<std::string> taken;
+    bool allWritten = true;
     for (std::size_t k = 0; k < chart.titles.size(); ++k) {
         const std::filesystem::path column =
             options.out / folderNameFor(columnTitle(chart, k), k, taken);
         if (createOwnFolder(options.out, column)) {
             console.folderMade(column);
         }
-        exportInto(charts, k, options, column, true, console, err);
+        allWritten = exportInto(charts, k, options, column, true, console, err) && allWritten;
     }
-    return exitSuccess;
+    return allWritten ? exitSuccess : exitFailure;
 }
 
 // Help, version and completion script: printed, nothing run.

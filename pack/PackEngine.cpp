@@ -106,12 +106,12 @@ void writeIndexFiles(ColumnPack& column, const PackRequest& request, const std::
         for (const PackFormat format : request.formats) {
             if (format == PackFormat::Emoticons) {
                 const std::string text = renderEmoticonsFile(column.entries, request.aliases);
-                folder->writeFile(indexFileName(format), text.data(), text.size());
+                writeChangedFile(*folder, indexFileName(format), text.data(), text.size());
                 continue;
             }
             for (const IndexFile& file :
                  renderIndexFiles(format, column.entries, meta, request.aliases)) {
-                folder->writeFile(file.name, file.bytes.data(), file.bytes.size());
+                writeChangedFile(*folder, file.name, file.bytes.data(), file.bytes.size());
             }
         }
     }
@@ -146,6 +146,7 @@ WalkOptions walkOptions(const PackRequest& request)
     options.workers = request.workers != 0 ? request.workers : usableProcessors();
     options.writeBehind = options.workers > 1;
     options.progress = request.progress ? &request.progress : nullptr;
+    options.plainLines = request.formats.contains(PackFormat::Emoticons);
     return options;
 }
 

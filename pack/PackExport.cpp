@@ -25,6 +25,10 @@ std::size_t exportEmojiPack(Chart& chart, const ExportSettings& settings, Column
     const std::size_t written = column.written + column.writtenTwice;
     if (report != nullptr) {
         *report = std::move(column);
+    } else if (!column.failed.empty()) {
+        // The pack is whole without the rows left out; the window still
+        // shows why the first of them could not be written.
+        throw PictorelError(column.failed.front().reason);
     }
     return written;
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/Errors.h"
+#include "platform/OutputFile.h"
 
 namespace pictorel {
 
@@ -27,5 +28,12 @@ bool createOwnFolder(const std::filesystem::path& parent, const std::filesystem:
 // Writes `bytes` as the whole file `file`, replacing it only once complete:
 // a failure leaves an earlier file as it was. Throws PictorelError.
 void writeWholeFile(const std::filesystem::path& file, std::string_view bytes);
+
+// Writes the file `name` in `folder` as OutputFolder::writeFile does,
+// unless it is already a plain file holding exactly these bytes: exporting
+// again over a finished pack leaves its unchanged files as they were (same
+// inode, same time) and costs a read instead of a write.
+void writeChangedFile(OutputFolder& folder, std::string_view name, const void* data,
+                      std::size_t size);
 
 }  // namespace pictorel

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <new>
+#include <string_view>
 
+#include "pack/PackFolders.h"
 #include "platform/Errors.h"
 #include "text/CharacterReferences.h"
 #include "text/Encoding.h"
@@ -26,6 +29,29 @@ bool allHex(const std::vector<std::u16string>& items, std::size_t from)
         }
     }
     return true;
+}
+
+// The error that keeps the file system from taking the name, or 0: the
+// pictures are written later, on another thread, where a failure would end
+// the whole export rather than this row.
+int unwritableName(const std::string& fileName, bool decodable)
+{
+    if (!decodable) {
+        return EILSEQ;
+    }
+    if (fileName.find('\0') != std::string::npos || fileName.find('/') != std::string::npos) {
+        return EINVAL;
+    }
+    return fileName.size() > NAME_MAX ? ENAMETOOLONG : 0;
+}
+
+// emoticons.txt has one `NAME = "TEXT"` line per picture with no escapes:
+// a quote or line break would plant a line of its own.
+bool breaksLine(const std::string& fileName, const std::string& text)
+{
+    constexpr std::string_view lineBreakers = "\"\r\n";
+    return fileName.find_first_of(lineBreakers) != std::string::npos ||
+           text.find_first_of(lineBreakers) != std::string::npos;
 }
 
 // Enough conversions in flight to keep every worker busy, few enough that
@@ -76,6 +102,12 @@ void RowWalk::finish()
 {
     settleWrites();
     for (ColumnPack& column : m_columns) {
+        for (const auto& [name, pictures] : column.laterPictures) {
+            for (std::size_t i = 0; i < pictures.size(); ++i) {
+                writeChangedFile(*column.folders[i], name, pictures[i].data(), pictures[i].size());
+            }
+        }
+        column.laterPictures.clear();
         for (std::size_t i = 0; i < column.entries.size(); ++i) {
             PackEntry& entry = column.entries[i];
             const RowInfo& row = m_rows[column.rowOf[i]];
@@ -247,21 +279,39 @@ void RowWalk::imageStep()
 void RowWalk::pictureStep(std::size_t c)
 {
     ColumnPack& column = m_columns[c];
-    m_pictureColumn = c;
-    readPictureBytes(*m_parser, m_buffers);
-
     std::string fileName;
-    if (!appendFileNameUtf8(fileName, m_anchorName)) {
+    const bool decodable = appendFileNameUtf8(fileName, m_anchorName);
+    if (!decodable) {
         fileName.clear();
         appendUtf8(fileName, m_anchorName);
-        fileName += ".png";
-        throw fileCreateError(column.folders.front()->pathOf(fileName), EILSEQ);
     }
     fileName += ".png";
+    std::string text;
+    appendUtf8(text, m_emojiText);
+    // One bad row costs that row only: it is named in the report and the
+    // rest of the pack is written.
+    try {
+        readPictureBytes(*m_parser, m_buffers);
+    } catch (const PictorelError& error) {
+        column.report.failed.push_back({fileName, error.what()});
+        return;
+    }
+    if (const int error = unwritableName(fileName, decodable)) {
+        column.report.failed.push_back(
+            {fileName, fileCreateError(column.folders.front()->pathOf(fileName), error).what()});
+        return;
+    }
+    if (m_options.plainLines && breaksLine(fileName, text)) {
+        column.report.failed.push_back({fileName, "Name oder Text enth\u00E4lt "
+                                                  "Anf\u00FChrungszeichen oder Zeilenumbruch und "
+                                                  "passt nicht in emoticons.txt."});
+        return;
+    }
+    m_pictureColumn = c;
 
     PackEntry entry;
     entry.fileName = std::move(fileName);
-    appendUtf8(entry.text, m_emojiText);
+    entry.text = std::move(text);
     entry.codePoints.assign(m_codePoints.begin(), m_codePoints.end());
     entry.group = m_group;
     entry.subgroup = m_subgroup;
@@ -269,7 +319,12 @@ void RowWalk::pictureStep(std::size_t c)
 
     if (!m_conversions) {
         // Only sizes give a column more than one folder, and sizes convert.
-        m_writer->write(*column.folders.front(), entry.fileName, m_buffers.picture);
+        if (column.names.contains(entry.fileName)) {
+            column.laterPictures[entry.fileName] = {std::vector<std::uint8_t>(
+                m_buffers.picture.data(), m_buffers.picture.data() + m_buffers.picture.size())};
+        } else {
+            m_writer->write(*column.folders.front(), entry.fileName, m_buffers.picture);
+        }
         record(column, std::move(entry), row);
         m_pictureColumn.reset();
         return;
@@ -292,9 +347,17 @@ void RowWalk::finishConversion(ConversionJob& job)
         column.report.failed.push_back({job.entry.fileName, failureText(last.failure)});
         return;
     }
-    for (std::size_t i = 0; i < column.folders.size(); ++i) {
-        const std::vector<std::uint8_t>& bytes = job.results[i].bytes;
-        column.folders[i]->writeFile(job.entry.fileName, bytes.data(), bytes.size());
+    if (column.names.contains(job.entry.fileName)) {
+        std::vector<std::vector<std::uint8_t>>& later = column.laterPictures[job.entry.fileName];
+        later.clear();
+        for (std::size_t i = 0; i < column.folders.size(); ++i) {
+            later.push_back(std::move(job.results[i].bytes));
+        }
+    } else {
+        for (std::size_t i = 0; i < column.folders.size(); ++i) {
+            const std::vector<std::uint8_t>& bytes = job.results[i].bytes;
+            writeChangedFile(*column.folders[i], job.entry.fileName, bytes.data(), bytes.size());
+        }
     }
     record(column, std::move(job.entry), job.row);
 }

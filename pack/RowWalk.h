@@ -35,6 +35,8 @@ struct WalkOptions {
     // Write the pictures on a thread of their own (when not converting).
     bool writeBehind = false;
     const PackProgressCallback* progress = nullptr;
+    // emoticons.txt is written: its unescaped lines take no quote or line break.
+    bool plainLines = true;
 };
 
 // One column of the walk: its folders (one per size) and its entries so far.
@@ -45,6 +47,9 @@ struct ColumnPack {
     std::vector<PackEntry> entries;
     std::vector<std::size_t> rowOf;
     std::unordered_set<std::string> names;
+    // Names an earlier row of this export already wrote: the latest picture
+    // per folder, written once when the walk ends rather than once per row.
+    std::map<std::string, std::vector<std::vector<std::uint8_t>>> laterPictures;
     bool pictureInRow = false;
     ColumnReport report;
 };

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "pack/PackFolders.h"
+
 namespace pictorel {
 
 namespace {
@@ -22,7 +24,7 @@ public:
     {
     }
 
-    void run() override { m_folder.writeFile(m_name, bytes.data(), bytes.size()); }
+    void run() override { writeChangedFile(m_folder, m_name, bytes.data(), bytes.size()); }
 
     void deliver() override
     {

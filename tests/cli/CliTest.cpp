@@ -143,6 +143,8 @@ TEST_F(CliTest, HelpAndWrongUsage)
         {{"--chart", "a", "vendors"}, "Option --chart muss nach dem Befehl stehen."},
         {{"export", "--all", "extra"}, "Unerwartetes Argument \"extra\"."},
         {{"export", "--all", "vendors"}, "Unerwartetes Argument \"vendors\"."},
+        {{"export", "", "--all"}, "Unerwartetes Argument \"\"."},
+        {{"export", "--all", "", "--out=x"}, "Unerwartetes Argument \"\"."},
         {{"export", "--vendor", "0", "--mode", "ucs2", "--mode", "ucs4"},
          "Option --mode ist mehrfach angegeben."},
         {{"vendors", "--chart", "a", "--chart=b"}, "Option --chart ist mehrfach angegeben."},

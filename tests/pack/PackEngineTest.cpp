@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include <libxml/HTMLparser.h>
+#include <sys/stat.h>
 
 #include "pack/PackExport.h"
 #include "pack/PictureConversion.h"
@@ -439,6 +440,84 @@ TEST(PackEngineTest, RefusesSizesOutsideTheRange)
         EXPECT_THROW(writePack(charts, request), PictorelError) << size;
     }
     EXPECT_TRUE(fs::is_empty(scratch.root / "out"));
+}
+
+// Each bad row is named and left out; the rows after it and emoticons.txt
+// are written as if it were not there.
+TEST(PackEngineTest, LeavesOutARowItsNameOrTextCannotCarry)
+{
+    const std::string longName = std::string(300, '0') + "1f609";
+    const struct {
+        std::string anchor;
+        std::string cell;
+    } cases[] = {
+        {"22", img(pictureBytes("22", 0))},
+        {"a", img(pictureBytes("a", 0))},
+        {"d_a", img(pictureBytes("d_a", 0))},
+        {"&quot;263a", img(pictureBytes("q", 0))},
+        {"2639&#10;", img(pictureBytes("lf", 0))},
+        {"263a&#0;", img(pictureBytes("nul", 0))},
+        {longName, img(pictureBytes("long", 0))},
+        {"2640", "<img alt='x' class='imga' src='x'>"},
+    };
+    for (const auto& bad : cases) {
+        SCOPED_TRACE(bad.anchor);
+        Scratch scratch;
+        writeText(scratch.root / "chart.html",
+                  chart({"Appl"}, row(bad.anchor, {bad.cell}) + pictureRow("1f600", 1)));
+        std::vector<Chart> charts = openCharts({scratch.root / "chart.html"});
+        PackRequest request;
+        request.ucs4 = true;
+        request.columns = {{0, makeFolder(scratch.root / "a")}};
+        const PackReport report = writePack(charts, request);
+        ASSERT_EQ(report.columns[0].failed.size(), 1u);
+        EXPECT_EQ(report.columns[0].written, 1u);
+        EXPECT_EQ(readAll(scratch.root / "a" / "emoticons.txt"),
+                  "\xEF\xBB\xBF" "1f600.png = \"\xF0\x9F\x98\x80\"\r\n");
+        EXPECT_EQ(tree(scratch.root / "a"),
+                  (std::set<std::string>{"1f600.png", "emoticons.txt"}));
+    }
+}
+
+// Exporting again over a finished pack keeps every unchanged file as it
+// was; a picture that changed is replaced.
+TEST(PackEngineTest, ExportingAgainLeavesUnchangedFilesAlone)
+{
+    Scratch scratch;
+    const fs::path file = scratch.root / "chart.html";
+    writeText(file, chart({"Appl"}, pictureRow("263a", 1) + pictureRow("2639", 1)));
+    const auto inodes = [&] {
+        std::map<std::string, ino_t> found;
+        for (const auto& entry : fs::directory_iterator(scratch.root / "a")) {
+            struct stat status {};
+            EXPECT_EQ(::stat(entry.path().c_str(), &status), 0);
+            found[entry.path().filename().string()] = status.st_ino;
+        }
+        return found;
+    };
+    for (const unsigned workers : {1u, 2u}) {
+        SCOPED_TRACE(workers);
+        PackRequest request;
+        request.workers = workers;
+        request.columns = {{0, makeFolder(scratch.root / "a")}};
+        std::vector<Chart> charts = openCharts({file});
+        writePack(charts, request);
+        const auto before = inodes();
+        charts = openCharts({file});
+        writePack(charts, request);
+        EXPECT_EQ(inodes(), before);
+    }
+    writeText(file, chart({"Appl"}, pictureRow("263a", 1) +
+                                         row("2639", {img(pictureBytes("2639", 0, 'b'))})));
+    const auto before = inodes();
+    PackRequest request;
+    request.columns = {{0, makeFolder(scratch.root / "a")}};
+    std::vector<Chart> charts = openCharts({file});
+    writePack(charts, request);
+    const auto after = inodes();
+    EXPECT_EQ(after.at("263a.png"), before.at("263a.png"));
+    EXPECT_NE(after.at("2639.png"), before.at("2639.png"));
+    EXPECT_EQ(readAll(scratch.root / "a" / "2639.png"), pictureBytes("2639", 0, 'b'));
 }
 
 }  // namespace

@@ -191,28 +191,33 @@ TEST_F(PackExportTest, SourceValuesDecodeFromTheTwentyThirdByte)
     }
 }
 
-TEST_F(PackExportTest, FailuresStopWithTheirMessage)
+TEST_F(PackExportTest, FailuresShowTheirMessage)
 {
     const std::string good = pictureRow("263a", 1);
     struct Case {
         const char* what;
         std::string rows;
         std::int32_t column;
-        std::set<std::string> left;  // in the folder afterwards, besides the old mapping file
+        std::set<std::string> left;  // in the folder afterwards, besides the mapping file
         std::string message;
+        // A bad row leaves the rest of the pack whole; a bad request writes nothing.
+        std::string index = "old";
     };
+    const std::string goodIndex = "\xEF\xBB\xBF" "263a.png = \"\xE2\x98\xBA\"\r\n";
     const fs::path folder = scratch.root / "out";
     const Case cases[] = {
         {"src too short",
          good + row("263b", {"<img src='data:image/png;base64'>"}),
          0,
          {"263a.png"},
-         "Stream-Schreibfehler"},
+         "Stream-Schreibfehler",
+         goodIndex},
         {"src missing",
          good + row("263b", {"<img alt='x'>"}),
          0,
          {"263a.png"},
-         "Stream-Schreibfehler"},
+         "Stream-Schreibfehler",
+         goodIndex},
         {"no column chosen", good, -1, {}, "Bitte zuerst einen Satz auswählen."},
         {"negative column", good, -7, {}, "Bitte zuerst einen Satz auswählen."},
     };
@@ -225,7 +230,7 @@ TEST_F(PackExportTest, FailuresStopWithTheirMessage)
         std::set<std::string> left = c.left;
         left.insert("emoticons.txt");
         EXPECT_EQ(tree(folder), left);
-        EXPECT_EQ(readAll(folder / "emoticons.txt"), "old");
+        EXPECT_EQ(readAll(folder / "emoticons.txt"), c.index);
         fs::remove_all(folder);
     }
 
@@ -365,12 +370,15 @@ TEST_F(PackExportTest, NoAnchorNameWritesOutsideTheFolder)
     rows += row("1f607", {"<a name='_,_'>x</a>" + img(pictureBytes("_,_", 0))});
     open(chart({"Appl"}, rows));
     const fs::path folder = scratchFolder("out");
-    EXPECT_EQ(exportColumn(0, true, folder), 6u);
+    // A quote or line break would break emoticons.txt's line: those rows are left out.
+    EXPECT_THROW_MESSAGE(exportColumn(0, true, folder), PictorelError,
+                         "Name oder Text enth\u00E4lt Anf\u00FChrungszeichen oder Zeilenumbruch "
+                         "und passt nicht in emoticons.txt.");
     EXPECT_EQ(tree(scratch.root),
               (std::set<std::string>{"full-emoji-list.html", "out", "out/emoticons.txt",
-                                     "out/\"1f601\".png", "out/'1f602'.png", "out/1f603\x01.png",
-                                     "out/\t1f604.png", "out/1f605\r\n.png", "out/_,_.png"}));
-    EXPECT_EQ(readAll(folder / "\"1f601\".png"), pictureBytes("&quot;1f601&quot;", 0));
+                                     "out/'1f602'.png", "out/1f603\x01.png", "out/\t1f604.png",
+                                     "out/_,_.png"}));
+    EXPECT_EQ(readAll(folder / "'1f602'.png"), pictureBytes("&#39;1f602&#39;", 0));
 
     // A NUL would cut the name short; the name is refused instead.
     const fs::path refused = scratchFolder("refused");
@@ -382,7 +390,7 @@ TEST_F(PackExportTest, NoAnchorNameWritesOutsideTheFolder)
     open(chart({"Appl"}, pictureRow(longName, 1)));
     EXPECT_THROW_MESSAGE(exportColumn(0, true, refused), PictorelError,
                          createMessage(refused, longName + ".png", ENAMETOOLONG));
-    EXPECT_EQ(tree(refused), std::set<std::string>{"263a.png"});
+    EXPECT_EQ(tree(refused), (std::set<std::string>{"263a.png", "emoticons.txt"}));
 }
 
 }  // namespace
