@@ -123,7 +123,10 @@ std::vector<std::pair<const PackEntry*, std::string>> mattermostEmojiNames(
         const std::string code =
             shortcodeFromName(entry->shortcode.empty() ? fileStem(entry->fileName)
                                                        : std::string_view(entry->shortcode));
-        const std::string base = code.empty() ? prefix : prefix + '_' + code;
+        std::string base = prefix;
+        if (!code.empty()) {
+            (base += '_') += code;
+        }
         std::string name = fitName(base, MattermostNameLimit);
         if (names.contains(name)) {
             unsigned& serial = nextSerial.try_emplace(base, 2).first->second;
@@ -169,7 +172,8 @@ std::string renderMattermostZip(const std::vector<PackEntry>& entries, const Pac
     if (zip_close(archive.get()) != 0) {
         throw zipFailure(zip_strerror(archive.get()));
     }
-    archive.release();
+    // zip_close() freed the archive.
+    static_cast<void>(archive.release());
 
     zip_stat_t stat;
     if (zip_source_open(buffer) != 0 || zip_source_stat(buffer, &stat) != 0) {

@@ -279,7 +279,7 @@ void resample(const RgbaImage& image, RgbaImage& scaled, PictureFilter filter)
     for (int y = 0; y < sourceHeight; ++y) {
         const std::uint8_t* in = &image.pixels[std::size_t(y) * sourceWidth * 4];
         for (int x = 0; x < sourceWidth; ++x, in += 4) {
-            const float alpha = in[3] * (1.0f / 255);
+            const float alpha = static_cast<float>(in[3]) * (1.0f / 255);
             row[x].value =
                 Float4{tables.linear[in[0]], tables.linear[in[1]], tables.linear[in[2]], 1.0f} *
                 alpha;
@@ -316,7 +316,9 @@ void resample(const RgbaImage& image, RgbaImage& scaled, PictureFilter filter)
     for (std::size_t i = 0; i < std::size_t(width) * height; ++i, out += 4) {
         const Float4 sum = result[i].value;
         const float alpha = std::clamp(sum[3], 0.0f, 1.0f);
-        out[3] = static_cast<std::uint8_t>(alpha * 255 + 0.5f);
+        // Alpha is never negative here, so adding a half rounds.
+        out[3] =
+            static_cast<std::uint8_t>(alpha * 255 + 0.5f);  // NOLINT(bugprone-incorrect-roundings)
         // Far below what rounds to alpha 1, and the division could overflow.
         if (sum[3] < 1e-6f) {
             out[0] = out[1] = out[2] = 0;

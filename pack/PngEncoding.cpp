@@ -20,7 +20,7 @@ constexpr int CompressionLevel = 2;
 // Chat-sized pictures, mostly flat colour and transparency, come out as
 // small without any filter as with one. Larger pictures take Paeth on every
 // row: within about 1 % of the size that trying every filter per row gives.
-constexpr std::size_t UnfilteredPixels = 64 * 64;
+constexpr std::size_t UnfilteredPixels = std::size_t(64) * 64;
 
 constexpr std::uint8_t FilterNone = 0;
 constexpr std::uint8_t FilterPaeth = 4;

@@ -231,7 +231,7 @@ bool unfilterRgba(const std::uint8_t* rows, std::uint32_t width, std::uint32_t h
 
 bool padPalette(std::span<const std::uint8_t> png, std::vector<std::uint8_t>& padded)
 {
-    constexpr std::size_t FullPalette = 256 * 3;
+    constexpr std::size_t FullPalette = std::size_t(256) * 3;
     // The colour type in the header, which must come first.
     if (png.size() < 33 || png[25] != 3) {
         return false;

@@ -290,21 +290,26 @@ void RowWalk::pictureStep(std::size_t c)
     appendUtf8(text, m_emojiText);
     // One bad row costs that row only: it is named in the report and the
     // rest of the pack is written.
+    // Named as the picture in progress, should its bytes not fit in memory.
+    m_pictureColumn = c;
     try {
         readPictureBytes(*m_parser, m_buffers);
     } catch (const PictorelError& error) {
+        m_pictureColumn.reset();
         column.report.failed.push_back({fileName, error.what()});
         return;
     }
+    m_pictureColumn.reset();
     if (const int error = unwritableName(fileName, decodable)) {
         column.report.failed.push_back(
             {fileName, fileCreateError(column.folders.front()->pathOf(fileName), error).what()});
         return;
     }
     if (m_options.plainLines && breaksLine(fileName, text)) {
-        column.report.failed.push_back({fileName, "Name oder Text enth\u00E4lt "
-                                                  "Anf\u00FChrungszeichen oder Zeilenumbruch und "
-                                                  "passt nicht in emoticons.txt."});
+        column.report.failed.push_back({fileName,
+                                        "Name oder Text enth\u00E4lt "
+                                        "Anf\u00FChrungszeichen oder Zeilenumbruch und "
+                                        "passt nicht in emoticons.txt."});
         return;
     }
     m_pictureColumn = c;

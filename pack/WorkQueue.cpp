@@ -118,7 +118,7 @@ void WorkQueue::deliver(Until until, std::size_t incomingBytes)
     }
 }
 
-void WorkQueue::fail(std::unique_ptr<Job> job, std::exception_ptr failure)
+void WorkQueue::fail(std::unique_ptr<Job> job, const std::exception_ptr& failure)
 {
     {
         const std::lock_guard lock(m_mutex);

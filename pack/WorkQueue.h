@@ -79,7 +79,7 @@ private:
     // `incomingBytes`: the weight of the job about to be handed over.
     void deliver(Until until, std::size_t incomingBytes = 0);
     bool mustWait(Until until, std::size_t incomingBytes) const;
-    [[noreturn]] void fail(std::unique_ptr<Job> job, std::exception_ptr failure);
+    [[noreturn]] void fail(std::unique_ptr<Job> job, const std::exception_ptr& failure);
 
     Limits m_limits;
     std::mutex m_mutex;

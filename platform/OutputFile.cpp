@@ -105,7 +105,7 @@ std::filesystem::path OutputFolder::pathOf(std::string_view name) const
 // Removes the temporaries that a killed export left: those that no running
 // export holds locked. Only regular files are opened, so that no device or
 // pipe of that name is touched.
-void OutputFolder::removeStaleTemporaries()
+void OutputFolder::removeStaleTemporaries() const
 {
     const int listFd = ::openat(m_dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listFd < 0) {

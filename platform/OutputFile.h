@@ -51,7 +51,7 @@ private:
     void replaceWithUnnamed(int fd, const std::string& target);
     void writeNamed(const std::string& target, const void* data, std::size_t size);
     int createTemporary(std::string& tempName);
-    void removeStaleTemporaries();
+    void removeStaleTemporaries() const;
 
     std::filesystem::path m_path;
     int m_dirFd = -1;

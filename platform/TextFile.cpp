@@ -77,14 +77,15 @@ std::size_t readSome(const std::filesystem::path& file, int descriptor, char* to
 
 // Huge pages under a chart-sized buffer: first touching that many small pages
 // costs several times more than reading the file into them.
-void askForHugePages(char* data, std::size_t bytes)
+void askForHugePages(const char* data, std::size_t bytes)
 {
     constexpr std::uintptr_t hugePage = std::uintptr_t(2) << 20;
     const auto start = reinterpret_cast<std::uintptr_t>(data);
     const std::uintptr_t first = (start + hugePage - 1) & ~(hugePage - 1);
     const std::uintptr_t end = (start + bytes) & ~(hugePage - 1);
     if (end > first) {
-        ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+        ::madvise(reinterpret_cast<void*>(first), end - first,  // NOLINT(performance-no-int-to-ptr)
+                  MADV_HUGEPAGE);
     }
 }
 

@@ -281,7 +281,8 @@ TEST_F(CliTest, ExportFailures)
          "Herstellerspalte \"Twtr\" gibt es nicht. Gültig sind: \"Appl\", \"Goog\"." + vendors},
         {{"--vendor", "Goog,Twtr", "--format", "json"},
          "Herstellerspalte \"Twtr\" gibt es nicht. Gültig sind: \"Appl\", \"Goog\"." + vendors},
-        {{"--vendor", "0"}, "Stream-Schreibfehler\n"},
+        // The bad row is left out and named; the rest of the pack is written.
+        {{"--vendor", "0"}, "1 Bild konnte nicht umgewandelt werden.\n"},
     };
     for (const auto& [args, message] : cases) {
         std::vector<std::string> all = {"export", "--out", out.string()};

@@ -451,14 +451,10 @@ TEST(PackEngineTest, LeavesOutARowItsNameOrTextCannotCarry)
         std::string anchor;
         std::string cell;
     } cases[] = {
-        {"22", img(pictureBytes("22", 0))},
-        {"a", img(pictureBytes("a", 0))},
-        {"d_a", img(pictureBytes("d_a", 0))},
-        {"&quot;263a", img(pictureBytes("q", 0))},
-        {"2639&#10;", img(pictureBytes("lf", 0))},
-        {"263a&#0;", img(pictureBytes("nul", 0))},
-        {longName, img(pictureBytes("long", 0))},
-        {"2640", "<img alt='x' class='imga' src='x'>"},
+        {"22", img(pictureBytes("22", 0))},        {"a", img(pictureBytes("a", 0))},
+        {"d_a", img(pictureBytes("d_a", 0))},      {"&quot;263a", img(pictureBytes("q", 0))},
+        {"2639&#10;", img(pictureBytes("lf", 0))}, {"263a&#0;", img(pictureBytes("nul", 0))},
+        {longName, img(pictureBytes("long", 0))},  {"2640", "<img alt='x' class='imga' src='x'>"},
     };
     for (const auto& bad : cases) {
         SCOPED_TRACE(bad.anchor);
@@ -473,9 +469,9 @@ TEST(PackEngineTest, LeavesOutARowItsNameOrTextCannotCarry)
         ASSERT_EQ(report.columns[0].failed.size(), 1u);
         EXPECT_EQ(report.columns[0].written, 1u);
         EXPECT_EQ(readAll(scratch.root / "a" / "emoticons.txt"),
-                  "\xEF\xBB\xBF" "1f600.png = \"\xF0\x9F\x98\x80\"\r\n");
-        EXPECT_EQ(tree(scratch.root / "a"),
-                  (std::set<std::string>{"1f600.png", "emoticons.txt"}));
+                  "\xEF\xBB\xBF"
+                  "1f600.png = \"\xF0\x9F\x98\x80\"\r\n");
+        EXPECT_EQ(tree(scratch.root / "a"), (std::set<std::string>{"1f600.png", "emoticons.txt"}));
     }
 }
 
@@ -508,7 +504,7 @@ TEST(PackEngineTest, ExportingAgainLeavesUnchangedFilesAlone)
         EXPECT_EQ(inodes(), before);
     }
     writeText(file, chart({"Appl"}, pictureRow("263a", 1) +
-                                         row("2639", {img(pictureBytes("2639", 0, 'b'))})));
+                                        row("2639", {img(pictureBytes("2639", 0, 'b'))})));
     const auto before = inodes();
     PackRequest request;
     request.columns = {{0, makeFolder(scratch.root / "a")}};

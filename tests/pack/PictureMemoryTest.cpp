@@ -20,7 +20,7 @@ std::atomic<std::size_t> failAllocationsFrom{SIZE_MAX};
 
 }  // namespace
 
-// The library's operator delete gives memory back with free(), so it stays.
+// Memory from malloc(), given back with free(), also under AddressSanitizer.
 void* operator new(std::size_t size)
 {
     if (size >= failAllocationsFrom.load(std::memory_order_relaxed)) {
@@ -31,6 +31,10 @@ void* operator new(std::size_t size)
     }
     throw std::bad_alloc();
 }
+
+void operator delete(void* memory) noexcept { std::free(memory); }
+
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
 
 namespace pictorel {
 namespace {
