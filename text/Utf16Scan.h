@@ -227,9 +227,19 @@ inline std::size_t findNul(const char16_t* units, std::size_t from, std::size_t 
 // The last `c` in units[from, end), or std::size_t(-1) when there is none.
 inline std::size_t findLastUnit(const char* units, std::size_t from, std::size_t end, char16_t c)
 {
+#ifdef _WIN32
+    // No memrchr in the Windows C library.
+    for (std::size_t i = end; i > from; --i) {
+        if (units[i - 1] == static_cast<char>(c)) {
+            return i - 1;
+        }
+    }
+    return static_cast<std::size_t>(-1);
+#else
     const void* last = ::memrchr(units + from, static_cast<char>(c), end - from);
     return last == nullptr ? static_cast<std::size_t>(-1)
                            : static_cast<std::size_t>(static_cast<const char*>(last) - units);
+#endif
 }
 
 inline std::size_t findLastUnit(const char16_t* units, std::size_t from, std::size_t end,
