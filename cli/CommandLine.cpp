@@ -11,13 +11,12 @@
 #include <string_view>
 #include <system_error>
 
-#include <sys/stat.h>
-
 #include <CLI/CLI.hpp>
 
 #include "pack/PackExport.h"
 #include "pack/PictureConversion.h"
 #include "platform/Errors.h"
+#include "platform/FileNames.h"
 #include "platform/OutputFile.h"
 #include "text/Encoding.h"
 
@@ -109,14 +108,16 @@ const OptionRule optionRules[] = {
     // vendors lists one chart's columns; export merges the rows of several.
     {"--chart", Arity::Single, true, false,
      [](CommandLineOptions& options, const std::string& value) {
-         options.charts.emplace_back(value);
+         options.charts.push_back(pathFromUtf8(value));
      }},
     {"--chart", Arity::Repeatable, false, true,
      [](CommandLineOptions& options, const std::string& value) {
-         options.charts.emplace_back(value);
+         options.charts.push_back(pathFromUtf8(value));
      }},
     {"--out", Arity::Single, false, true,
-     [](CommandLineOptions& options, const std::string& value) { options.out = value; }},
+     [](CommandLineOptions& options, const std::string& value) {
+         options.out = pathFromUtf8(value);
+     }},
     {"--format", Arity::Single, false, true,
      [](CommandLineOptions& options, const std::string& value) {
          try {
@@ -142,7 +143,7 @@ const OptionRule optionRules[] = {
          if (value.empty()) {
              throw UsageError("Option --report braucht einen Dateinamen.");
          }
-         options.report = value;
+         options.report = pathFromUtf8(value);
      }},
     {"--size", Arity::Repeatable, false, true,
      [](CommandLineOptions& options, const std::string& value) {
@@ -332,23 +333,19 @@ std::size_t resolveVendor(const std::string& vendor, const std::vector<std::u16s
     throw PictorelError("Herstellerspalte \"" + vendor + "\" gibt es nicht.");
 }
 
-// A title as one folder name: '/' and NUL become '_'; an empty title, "."
-// and ".." become "Spalte N"; a name already taken gets " (N)" appended, N
-// counting up from the column's index until the name is free.
+// A title as one folder name (plainFileName: '/' and NUL become '_', and
+// whatever else the system refuses); an empty title, "." and ".." become
+// "Spalte N"; a name already taken (as the system compares names) gets " (N)"
+// appended, N counting up from the column's index until the name is free.
 std::string folderNameFor(const std::u16string& title, std::size_t index,
                           std::set<std::string>& taken)
 {
-    std::string name = utf16ToUtf8(title);
-    for (char& c : name) {
-        if (c == '/' || c == '\0') {
-            c = '_';
-        }
-    }
-    if (name.empty() || name == "." || name == "..") {
+    std::string name = plainFileName(utf16ToUtf8(title));
+    if (name.empty()) {
         name = "Spalte " + std::to_string(index);
     }
     std::string unique = name;
-    for (std::size_t n = index; !taken.insert(unique).second; ++n) {
+    for (std::size_t n = index; !taken.insert(fileNameKey(unique)).second; ++n) {
         unique = name + " (" + std::to_string(n) + ")";
     }
     return unique;
@@ -382,16 +379,14 @@ void makeColumnFolder(const std::filesystem::path& out, const std::filesystem::p
     if (error) {
         throw folderCreateError(folder, error.value());
     }
-    if (::mkdir(folder.c_str(), 0777) == 0) {
+    bool created = false;
+    const int folderError = makePlainFolder(folder, created);
+    if (folderError != 0) {
+        throw folderCreateError(folder, folderError);
+    }
+    if (created) {
         std::fprintf(print, "Ordner %s angelegt.\n", fullPathText(folder).c_str());
-        return;
     }
-    const int mkdirError = errno;
-    struct stat status {};
-    if (mkdirError == EEXIST && ::lstat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
-        return;
-    }
-    throw folderCreateError(folder, mkdirError);
 }
 
 void exportInto(Chart& chart, std::size_t index, const CommandLineOptions& options,
@@ -413,7 +408,7 @@ void writeReport(const std::filesystem::path& file, const std::string& json)
 {
     const std::filesystem::path parent = file.parent_path();
     OutputFolder folder(parent.empty() ? std::filesystem::path(".") : parent);
-    folder.writeFile(file.filename().string(), json.data(), json.size());
+    folder.writeFile(pathToUtf8(file.filename()), json.data(), json.size());
 }
 
 // Several columns, several charts or any pack option: every column in one

@@ -14,8 +14,6 @@
 #include <unordered_map>
 #include <utility>
 
-#include <sched.h>
-
 #include "pack/PackEngine.h"
 #include "pack/PictureConversion.h"
 #include "pack/Shortcodes.h"
@@ -23,7 +21,9 @@
 #include "pack/VendorColumns.h"
 #include "pack/WriteBehind.h"
 #include "platform/Errors.h"
+#include "platform/FileNames.h"
 #include "platform/OutputFile.h"
+#include "platform/Processors.h"
 #include "platform/ProgramPath.h"
 #include "platform/TextFile.h"
 #include "text/Base64.h"
@@ -36,18 +36,6 @@
 namespace pictorel {
 
 namespace {
-
-// The processors this process may run on, at least 1: a process confined to
-// one gains nothing from threads.
-unsigned usableProcessors()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
-        return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
-    }
-    return std::max(1u, std::thread::hardware_concurrency());
-}
 
 // "data:image/png;base64," in front of every picture's Base64 text.
 constexpr std::size_t dataUriPrefixLength = 22;
@@ -772,7 +760,8 @@ void writeIndexFiles(ColumnPack& column, const PackRequest& request)
         if (meta.name.empty()) {
             meta.name = column.report.title;
         }
-        meta.folder = std::filesystem::absolute(folder->folder()).lexically_normal().string();
+        meta.folder =
+            genericPathToUtf8(std::filesystem::absolute(folder->folder()).lexically_normal());
         for (const PackFormat format : request.formats) {
             std::string text;
             if (format == PackFormat::Emoticons) {
@@ -793,7 +782,7 @@ void writeIndexFiles(ColumnPack& column, const PackRequest& request)
         }
     }
     if (request.formats.contains(PackFormat::Adium) &&
-        !column.report.folder.filename().string().ends_with(adiumFolderSuffix)) {
+        !pathToUtf8(column.report.folder.filename()).ends_with(adiumFolderSuffix)) {
         column.report.notes.push_back("Adium nimmt nur Ordner mit der Endung \"" +
                                       std::string(adiumFolderSuffix) + "\"; " +
                                       fullPathText(column.report.folder) + " hei\u00DFt anders.");

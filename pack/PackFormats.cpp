@@ -1,5 +1,6 @@
 #include "pack/PackFormats.h"
 
+#include <cctype>
 #include <cstdio>
 #include <functional>
 #include <utility>
@@ -497,7 +498,12 @@ std::string renderAdiumPlist(const std::vector<PackEntry>& entries, const PackMe
 
 std::string renderMattermostImport(const std::vector<PackEntry>& entries, const PackMeta& meta)
 {
-    if (meta.folder.empty() || meta.folder.front() != '/') {
+    // "/srv/…" or, from Windows, "C:/…" (the path's separators are always '/').
+    const std::string_view folderPath = meta.folder;
+    const bool driveLetter = folderPath.size() >= 3 && folderPath[1] == ':' &&
+                             folderPath[2] == '/' &&
+                             std::isalpha(static_cast<unsigned char>(folderPath[0]));
+    if (!folderPath.starts_with('/') && !driveLetter) {
         throw std::invalid_argument("The Mattermost import needs the absolute folder path.");
     }
     if (!isValidUtf8(meta.folder)) {

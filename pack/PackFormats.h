@@ -55,7 +55,8 @@ struct PackMeta {
     std::string version;
     // As it is to appear, e.g. "2025-01-31".
     std::string created;
-    // The column folder's absolute path; Mattermost names every picture by it.
+    // The column folder's absolute path with '/' separators ("/srv/…", "C:/…");
+    // Mattermost names every picture by it.
     std::string folder;
 };
 
