@@ -46,3 +46,21 @@ clean:
 lint: build
 	git ls-files 'text/*.cpp' 'markup/*.cpp' 'platform/*.cpp' 'pack/*.cpp' 'window/*.cpp' 'cli/*.cpp' \
 	    ':!text/EntityTable.cpp' | xargs clang-tidy -p build/default --quiet
+
+# Windows: the core, pictorel-cli.exe and the unit tests cross-built with
+# MinGW-w64 (static .exe files), the tests run under Wine.
+.PHONY: deps-windows windows test-windows
+
+deps-windows:
+	@sh tools/deps-windows.sh
+
+windows: deps-windows
+	cmake --preset windows
+	cmake --build --preset windows -j $(JOBS)
+	sh tools/check-windows-dlls.sh build/windows
+	sh tools/package-windows.sh build/windows
+
+# Every unit test .exe under Wine, then the CLI's exports compared with the
+# Linux build's (which `make build` makes).
+test-windows: windows
+	sh tools/test-windows.sh build/windows
