@@ -1,9 +1,8 @@
 // pictorel-cli run as a separate program on charts written by the tests.
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-#include <sys/wait.h>
 
 #include <stb_image.h>
 #include <stb_image_write.h>
@@ -23,15 +22,6 @@ struct CliRun {
     std::string err;
 };
 
-std::string quote(const std::string& text)
-{
-    std::string quoted = "'";
-    for (const char c : text) {
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return quoted + "'";
-}
-
 class CliTest : public ::testing::Test {
 protected:
     // Runs the program in the scratch folder, messages in the C locale,
@@ -39,16 +29,10 @@ protected:
     CliRun runCli(const std::vector<std::string>& args, const std::string& program = PICTOREL_CLI,
                   const std::string& setup = "true") const
     {
-        std::string command = "cd " + quote(scratch.root.string()) + " && " + setup +
-                              " && LC_ALL=C " + quote(program);
-        for (const std::string& arg : args) {
-            command += " " + quote(arg);
-        }
         const fs::path out = scratch.root / ".stdout";
         const fs::path err = scratch.root / ".stderr";
-        command += " >" + quote(out.string()) + " 2>" + quote(err.string());
-        const int status = std::system(command.c_str());
-        CliRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, readAll(out), readAll(err)};
+        const int status = runProgram(program, args, scratch.root, out, err, setup);
+        CliRun run{status, readAll(out), readAll(err)};
         fs::remove(out);
         fs::remove(err);
         return run;
@@ -186,7 +170,7 @@ TEST_F(CliTest, VendorsListsTheColumns)
     const CliRun missing = runCli({"vendors", "--chart=missing.html"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err, "Datei " + (scratch.root / "missing.html").string() +
-                               " kann nicht geöffnet werden. No such file or directory\n");
+                               " kann nicht geöffnet werden. " + systemErrorText(ENOENT) + "\n");
 }
 
 TEST_F(CliTest, ExportOneColumn)
@@ -283,14 +267,16 @@ TEST_F(CliTest, ExportAllRefusesColumnFoldersThatAreNoFolders)
         fs::remove_all(out);
         fs::create_directory(out);
         if (link) {
-            fs::create_directory_symlink(scratch.root / "elsewhere", out / "Goog");
+            if (!makeSymlink(scratch.root / "elsewhere", out / "Goog", true)) {
+                GTEST_SKIP() << "The system makes no symbolic links here.";
+            }
         } else {
             writeText(out / "Goog", "mine");
         }
         const CliRun run = runCli({"export", "--all", "--out", "out"});
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, "Ordner \"" + (out / "Goog").string() +
-                               "\" kann nicht angelegt werden. File exists\n");
+                               "\" kann nicht angelegt werden. " + systemErrorText(EEXIST) + "\n");
         expectPack(out / "Appl", 0, {"263a"});
         EXPECT_TRUE(fs::is_empty(scratch.root / "elsewhere"));
     }
@@ -306,6 +292,7 @@ TEST_F(CliTest, ExportAllRefusesColumnFoldersThatAreNoFolders)
 
 TEST_F(CliTest, OutOfMemoryNamesTheFile)
 {
+    PICTOREL_SKIP_ON_WINDOWS("no ulimit on a program's memory");
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
 #else
