@@ -447,7 +447,8 @@ int exportPack(std::vector<Chart>& charts, const CommandLineOptions& options,
     } else {
         std::set<std::string> taken;
         for (const std::size_t k : indexes) {
-            const std::filesystem::path column = folder / folderNameFor(titles[k], k, taken);
+            const std::filesystem::path column =
+                folder / pathFromUtf8(folderNameFor(titles[k], k, taken));
             makeColumnFolder(folder, column, out);
             request.columns.push_back({k, column, true});
         }
@@ -497,7 +498,8 @@ int run(const CommandLineOptions& options, std::FILE* out, std::FILE* err)
     // and a column that fails leaves the ones before it written.
     std::set<std::string> taken;
     for (std::size_t k = 0; k < chart.titles.size(); ++k) {
-        const std::filesystem::path column = folder / folderNameFor(chart.titles[k], k, taken);
+        const std::filesystem::path column =
+            folder / pathFromUtf8(folderNameFor(chart.titles[k], k, taken));
         makeColumnFolder(folder, column, out);
         exportInto(chart, k, options, column, true, out);
     }

@@ -79,7 +79,10 @@ spng_source=$(ls -d "$sources"/libspng-*/ | head -n 1)
 if ! done_already spng; then
     cmake_build spng "$spng_source" spng_static -DSPNG_STATIC=ON -DBUILD_EXAMPLES=OFF $zlib_options
     mkdir -p "$prefix/include"
-    cp "$sources/build-spng/libspng_static.a" "$prefix/lib/"
+    # zlib from Debian's MinGW package goes into the same archive: linked
+    # statically, never through its DLL's import library.
+    printf 'CREATE %s\nADDLIB %s\nADDLIB %s\nSAVE\nEND\n' "$prefix/lib/libspng_static.a" \
+        "$sources/build-spng/libspng_static.a" "/usr/$triplet/lib/libz.a" | $triplet-ar -M
     cp "$spng_source/spng/spng.h" "$prefix/include/"
     mark spng
 fi
@@ -88,7 +91,7 @@ prefix=$prefix
 Name: spng
 Description: PNG decoding and encoding (static, MinGW-w64)
 Version: 0.7
-Libs: -L\${prefix}/lib -lspng_static /usr/$triplet/lib/libz.a
+Libs: -L\${prefix}/lib -lspng_static
 Cflags: -I\${prefix}/include -DSPNG_STATIC
 PC
 
