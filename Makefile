@@ -54,9 +54,13 @@ lint: build
 deps-windows:
 	@sh tools/deps-windows.sh
 
+# The fuzz corpus replays are not built for Windows: their scratch folders use
+# POSIX process calls.
+WINDOWS_TARGETS = pictorel-cli test_text test_markup test_platform test_pack test_cli
+
 windows: deps-windows
 	cmake --preset windows
-	cmake --build --preset windows -j $(JOBS)
+	cmake --build --preset windows -j $(JOBS) --target $(WINDOWS_TARGETS)
 	sh tools/check-windows-dlls.sh build/windows
 	sh tools/package-windows.sh build/windows
 

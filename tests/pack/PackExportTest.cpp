@@ -7,8 +7,6 @@
 #include <memory>
 #include <optional>
 
-#include <sys/resource.h>
-
 #include "pack/VendorColumns.h"
 #include "platform/Errors.h"
 #include "tests/pack/ExportChart.h"
