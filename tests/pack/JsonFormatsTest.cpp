@@ -168,7 +168,13 @@ TEST(MattermostImportTest, HostileFileNamesSurviveAndTheFolderMustBeAbsolute)
     }
     EXPECT_EQ(images, expected);
 
-    for (const char* folder : {"", "relative/Goog", "/srv/\xFF"}) {
+    // A Windows folder, with its drive and '/' separators.
+    meta.folder = "C:/Users/Ana/Goog";
+    for (const json& item : readMattermost(renderMattermostImport(samplePack(), meta))) {
+        EXPECT_EQ(item.at("image").get<std::string>().rfind("C:/Users/Ana/Goog/", 0), 0u);
+    }
+
+    for (const char* folder : {"", "relative/Goog", "/srv/\xFF", "C:Goog", "C:\\Goog", ":/Goog"}) {
         meta.folder = folder;
         EXPECT_THROW(renderMattermostImport(samplePack(), meta), std::invalid_argument) << folder;
     }
