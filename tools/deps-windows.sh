@@ -114,6 +114,9 @@ if ! done_already xml2; then
     -DLIBXML2_WITH_ICONV=OFF -DLIBXML2_WITH_LZMA=OFF -DLIBXML2_WITH_ZLIB=OFF \
     -DLIBXML2_WITH_PYTHON=OFF -DLIBXML2_WITH_PROGRAMS=OFF -DLIBXML2_WITH_TESTS=OFF \
         -DLIBXML2_WITH_HTTP=OFF -DLIBXML2_WITH_FTP=OFF -DLIBXML2_WITH_MODULES=OFF
+    # Only the static library is there: its headers must not declare DLL imports.
+    sed -i '1i #ifndef LIBXML_STATIC\n#define LIBXML_STATIC\n#endif' \
+        "$prefix/include/libxml2/libxml/xmlexports.h"
     mark xml2
 fi
 
