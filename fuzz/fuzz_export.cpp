@@ -128,8 +128,9 @@ Outcome runExport(Chart& chart, const ExportSettings& settings, bool plantLinks)
         outcome.pictures.insert(name.substr(0, name.size() - 4));
     }
 
+    // A row the pack cannot carry is left out and the rest written, the
+    // mapping too; the message names the first such row.
     if (!outcome.error.empty()) {
-        FUZZ_CHECK(!hasMapping);
         return outcome;
     }
     FUZZ_CHECK(hasMapping);

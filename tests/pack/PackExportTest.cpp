@@ -203,7 +203,9 @@ TEST_F(PackExportTest, FailuresShowTheirMessage)
         // A bad row leaves the rest of the pack whole; a bad request writes nothing.
         std::string index = "old";
     };
-    const std::string goodIndex = "\xEF\xBB\xBF" "263a.png = \"\xE2\x98\xBA\"\r\n";
+    const std::string goodIndex =
+        "\xEF\xBB\xBF"
+        "263a.png = \"\xE2\x98\xBA\"\r\n";
     const fs::path folder = scratch.root / "out";
     const Case cases[] = {
         {"src too short",
