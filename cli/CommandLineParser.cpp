@@ -47,7 +47,7 @@ bool takesValue(const CLI::App& app, const std::string& arg)
             if (findOption(*known, name) == nullptr) {
                 continue;
             }
-            if (beforeCommand) {
+            if (beforeCommand || command == nullptr) {
                 throw UsageError("Option " + name + " muss nach dem Befehl stehen.");
             }
             throw UsageError("Option " + name + " gibt es für " + command->get_name() + " nicht.");

@@ -141,6 +141,8 @@ TEST_F(CliTest, HelpAndWrongUsage)
         {{"export", "--all=yes"}, "Option --all nimmt keinen Wert (--all=yes)."},
         {{"vendors", "--vendor", "0"}, "Option --vendor gibt es für vendors nicht."},
         {{"--chart", "a", "vendors"}, "Option --chart muss nach dem Befehl stehen."},
+        {{"--all"}, "Option --all muss nach dem Befehl stehen."},
+        {{"--mode", "ucs4"}, "Option --mode muss nach dem Befehl stehen."},
         {{"export", "--all", "extra"}, "Unerwartetes Argument \"extra\"."},
         {{"export", "--all", "vendors"}, "Unerwartetes Argument \"vendors\"."},
         {{"export", "", "--all"}, "Unerwartetes Argument \"\"."},
