@@ -386,7 +386,7 @@ HtmlTokenizer HtmlTokenizer::fromDocumentBytes(std::string_view bytes,
                                                                 std::move(owner), true, true);
         return tokenizer;
     }
-    DocumentDecoder decoder(DocumentDecoder::Form::Units, bytes.size());
+    DocumentDecoder decoder(bytes.size());
     decoder.feed(bytes);
     auto units = std::make_shared<std::u16string>(decoder.finish());
     const char16_t* data = units->data();

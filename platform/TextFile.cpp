@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <vector>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -16,7 +15,6 @@
 #include <unistd.h>
 
 #include "platform/Errors.h"
-#include "text/DocumentDecoder.h"
 
 namespace pictorel {
 
@@ -176,43 +174,6 @@ GuardedMapping* guardMapping(const std::filesystem::path& file, const char* begi
     return nullptr;
 }
 
-// Feeds the whole file to the decoder, or as much of it as can still matter.
-void readInto(const std::filesystem::path& file, std::size_t chunkSize, bool normalized,
-              std::uint64_t sizeLimit, std::u16string& text)
-{
-    struct stat status {};
-    FileHandle handle(openForReading(file, status));
-    const int descriptor = handle.descriptor;
-    const bool regular = S_ISREG(status.st_mode);
-    const std::uint64_t expected = regular ? static_cast<std::uint64_t>(status.st_size) : 0;
-    ::posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
-
-    DocumentDecoder decoder(
-        normalized ? DocumentDecoder::Form::Normalized : DocumentDecoder::Form::Lines,
-        std::min(expected, sizeLimit));
-    // A small file needs no piece of full size.
-    const std::uint64_t pieceSize = std::max<std::uint64_t>(
-        1, regular ? std::min<std::uint64_t>(chunkSize, expected + 1) : chunkSize);
-    std::vector<char> chunk(static_cast<std::size_t>(pieceSize));
-    std::uint64_t total = 0;
-    while (decoder.wantsMore()) {
-        // One byte past the limit is enough to know the file is too large.
-        const std::uint64_t room = sizeLimit - total;
-        const std::size_t want =
-            room < chunk.size() ? static_cast<std::size_t>(room) + 1 : chunk.size();
-        const std::size_t got = readSome(file, descriptor, chunk.data(), want);
-        if (got == 0) {
-            break;
-        }
-        total += got;
-        if (total > sizeLimit) {
-            throw fileTooLargeError(file, sizeLimit);
-        }
-        decoder.feed(std::string_view(chunk.data(), got));
-    }
-    text = decoder.finish();
-}
-
 }  // namespace
 
 FileBytes readFileBytes(const std::filesystem::path& file, std::uint64_t sizeLimit)
@@ -249,21 +210,6 @@ FileBytes mapFileBytes(const std::filesystem::path& file, std::uint64_t sizeLimi
         ::munmap(const_cast<char*>(data), size);
     });
     return FileBytes{std::string_view(begin, size), std::move(owner)};
-}
-
-std::u16string readTextFile(const std::filesystem::path& file, std::uint64_t sizeLimit)
-{
-    std::u16string text;
-    readInto(file, 1 << 20, false, sizeLimit, text);
-    return text;
-}
-
-std::u16string readNormalizedTextFile(const std::filesystem::path& file, std::size_t chunkSize,
-                                      std::uint64_t sizeLimit)
-{
-    std::u16string text;
-    readInto(file, chunkSize, true, sizeLimit, text);
-    return text;
 }
 
 }  // namespace pictorel

@@ -14,10 +14,8 @@
 #include <unistd.h>
 
 #include "platform/Errors.h"
-#include "tests/support/DocumentCases.h"
 #include "tests/support/ExpectThrow.h"
 #include "tests/support/Scratch.h"
-#include "text/Encoding.h"
 
 using namespace pictorel;
 using namespace std::string_literals;
@@ -25,19 +23,6 @@ using namespace std::string_literals;
 namespace {
 
 using namespace pictorel::testing;
-
-TEST(TextFile, ReadsFilesInChunks)
-{
-    const pictorel::testing::Scratch dir;
-    for (const BytesCase& c : trickyInputs()) {
-        const std::filesystem::path file = dir.write("document.html", c.bytes);
-        EXPECT_EQ(readTextFile(file), referenceDocumentText(c.bytes)) << c.name;
-        for (std::size_t chunk : {1, 3, 16, 1 << 20}) {
-            EXPECT_EQ(readNormalizedTextFile(file, chunk), referenceTokenizerText(c.bytes))
-                << c.name << ", " << chunk;
-        }
-    }
-}
 
 TEST(TextFile, FileBytesAreTheFilesBytes)
 {
@@ -82,12 +67,10 @@ TEST(TextFile, FailsWhenTheFileCannotBeOpened)
     const std::filesystem::path missing = dir.root / "missing.html";
     const std::string expected =
         "Datei " + missing.string() + " kann nicht geöffnet werden. " + std::strerror(ENOENT);
-    EXPECT_THROW_MESSAGE(readTextFile(missing), PictorelError, expected);
-    EXPECT_THROW_MESSAGE(readNormalizedTextFile(missing), PictorelError, expected);
     EXPECT_THROW_MESSAGE(readFileBytes(missing), PictorelError, expected);
     EXPECT_THROW_MESSAGE(mapFileBytes(missing), PictorelError, expected);
     EXPECT_THROW_MESSAGE(
-        readNormalizedTextFile(dir.root), PictorelError,
+        readFileBytes(dir.root), PictorelError,
         "Datei " + dir.root.string() + " kann nicht geöffnet werden. " + std::strerror(EISDIR));
 }
 
@@ -96,7 +79,7 @@ TEST(TextFile, FailsWhenReadingFails)
     // Opens, but reading its first page (never mapped) fails.
     const std::string expected =
         "Datei /proc/self/mem kann nicht gelesen werden. " + std::string(std::strerror(EIO));
-    EXPECT_THROW_MESSAGE(readNormalizedTextFile("/proc/self/mem"), PictorelError, expected);
+    EXPECT_THROW_MESSAGE(readFileBytes("/proc/self/mem"), PictorelError, expected);
     EXPECT_THROW_MESSAGE(mapFileBytes("/proc/self/mem"), PictorelError, expected);
 }
 
@@ -106,8 +89,6 @@ TEST(TextFile, NamedPipeWithoutWriterIsAnEmptyDocument)
     const pictorel::testing::Scratch dir;
     const std::filesystem::path pipe = dir.root / "full-emoji-list.html";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    EXPECT_EQ(readTextFile(pipe), u"");
-    EXPECT_EQ(readNormalizedTextFile(pipe), u" ");
     EXPECT_EQ(mapFileBytes(pipe).bytes, "");
 }
 
@@ -118,46 +99,35 @@ TEST(TextFile, StopsAtTheSizeLimit)
         return "Datei " + file.string() + " ist größer als 1 KiB und wird nicht gelesen.";
     };
     const auto fits = dir.write("fits.html", std::string(1024, 'a'));
-    EXPECT_EQ(readTextFile(fits, 1024).size(), 1026u);
-    EXPECT_EQ(readNormalizedTextFile(fits, 100, 1024).size(), 1026u);
     EXPECT_EQ(readFileBytes(fits, 1024).bytes.size(), 1024u);
     EXPECT_EQ(mapFileBytes(fits, 1024).bytes.size(), 1024u);
     const auto over = dir.write("over.html", std::string(1025, 'a'));
-    for (const std::size_t chunk : {100, 1 << 20}) {
-        EXPECT_THROW_MESSAGE(readNormalizedTextFile(over, chunk, 1024), PictorelError,
-                             tooLarge(over));
-    }
     EXPECT_THROW_MESSAGE(readFileBytes(over, 1024), PictorelError, tooLarge(over));
     EXPECT_THROW_MESSAGE(mapFileBytes(over, 1024), PictorelError, tooLarge(over));
 
     // Pipes that never end: growing text, and a UTF-8 mark followed by
-    // U+0000 only, which grows nothing but would be read for ever.
+    // U+0000 only.
     std::signal(SIGPIPE, SIG_IGN);
-    for (const std::string& start : {"<p>abc"s, "\xEF\xBB\xBF"s + '\0'})
-        for (const bool whole : {false, true}) {
-            int ends[2];
-            ASSERT_EQ(::pipe(ends), 0);
-            std::thread writer([&start, in = ends[1]] {
-                const std::string more = start.substr(0, 3) == "\xEF\xBB\xBF"
-                                             ? std::string(4096, '\0')
-                                             : std::string(4096 / 6 * 6, 'x');
-                bool ok = ::write(in, start.data(), start.size()) > 0;
-                while (ok) {
-                    ok = ::write(in, more.data(), more.size()) > 0;
-                }
-                ::close(in);
-            });
-            const std::filesystem::path pipe = "/proc/self/fd/" + std::to_string(ends[0]);
-            const std::string message =
-                "Datei " + pipe.string() + " ist größer als 1 MiB und wird nicht gelesen.";
-            if (whole) {
-                EXPECT_THROW_MESSAGE(readFileBytes(pipe, 1 << 20), PictorelError, message);
-            } else {
-                EXPECT_THROW_MESSAGE(readTextFile(pipe, 1 << 20), PictorelError, message);
+    for (const std::string& start : {"<p>abc"s, "\xEF\xBB\xBF"s + '\0'}) {
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        std::thread writer([&start, in = ends[1]] {
+            const std::string more = start.substr(0, 3) == "\xEF\xBB\xBF"
+                                         ? std::string(4096, '\0')
+                                         : std::string(4096 / 6 * 6, 'x');
+            bool ok = ::write(in, start.data(), start.size()) > 0;
+            while (ok) {
+                ok = ::write(in, more.data(), more.size()) > 0;
             }
-            ::close(ends[0]);
-            writer.join();
-        }
+            ::close(in);
+        });
+        const std::filesystem::path pipe = "/proc/self/fd/" + std::to_string(ends[0]);
+        const std::string message =
+            "Datei " + pipe.string() + " ist größer als 1 MiB und wird nicht gelesen.";
+        EXPECT_THROW_MESSAGE(readFileBytes(pipe, 1 << 20), PictorelError, message);
+        ::close(ends[0]);
+        writer.join();
+    }
 
     EXPECT_EQ(fileTooLargeError("/x.html", documentSizeLimit).what(),
               "Datei /x.html ist größer als 2 GiB und wird nicht gelesen."s);
