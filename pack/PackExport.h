@@ -35,8 +35,10 @@ struct ExportSettings {
 // gives the mapping file alone. Every file is written whole or not at all.
 // Throws PictorelError with the program's German message on any failure,
 // also when the chart could not be read (no tokenizer) or no column is
-// chosen. Returns the number of pictures written, repeated names included;
-// `report`, when given, receives the column's report.
+// chosen. Returns the number of pictures written, repeated names included.
+// A row that cannot be written is left out and the rest of the pack written;
+// with `report` given, such rows are only listed there (the caller decides),
+// without it the first one's reason is thrown once the pack is written.
 std::size_t exportEmojiPack(Chart& chart, const ExportSettings& settings,
                             ColumnReport* report = nullptr);
 
