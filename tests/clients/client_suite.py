@@ -8,15 +8,20 @@ two). From screenshots of the message area it checks that
      exactly as without a pack: no long shortcode leaves a stray piece
      behind that turns ordinary writing into pictures;
   2. emoji and shortcodes become pictures;
-  3. two Pidgin packs of one column, differing only in size, are told apart
-     by their names: each chosen by name shows its own pictures.
-Every wait is bounded, and every process it starts is ended on the way out.
-Exit status 77 (skipped, with the reason) when a program it needs is missing.
+  3. two packs of one column, differing only in size, are told apart by
+     their names: in Pidgin each chosen by name shows its own pictures, and
+     Psi's own Options window lists both by the names the packs give.
+Psi's window is read through the accessibility bus (AT-SPI) on a session bus
+of the suite's own. Every wait is bounded, and every process it starts, with
+the daemons those start in turn, is ended on the way out. Exit status 77
+(skipped, with the reason) when a program it needs is missing.
 """
 
 import argparse
+import ctypes
 import os
 import shutil
+import select
 import signal
 import socket
 import subprocess
@@ -27,7 +32,13 @@ import time
 from xmpp_sender import XmppSender
 
 SKIPPED = 77
-NEEDED = ["Xvfb", "xdotool", "import", "convert", "pidgin", "psi", "prosody"]
+NEEDED = ["Xvfb", "xdotool", "import", "convert", "pidgin", "psi", "prosody", "dbus-daemon"]
+# Psi's window is read with Debian's own Python, which has python3-pyatspi,
+# whichever python3 runs the suite; the accessibility bus is started on
+# demand by the session bus, through at-spi2-core's service file.
+DEBIAN_PYTHON = "/usr/bin/python3"
+ACCESSIBILITY_BUS_SERVICE = "/usr/share/dbus-1/services/org.a11y.Bus.service"
+ICONSET_READER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "psi_iconsets.py")
 
 PASSWORD = "secret"
 PLAIN_TEXT = (
@@ -68,10 +79,16 @@ def free_port():
 
 
 class Processes:
-    """Every process the suite starts, ended in reverse order."""
+    """Every process the suite starts, ended in reverse order, each with its
+    process group: a session bus starts the accessibility daemons in its
+    own group, and they leave it as orphans when they fork."""
 
     def __init__(self):
         self.started = []
+        # Orphans become this process's children (not init's), so that
+        # stop() can wait for them rather than leave them behind.
+        PR_SET_CHILD_SUBREAPER = 36
+        ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
 
     def start(self, args, log, env=None):
         with open(log, "wb") as out:
@@ -81,20 +98,43 @@ class Processes:
         return process
 
     def stop(self, process):
-        if process.poll() is None:
-            os.killpg(process.pid, signal.SIGTERM)
+        """Ends `process` and everything left in its process group."""
+        for how in (signal.SIGTERM, signal.SIGKILL):
             try:
-                process.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                os.killpg(process.pid, signal.SIGKILL)
-                process.wait(timeout=5)
+                os.killpg(process.pid, how)
+            except ProcessLookupError:
+                return
+            if self.group_gone(process, 5):
+                return
+        raise Failure(f"process group {process.pid} ({process.args[0]}) outlived SIGKILL")
+
+    @staticmethod
+    def group_gone(process, seconds):
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            process.poll()
+            try:
+                while os.waitpid(-process.pid, os.WNOHANG)[0]:
+                    pass
+            except ChildProcessError:
+                pass
+            try:
+                os.killpg(process.pid, 0)
+            except ProcessLookupError:
+                return True
+            time.sleep(0.05)
+        return False
 
     def stop_all(self):
+        """Stops every process; False if one of them could not be ended."""
+        ended = True
         for process in reversed(self.started):
             try:
                 self.stop(process)
-            except ProcessLookupError:
-                pass
+            except Failure as failure:
+                print("FAILED: " + str(failure))
+                ended = False
+        return ended
 
 
 def make_chart(fixtures, work):
@@ -163,25 +203,46 @@ VirtualHost "localhost"
     wait_for("prosody to listen", listening, 20)
 
 
-def start_display(processes, work):
+def start_announcing(processes, what, args, env=None):
+    """Starts a server that writes where it listens to the file descriptor
+    given in place of "{fd}" in `args`, and gives that first line."""
     read_end, write_end = os.pipe()
-    process = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
-        pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-        start_new_session=True)
+    process = subprocess.Popen([arg.replace("{fd}", str(write_end)) for arg in args],
+                               pass_fds=[write_end], env=env, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL, start_new_session=True)
     processes.started.append(process)
     os.close(write_end)
-    number = b""
+    line = b""
     deadline = time.monotonic() + 10
-    while not number.endswith(b"\n") and time.monotonic() < deadline:
-        chunk = os.read(read_end, 16)
-        if not chunk:
-            break
-        number += chunk
-    os.close(read_end)
-    if not number.strip():
-        raise Failure("Xvfb did not start")
-    return ":" + number.decode().strip()
+    try:
+        while not line.endswith(b"\n") and time.monotonic() < deadline:
+            ready, _, _ = select.select([read_end], [], [], deadline - time.monotonic())
+            chunk = os.read(read_end, 256) if ready else b""
+            if not chunk:
+                break
+            line += chunk
+    finally:
+        os.close(read_end)
+    if not line.strip():
+        raise Failure(f"{what} did not start")
+    return line.decode().strip()
+
+
+def start_display(processes):
+    return ":" + start_announcing(processes, "Xvfb", [
+        "Xvfb", "-displayfd", "{fd}", "-screen", "0", "1280x800x24", "-nolisten", "tcp"])
+
+
+def start_session_bus(processes, work, display):
+    """A D-Bus session bus of the suite's own, so that Psi meets no desktop
+    session and the accessibility bus it starts keeps its socket in `work`.
+    Gives the bus's address and that runtime folder."""
+    runtime = os.path.join(work, "runtime")
+    os.makedirs(runtime, mode=0o700)
+    env = dict(os.environ, DISPLAY=display, HOME=work, XDG_RUNTIME_DIR=runtime)
+    address = start_announcing(processes, "dbus-daemon", [
+        "dbus-daemon", "--session", "--nofork", "--print-address={fd}"], env)
+    return address, runtime
 
 
 def pidgin_home(work, name, port, theme, packs):
@@ -247,6 +308,9 @@ def psi_home(work, name, port, iconsets, packs):
 </a0></accounts></accounts>
 """)
     items = "".join(f"<item>{name}</item>" for name in iconsets)
+    # A port of its own for file transfer: Psi's default, 8010, taken by
+    # another Psi, brings up a warning that blocks the Options window.
+    transfer_port = free_port()
     with open(os.path.join(profile, "options.xml"), "w") as options:
         options.write(f"""<?xml version="1.0" encoding="UTF-8"?>
 <!DOCTYPE psi>
@@ -256,6 +320,7 @@ def psi_home(work, name, port, iconsets, packs):
   <chat><auto-popup type="bool">true</auto-popup>
    <show-status-changes type="bool">false</show-status-changes></chat>
  </ui>
+ <p2p><bytestreams><listen-port type="int">{transfer_port}</listen-port></bytestreams></p2p>
  <iconsets><emoticons type="QStringList">{items}</emoticons></iconsets>
 </options></psi>
 """)
@@ -328,13 +393,22 @@ def run_pidgin(processes, work, display, port, label, theme, packs):
         processes.stop(pidgin)
 
 
-def run_psi(processes, work, display, port, label, iconsets, packs):
-    """As run_pidgin() for Psi with the emoticon sets `iconsets` switched on."""
+def run_psi(processes, work, display, bus, port, label, iconsets, packs, list_iconsets=False):
+    """As run_pidgin() for Psi with the emoticon sets `iconsets` switched on;
+    with `list_iconsets`, also gives the names of the emoticon sets that Psi
+    lists in its Options window."""
     home = psi_home(work, label, port, iconsets, packs)
+    address, runtime = bus
+    # Psi's Qt shows its widgets on the accessibility bus once that bus
+    # comes up, which the reader brings about, long after Psi has started:
+    # Qt 5.15 misses a bus that is there before it (it registers before it
+    # has connected and does not try again).
     env = dict(os.environ, DISPLAY=display, HOME=home,
                XDG_CONFIG_HOME=os.path.join(home, "config"),
                XDG_DATA_HOME=os.path.join(home, "data"),
-               XDG_CACHE_HOME=os.path.join(home, "cache"))
+               XDG_CACHE_HOME=os.path.join(home, "cache"),
+               XDG_RUNTIME_DIR=runtime, DBUS_SESSION_BUS_ADDRESS=address,
+               QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
     server_log = os.path.join(work, "prosody.log")
     signed_on = count_in(server_log, "Authenticated as alice@localhost")
     psi = processes.start(["psi"], os.path.join(work, label + ".log"), env)
@@ -344,10 +418,22 @@ def run_psi(processes, work, display, port, label, iconsets, packs):
                  30)
         # Psi sends its presence right after; messages before it would bounce.
         time.sleep(1.5)
-        return receive_messages(display, port, "alice@localhost/psi", work, label,
-                                "385x260+8+36")
+        areas = receive_messages(display, port, "alice@localhost/psi", work, label,
+                                 "385x260+8+36")
+        return (areas, read_iconsets(env)) if list_iconsets else areas
     finally:
         processes.stop(psi)
+
+
+def read_iconsets(env):
+    try:
+        read = subprocess.run([DEBIAN_PYTHON, ICONSET_READER], env=env, capture_output=True,
+                              text=True, timeout=40)
+    except subprocess.TimeoutExpired:
+        raise Failure("gave up after 40 s reading Psi's list of emoticon sets") from None
+    if read.returncode != 0:
+        raise Failure("could not read Psi's list of emoticon sets: " + read.stderr.strip())
+    return read.stdout.splitlines()
 
 
 def main():
@@ -356,6 +442,12 @@ def main():
     parser.add_argument("--fixtures", required=True)
     args = parser.parse_args()
     missing = [tool for tool in NEEDED if shutil.which(tool) is None]
+    if not os.path.exists(ACCESSIBILITY_BUS_SERVICE):
+        missing.append("at-spi2-core")
+    if not os.path.exists(DEBIAN_PYTHON) or subprocess.run(
+            [DEBIAN_PYTHON, "-c", "import pyatspi"], stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL, timeout=30).returncode != 0:
+        missing.append("python3-pyatspi")
     if missing:
         print("skipped: not installed: " + ", ".join(missing))
         return SKIPPED
@@ -363,6 +455,7 @@ def main():
     processes = Processes()
     work = tempfile.mkdtemp(prefix="pictorel-clients-")
     keep = os.environ.get("PICTOREL_KEEP_CLIENT_FILES")
+    status = 1
     try:
         charts = make_chart(args.fixtures, work)
         small = os.path.join(work, "goog-24")
@@ -376,7 +469,8 @@ def main():
 
         port = free_port()
         start_server(processes, work, port)
-        display = start_display(processes, work)
+        display = start_display(processes)
+        bus = start_session_bus(processes, work, display)
         packs = [small, large]
         plain = run_pidgin(processes, work, display, port, "none", "none", packs)
         with_small = run_pidgin(processes, work, display, port, "small", small_name, packs)
@@ -392,29 +486,35 @@ def main():
         if with_small[1] == with_large[1]:
             failures.append(f"Pidgin showed the same pictures for {small_name!r} and "
                             f"{large_name!r}")
-        psi_plain = run_psi(processes, work, display, port, "psi-none", [], packs)
-        psi_small = run_psi(processes, work, display, port, "psi-small", ["goog-24"], packs)
+        psi_plain = run_psi(processes, work, display, bus, port, "psi-none", [], packs)
+        psi_small, psi_lists = run_psi(processes, work, display, bus, port, "psi-small",
+                                       ["goog-24"], packs, list_iconsets=True)
         if psi_small[0] != psi_plain[0]:
             failures.append("Psi: plain text does not look as without emoticons (compare "
                             f"{work}/psi-none-1.png and {work}/psi-small-1.png)")
         if psi_small[1] == psi_plain[1]:
             failures.append("Psi: emoji and shortcodes show no pictures")
+        # Psi lists the sets switched on first, then every other one it found.
+        if psi_lists[:1] != [small_name] or psi_lists.count(large_name) != 1:
+            failures.append(f"Psi's Options list {psi_lists} instead of {small_name!r} first "
+                            f"and {large_name!r} once")
         if failures:
             keep = True
             raise Failure("; ".join(failures))
-        print(f"Pidgin and Psi: plain text unchanged, pictures shown; Pidgin told "
-              f"{small_name!r} and {large_name!r} apart")
-        return 0
+        print(f"Pidgin and Psi: plain text unchanged, pictures shown; both told "
+              f"{small_name!r} and {large_name!r} apart (Psi's Options list {psi_lists})")
+        status = 0
     except Failure as failure:
         keep = True
         print("FAILED: " + str(failure))
-        return 1
     finally:
-        processes.stop_all()
+        if not processes.stop_all():
+            status = 1
         if keep:
             print("files kept in " + work)
         else:
             shutil.rmtree(work, ignore_errors=True)
+    return status
 
 
 if __name__ == "__main__":
