@@ -28,6 +28,7 @@ import subprocess
 import sys
 import tempfile
 import time
+from xml.etree import ElementTree
 
 from xmpp_sender import XmppSender
 
@@ -151,17 +152,23 @@ def make_chart(fixtures, work):
     return [os.path.join(fixtures, "skin-tones", "full-emoji-list.html"), chart]
 
 
-def export_pack(cli, charts, size, folder):
+def export_pack(cli, charts, size, folder, name=None):
+    """Exports a Pidgin and Psi pack; gives the names the pack has in the
+    two: Pidgin's `Name=` and Psi's `<name>`."""
     args = [cli, "export", "--vendor", "Goog", "--mode", "ucs4", "--format", "pidgin,psi",
             "--aliases", "--size", str(size), "--out", folder]
     for chart in charts:
         args += ["--chart", chart]
+    if name is not None:
+        args += ["--name", name]
     subprocess.run(args, check=True, timeout=60, stdout=subprocess.DEVNULL)
     with open(os.path.join(folder, "theme"), encoding="utf-8") as theme:
-        for line in theme:
-            if line.startswith("Name="):
-                return line[len("Name="):].rstrip("\n")
-    raise Failure(f"no Name= in {folder}/theme")
+        pidgin_name = next((line[len("Name="):].rstrip("\n") for line in theme
+                            if line.startswith("Name=")), None)
+    psi_name = ElementTree.parse(os.path.join(folder, "icondef.xml")).findtext("meta/name")
+    if not pidgin_name or not psi_name:
+        raise Failure(f"the pack in {folder} has no name for Pidgin or Psi")
+    return pidgin_name, psi_name
 
 
 def start_server(processes, work, port):
@@ -462,10 +469,13 @@ def main():
         large = os.path.join(work, "goog-32")
         os.makedirs(small)
         os.makedirs(large)
-        small_name = export_pack(args.cli, charts, 24, small)
-        large_name = export_pack(args.cli, charts, 32, large)
-        if small_name == large_name:
-            raise Failure(f"both packs are named {small_name!r}")
+        small_name, small_psi_name = export_pack(args.cli, charts, 24, small)
+        # The other named by hand, with characters that markup would take.
+        large_name, large_psi_name = export_pack(args.cli, charts, 32, large,
+                                                 "Goog <32 px> & more")
+        if small_name == large_name or small_psi_name == large_psi_name:
+            raise Failure(f"both packs are named {small_name!r} in Pidgin or "
+                          f"{small_psi_name!r} in Psi")
 
         port = free_port()
         start_server(processes, work, port)
@@ -495,14 +505,14 @@ def main():
         if psi_small[1] == psi_plain[1]:
             failures.append("Psi: emoji and shortcodes show no pictures")
         # Psi lists the sets switched on first, then every other one it found.
-        if psi_lists[:1] != [small_name] or psi_lists.count(large_name) != 1:
-            failures.append(f"Psi's Options list {psi_lists} instead of {small_name!r} first "
-                            f"and {large_name!r} once")
+        if psi_lists[:1] != [small_psi_name] or psi_lists.count(large_psi_name) != 1:
+            failures.append(f"Psi's Options list {psi_lists} instead of {small_psi_name!r} "
+                            f"first and {large_psi_name!r} once")
         if failures:
             keep = True
             raise Failure("; ".join(failures))
-        print(f"Pidgin and Psi: plain text unchanged, pictures shown; both told "
-              f"{small_name!r} and {large_name!r} apart (Psi's Options list {psi_lists})")
+        print(f"Pidgin and Psi: plain text unchanged, pictures shown; Pidgin told "
+              f"{small_name!r} and {large_name!r} apart, Psi's Options list {psi_lists}")
         status = 0
     except Failure as failure:
         keep = True
