@@ -240,16 +240,19 @@ def start_display(processes):
         "Xvfb", "-displayfd", "{fd}", "-screen", "0", "1280x800x24", "-nolisten", "tcp"])
 
 
-def start_session_bus(processes, work, display):
-    """A D-Bus session bus of the suite's own, so that Psi meets no desktop
-    session and the accessibility bus it starts keeps its socket in `work`.
-    Gives the bus's address and that runtime folder."""
+def start_desktop(processes, work):
+    """An X display and a D-Bus session bus of the suite's own, so that the
+    programs meet neither the desktop they are run from (where a running
+    Pidgin or Psi would take their place) nor each other's, and the
+    accessibility bus keeps its socket in `work`. Gives the environment
+    variables that lead to them."""
     runtime = os.path.join(work, "runtime")
     os.makedirs(runtime, mode=0o700)
-    env = dict(os.environ, DISPLAY=display, HOME=work, XDG_RUNTIME_DIR=runtime)
-    address = start_announcing(processes, "dbus-daemon", [
-        "dbus-daemon", "--session", "--nofork", "--print-address={fd}"], env)
-    return address, runtime
+    desktop = {"DISPLAY": start_display(processes), "XDG_RUNTIME_DIR": runtime}
+    desktop["DBUS_SESSION_BUS_ADDRESS"] = start_announcing(
+        processes, "dbus-daemon", ["dbus-daemon", "--session", "--nofork", "--print-address={fd}"],
+        dict(os.environ, HOME=work, **desktop))
+    return desktop
 
 
 def pidgin_home(work, name, port, theme, packs):
@@ -384,38 +387,36 @@ def receive_messages(display, port, to, work, label, crop):
     return areas
 
 
-def run_pidgin(processes, work, display, port, label, theme, packs):
+def run_pidgin(processes, work, desktop, port, label, theme, packs):
     """Starts Pidgin with `theme`, sends both messages and gives the message
     area after each: below the window's menu and header, above the entry."""
     home, conf = pidgin_home(work, label, port, theme, packs)
     log = os.path.join(work, label + ".log")
-    env = dict(os.environ, DISPLAY=display, HOME=home, NO_AT_BRIDGE="1")
+    env = dict(os.environ, HOME=home, NO_AT_BRIDGE="1", **desktop)
     pidgin = processes.start(["pidgin", "-d", "-c", conf], log, env)
     try:
         wait_for("Pidgin to sign on",
                  lambda: count_in(log, "connection: Activating keepalive") > 0, 30)
-        return receive_messages(display, port, "alice@localhost/pidgin", work, label,
-                                "860x180+12+80")
+        return receive_messages(desktop["DISPLAY"], port, "alice@localhost/pidgin", work,
+                                label, "860x180+12+80")
     finally:
         processes.stop(pidgin)
 
 
-def run_psi(processes, work, display, bus, port, label, iconsets, packs, list_iconsets=False):
+def run_psi(processes, work, desktop, port, label, iconsets, packs, list_iconsets=False):
     """As run_pidgin() for Psi with the emoticon sets `iconsets` switched on;
     with `list_iconsets`, also gives the names of the emoticon sets that Psi
     lists in its Options window."""
     home = psi_home(work, label, port, iconsets, packs)
-    address, runtime = bus
     # Psi's Qt shows its widgets on the accessibility bus once that bus
     # comes up, which the reader brings about, long after Psi has started:
     # Qt 5.15 misses a bus that is there before it (it registers before it
     # has connected and does not try again).
-    env = dict(os.environ, DISPLAY=display, HOME=home,
+    env = dict(os.environ, HOME=home,
                XDG_CONFIG_HOME=os.path.join(home, "config"),
                XDG_DATA_HOME=os.path.join(home, "data"),
                XDG_CACHE_HOME=os.path.join(home, "cache"),
-               XDG_RUNTIME_DIR=runtime, DBUS_SESSION_BUS_ADDRESS=address,
-               QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+               QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", **desktop)
     server_log = os.path.join(work, "prosody.log")
     signed_on = count_in(server_log, "Authenticated as alice@localhost")
     psi = processes.start(["psi"], os.path.join(work, label + ".log"), env)
@@ -425,8 +426,8 @@ def run_psi(processes, work, display, bus, port, label, iconsets, packs, list_ic
                  30)
         # Psi sends its presence right after; messages before it would bounce.
         time.sleep(1.5)
-        areas = receive_messages(display, port, "alice@localhost/psi", work, label,
-                                 "385x260+8+36")
+        areas = receive_messages(desktop["DISPLAY"], port, "alice@localhost/psi", work,
+                                 label, "385x260+8+36")
         return (areas, read_iconsets(env)) if list_iconsets else areas
     finally:
         processes.stop(psi)
@@ -435,9 +436,9 @@ def run_psi(processes, work, display, bus, port, label, iconsets, packs, list_ic
 def read_iconsets(env):
     try:
         read = subprocess.run([DEBIAN_PYTHON, ICONSET_READER], env=env, capture_output=True,
-                              text=True, timeout=40)
+                              text=True, timeout=30)
     except subprocess.TimeoutExpired:
-        raise Failure("gave up after 40 s reading Psi's list of emoticon sets") from None
+        raise Failure("gave up after 30 s reading Psi's list of emoticon sets") from None
     if read.returncode != 0:
         raise Failure("could not read Psi's list of emoticon sets: " + read.stderr.strip())
     return read.stdout.splitlines()
@@ -479,12 +480,11 @@ def main():
 
         port = free_port()
         start_server(processes, work, port)
-        display = start_display(processes)
-        bus = start_session_bus(processes, work, display)
+        desktop = start_desktop(processes, work)
         packs = [small, large]
-        plain = run_pidgin(processes, work, display, port, "none", "none", packs)
-        with_small = run_pidgin(processes, work, display, port, "small", small_name, packs)
-        with_large = run_pidgin(processes, work, display, port, "large", large_name, packs)
+        plain = run_pidgin(processes, work, desktop, port, "none", "none", packs)
+        with_small = run_pidgin(processes, work, desktop, port, "small", small_name, packs)
+        with_large = run_pidgin(processes, work, desktop, port, "large", large_name, packs)
 
         failures = []
         for label, areas in (("small", with_small), ("large", with_large)):
@@ -496,8 +496,8 @@ def main():
         if with_small[1] == with_large[1]:
             failures.append(f"Pidgin showed the same pictures for {small_name!r} and "
                             f"{large_name!r}")
-        psi_plain = run_psi(processes, work, display, bus, port, "psi-none", [], packs)
-        psi_small, psi_lists = run_psi(processes, work, display, bus, port, "psi-small",
+        psi_plain = run_psi(processes, work, desktop, port, "psi-none", [], packs)
+        psi_small, psi_lists = run_psi(processes, work, desktop, port, "psi-small",
                                        ["goog-24"], packs, list_iconsets=True)
         if psi_small[0] != psi_plain[0]:
             failures.append("Psi: plain text does not look as without emoticons (compare "

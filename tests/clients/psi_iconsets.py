@@ -14,7 +14,8 @@ import time
 
 import pyatspi
 
-STEP_SECONDS = 5
+# A step takes well under a second; this leaves room for a busy machine.
+STEP_SECONDS = 10
 
 
 def wait_for(what, find):
