@@ -8,9 +8,10 @@ two). From screenshots of the message area it checks that
      exactly as without a pack: no long shortcode leaves a stray piece
      behind that turns ordinary writing into pictures;
   2. emoji and shortcodes become pictures;
-  3. two packs of one column, differing only in size, are told apart by
-     their names: in Pidgin each chosen by name shows its own pictures, and
-     Psi's own Options window lists both by the names the packs give.
+  3. two packs of one column, of two sizes, the second named with --name,
+     are told apart by their names: in Pidgin each chosen by name shows its
+     own pictures, and Psi's own Options window lists both by the names
+     their icon sets give.
 Psi's window is read through the accessibility bus (AT-SPI) on a session bus
 of the suite's own. Every wait is bounded, and every process it starts, with
 the daemons those start in turn, is ended on the way out. Exit status 77
