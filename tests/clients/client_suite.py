@@ -418,6 +418,9 @@ def run_psi(processes, work, desktop, port, label, iconsets, packs, list_iconset
                XDG_DATA_HOME=os.path.join(home, "data"),
                XDG_CACHE_HOME=os.path.join(home, "cache"),
                QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", **desktop)
+    # The reader finds Psi's widgets by their English captions.
+    env.pop("LANGUAGE", None)
+    env["LC_ALL"] = "C.UTF-8"
     server_log = os.path.join(work, "prosody.log")
     signed_on = count_in(server_log, "Authenticated as alice@localhost")
     psi = processes.start(["psi"], os.path.join(work, label + ".log"), env)
