@@ -220,7 +220,10 @@ void defineExport(CLI::App& app, CommandLineOptions& options)
         ->group(outputGroup);
     onceWith(
         *exporter, "--report", [&options](const std::string& file) { options.report = file; },
-        fileValue, "schreibt den Bericht als JSON in die Datei")
+        fileValue,
+        "schreibt den Bericht als JSON in die Datei (\"-\":\n"
+        "auf die Standardausgabe), mit den ausgelassenen\n"
+        "Zeilen nach Codepunkten und Kurznamen")
         ->check(notEmpty("--report", "einen Dateinamen"))
         ->group(outputGroup);
 

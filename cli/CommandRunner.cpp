@@ -172,6 +172,7 @@ int exportPack(std::vector<Chart>& charts, const CommandLineOptions& options,
     request.sizes = options.sizes;
     request.png = options.png;
     request.meta.name = options.name.value_or("");
+    request.listRows = options.report.has_value();
     if (indexes.size() == 1 && !options.all) {
         if (createFolder(options.out)) {
             console.folderMade(options.out);

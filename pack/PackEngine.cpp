@@ -128,9 +128,10 @@ WalkOptions walkOptions(const PackRequest& request)
     WalkOptions options;
     options.ucs4 = request.ucs4;
     options.skinTones = request.skinTones;
-    options.readNames =
-        request.aliases || std::any_of(request.formats.begin(), request.formats.end(),
-                                       [](PackFormat f) { return f != PackFormat::Emoticons; });
+    options.listRows = request.listRows;
+    options.readNames = request.listRows || request.aliases ||
+                        std::any_of(request.formats.begin(), request.formats.end(),
+                                    [](PackFormat f) { return f != PackFormat::Emoticons; });
     // Index files declare their pictures PNG, so they get PNG whatever the chart holds.
     options.conversion.png = request.png || declaresPng(request.formats);
     options.convert = !request.sizes.empty() || options.conversion.png;

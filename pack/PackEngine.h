@@ -83,6 +83,8 @@ struct PackRequest {
     unsigned workers = 0;
     // Told at every row how far the walk has come; may be empty.
     PackProgressCallback progress;
+    // Name the rows behind the report's counts (ColumnReport's row lists).
+    bool listRows = false;
 };
 
 // Walks the rows of every chart once, in order, writing every requested

@@ -19,8 +19,9 @@ struct ExportSettings {
     std::int32_t columnIndex = -1;
     // Keep emoji whose code points need surrogate pairs too.
     bool ucs4 = false;
-    // Must exist; the export never creates it.
     std::filesystem::path outputFolder;
+    // Create the output folder when missing; else it must exist.
+    bool createOutputFolder = false;
     // Refuse an output folder that is itself a symbolic link: set for the
     // folders the program makes inside the one the user chose.
     bool refuseFolderLink = false;
@@ -41,8 +42,5 @@ struct ExportSettings {
 // without it the first one's reason is thrown once the pack is written.
 std::size_t exportEmojiPack(Chart& chart, const ExportSettings& settings,
                             ColumnReport* report = nullptr);
-
-// "emoticons" beside the running program's own file.
-std::filesystem::path defaultOutputFolder();
 
 }  // namespace pictorel

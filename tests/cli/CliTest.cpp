@@ -613,7 +613,78 @@ TEST_F(CliTest, ExportReportsPicturesThatCannotBeDecodedAndGoesOn)
     EXPECT_EQ(report["failed"], 1);
     ASSERT_EQ(report["columns"][0]["failed"].size(), 1u);
     EXPECT_EQ(report["columns"][0]["failed"][0]["file"], "263a.png");
+    EXPECT_EQ(report["columns"][0]["failed"][0]["codePoints"], "U+263A");
     EXPECT_EQ(report["columns"][1]["failed"].size(), 0u);
+}
+
+// A chart row with a short name cell after its vendor cells.
+std::string namedRow(std::string_view anchor, const std::vector<std::string>& cells,
+                     const std::string& name)
+{
+    std::string html = row(anchor, cells);
+    return html.insert(html.rfind("</tr>"), "<td class='name'>" + name + "</td>");
+}
+
+TEST_F(CliTest, ReportNamesTheRowsBehindTheCounts)
+{
+    const auto both = [](std::string_view anchor, char variant = 'a') {
+        return std::vector<std::string>{img(pictureBytes(anchor, 0, variant)),
+                                        img(pictureBytes(anchor, 1, variant))};
+    };
+    writeChart(
+        chart({"Appl", "Goog"},
+              namedRow("263a", both("263a"), "smiling face") +
+                  namedRow("1f600", both("1f600"), "grinning face") +
+                  namedRow("270b_1f3fb", both("270b_1f3fb"), "raised hand: light") +
+                  namedRow("2764", {img(pictureBytes("2764", 0)), "\xE2\x80\x94"}, "red heart") +
+                  namedRow("22", both("22"), "quotation mark") +
+                  namedRow("263a", both("263a", 'b'), "smiling face again")));
+
+    using Rows = std::vector<std::pair<std::string, std::string>>;
+    const auto rowsOf = [](const nlohmann::json& list) {
+        Rows rows;
+        for (const nlohmann::json& row : list) {
+            rows.emplace_back(row["codePoints"], row["name"]);
+        }
+        return rows;
+    };
+    const Rows grinning = {{"U+1F600", "grinning face"}};
+    const Rows hand = {{"U+270B U+1F3FB", "raised hand: light"}};
+    const struct {
+        const char* mode;
+        Rows byMode, bySkinTone;
+    } cases[] = {{"ucs2", {grinning.front(), hand.front()}, {}}, {"ucs4", {}, hand}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const CliRun run = runCli({"export", "--all", "--mode", c.mode, "--skin-tones", "none",
+                                   "--out", "out", "--report", "report.json"});
+        EXPECT_EQ(run.status, 1) << run.err;
+        const nlohmann::json report = nlohmann::json::parse(readAll(scratch.root / "report.json"));
+        for (int k = 0; k < 2; ++k) {
+            SCOPED_TRACE(k);
+            const nlohmann::json& column = report["columns"][k];
+            EXPECT_EQ(column["leftOutByMode"], c.byMode.size());
+            EXPECT_EQ(rowsOf(column["leftOutByModeRows"]), c.byMode);
+            EXPECT_EQ(rowsOf(column["leftOutBySkinToneRows"]), c.bySkinTone);
+            EXPECT_EQ(rowsOf(column["withoutPictureRows"]),
+                      (k == 0 ? Rows{} : Rows{{"U+2764", "red heart"}}));
+            // Unwritable: the quote would break its emoticons.txt line.
+            ASSERT_EQ(column["failed"].size(), 1u);
+            EXPECT_EQ(column["failed"][0]["file"], "22.png");
+            EXPECT_EQ(rowsOf(column["failed"]), (Rows{{"U+0022", "quotation mark"}}));
+            // The later row's picture is the file.
+            ASSERT_EQ(column["sharedNames"].size(), 1u);
+            const nlohmann::json& shared = column["sharedNames"][0];
+            EXPECT_EQ(shared["file"], "263a.png");
+            EXPECT_EQ(rowsOf(shared["rows"]),
+                      (Rows{{"U+263A", "smiling face"}, {"U+263A", "smiling face again"}}));
+            EXPECT_EQ(rowsOf(nlohmann::json::array({shared["kept"]})),
+                      (Rows{{"U+263A", "smiling face again"}}));
+            EXPECT_EQ(
+                readAll(scratch.root / "out" / column["title"].get<std::string>() / "263a.png"),
+                pictureBytes("263a", k, 'b'));
+        }
+    }
 }
 
 }  // namespace
