@@ -12,7 +12,8 @@ namespace pictorel {
 
 WindowFolders chooseWindowFolders(const FolderFacts& facts)
 {
-    if (facts.programFolderWritable && !facts.programFolder.empty()) {
+    if (facts.programFolderWritable && !facts.programFolderInstalled &&
+        !facts.programFolder.empty()) {
         return {chartFileName, facts.programFolder / outputFolderName, false};
     }
     const std::filesystem::path& current = facts.currentFolder;
@@ -32,6 +33,11 @@ WindowFolders windowFolders(const std::filesystem::path& homeFolder)
         // A program that cannot find itself cannot write beside itself.
     }
     facts.programFolderWritable = canWriteIn(facts.programFolder);
+    std::error_code sameError;
+    facts.programFolderInstalled =
+        !facts.programFolder.empty() &&
+        std::filesystem::equivalent(facts.programFolder, PICTOREL_INSTALLED_PROGRAM_FOLDER,
+                                    sameError);
     std::error_code error;
     facts.currentFolder = std::filesystem::current_path(error);
     facts.currentFolderWritable = !error && canWriteIn(facts.currentFolder);

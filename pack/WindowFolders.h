@@ -22,17 +22,19 @@ struct FolderFacts {
     // Empty when the system does not tell it.
     std::filesystem::path programFolder;
     bool programFolderWritable = false;
+    // The program folder is the one an installation puts the programs in:
+    // installed, even where root may write.
+    bool programFolderInstalled = false;
     // Empty when the system does not tell it.
     std::filesystem::path currentFolder;
     bool currentFolderWritable = false;
     std::filesystem::path homeFolder;
 };
 
-// A writable program folder: the chart "full-emoji-list.html" in the current
-// folder (as a relative name) and "emoticons" beside the program, not created.
-// Otherwise both in the working folder, "emoticons" created when missing: the
-// current folder, or the home folder when the current one is the root (a start
-// from the desktop), unknown or not writable.
+// A writable program folder that no installation made: the chart "full-emoji-list.html" in the
+// current folder (as a relative name) and "emoticons" beside the program, not created. Otherwise
+// both in the working folder, "emoticons" created when missing: the current folder, or the home
+// folder when the current one is the root (a start from the desktop), unknown or not writable.
 WindowFolders chooseWindowFolders(const FolderFacts& facts);
 
 // chooseWindowFolders() for the running program, the current folder and
