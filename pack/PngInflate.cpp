@@ -166,6 +166,8 @@ void store(std::uint8_t* bytes, Samples value)
 }
 
 Samples absolute(Samples value) { return Samples(_mm_max_epi16(__m128i(value), __m128i(-value))); }
+
+Samples minimum(Samples a, Samples b) { return Samples(_mm_min_epi16(__m128i(a), __m128i(b))); }
 #else
 Samples load(const std::uint8_t* bytes) { return Samples{bytes[0], bytes[1], bytes[2], bytes[3]}; }
 
@@ -177,6 +179,8 @@ void store(std::uint8_t* bytes, Samples value)
 }
 
 Samples absolute(Samples value) { return value < 0 ? -value : value; }
+
+Samples minimum(Samples a, Samples b) { return a < b ? a : b; }
 #endif
 
 // The Paeth predictor for four samples at once: of left, up and upper left
@@ -188,9 +192,8 @@ Samples paeth(Samples left, Samples up, Samples upLeft)
     const Samples toLeft = absolute(toUpLeftFromUp);
     const Samples toUp = absolute(toUpLeftFromLeft);
     const Samples toUpLeft = absolute(toUpLeftFromUp + toUpLeftFromLeft);
-    const Samples takeLeft = toLeft <= toUp && toLeft <= toUpLeft;
-    const Samples takeUp = toUp <= toUpLeft;
-    return takeLeft ? left : (takeUp ? up : upLeft);
+    const Samples nearerOfUp = minimum(toUp, toUpLeft);
+    return toLeft <= nearerOfUp ? left : (toUp == nearerOfUp ? up : upLeft);
 }
 
 // Undoes the row filters of 8-bit RGBA rows into `pixels`; false for an
