@@ -60,8 +60,9 @@ bool takesValue(const CLI::App& app, const std::string& arg)
     throw UsageError("Unerwartetes Argument \"" + arg + "\".");
 }
 
-// Two options given together that exclude each other, in the order defined.
-std::string excludedPair(const CLI::App& command)
+// Two options given together that exclude each other, or an option given
+// without one it needs; the first in the order defined.
+std::string mismatchedPair(const CLI::App& command)
 {
     for (const CLI::Option* option : optionsOf(command)) {
         if (option->count() == 0) {
@@ -71,6 +72,11 @@ std::string excludedPair(const CLI::App& command)
             if (other->count() != 0) {
                 return option->get_name() + " und " + other->get_name() +
                        " schließen einander aus.";
+            }
+        }
+        for (const CLI::Option* other : option->get_needs()) {
+            if (other->count() == 0) {
+                return "Option " + option->get_name() + " braucht " + other->get_name() + ".";
             }
         }
     }
@@ -114,9 +120,9 @@ std::string excludedPair(const CLI::App& command)
         // arguments end after its option.
         throw UsageError("Option " + optionName(args.back()) + " braucht einen Wert.");
     }
-    const std::string excluded = excludedPair(*command);
-    if (!excluded.empty()) {
-        throw UsageError(excluded);
+    const std::string mismatched = mismatchedPair(*command);
+    if (!mismatched.empty()) {
+        throw UsageError(mismatched);
     }
     if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr) {
         throw UsageError(command->get_name() + " braucht --vendor oder --all.");

@@ -171,6 +171,7 @@ int exportPack(std::vector<Chart>& charts, const CommandLineOptions& options,
     request.skinTones = options.skinTones.value_or(SkinTones::All);
     request.sizes = options.sizes;
     request.png = options.png;
+    request.filter = options.filter;
     request.meta.name = options.name.value_or("");
     request.listRows = options.report.has_value();
     if (indexes.size() == 1 && !options.all) {

@@ -134,6 +134,7 @@ WalkOptions walkOptions(const PackRequest& request)
                                     [](PackFormat f) { return f != PackFormat::Emoticons; });
     // Index files declare their pictures PNG, so they get PNG whatever the chart holds.
     options.conversion.png = request.png || declaresPng(request.formats);
+    options.conversion.filter = request.filter;
     options.convert = !request.sizes.empty() || options.conversion.png;
     if (!request.sizes.empty()) {
         options.conversion.sizes.clear();

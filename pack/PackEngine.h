@@ -14,6 +14,7 @@
 #include "pack/PackFormats.h"
 #include "pack/PackProgress.h"
 #include "pack/PackReport.h"
+#include "pack/PictureConversion.h"
 #include "pack/VendorColumns.h"
 
 namespace pictorel {
@@ -75,6 +76,8 @@ struct PackRequest {
     // Pictures that are not PNG become PNG (implied by a size, and by any
     // index file but emoticons.txt: declaresPng()).
     bool png = false;
+    // How pictures are scaled to the sizes.
+    PictureFilter filter = DefaultPictureFilter;
     // Name, description, author, version and created for the index files;
     // columnTitle and folder are filled in per column (name too, when empty).
     PackMeta meta;

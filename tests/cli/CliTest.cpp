@@ -1,5 +1,8 @@
 // pictorel-cli run as a separate program on charts written by the tests.
+#include <algorithm>
 #include <cstdlib>
+#include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -10,6 +13,7 @@
 #include <stb_image_write.h>
 #include <nlohmann/json.hpp>
 
+#include "pack/PictureConversion.h"
 #include "platform/Errors.h"
 #include "tests/pack/ExportChart.h"
 
@@ -100,12 +104,16 @@ void appendBytes(void* context, void* data, int size)
     static_cast<std::string*>(context)->append(static_cast<const char*>(data), size);
 }
 
-std::string pngOfSide(int side)
+std::string pngOf(int side, const std::vector<unsigned char>& pixels)
 {
-    const std::vector<unsigned char> pixels(static_cast<std::size_t>(side) * side * 4, 0x80);
     std::string png;
     EXPECT_TRUE(stbi_write_png_to_func(&appendBytes, &png, side, side, 4, pixels.data(), side * 4));
     return png;
+}
+
+std::string pngOfSide(int side)
+{
+    return pngOf(side, std::vector<unsigned char>(static_cast<std::size_t>(side) * side * 4, 0x80));
 }
 
 TEST_F(CliTest, HelpAndWrongUsage)
@@ -169,6 +177,11 @@ TEST_F(CliTest, HelpAndWrongUsage)
         {{"export", "--vendor", "0", "--png=1"}, "Option --png nimmt keinen Wert (--png=1)."},
         {{"vendors", "--size", "32"}, "Option --size gibt es für vendors nicht."},
         {{"export", "--all", "--size"}, "Option --size braucht einen Wert."},
+        {{"export", "--all", "--size", "32", "--filter", "gauss"},
+         "Ungültiger Wert \"gauss\" für --filter (erlaubt: box, lanczos3, mitchell)."},
+        {{"export", "--all", "--filter", "lanczos3"}, "Option --filter braucht --size."},
+        {{"export", "--all", "--size", "32", "--filter", "box", "--filter=box"},
+         "Option --filter ist mehrfach angegeben."},
         {{"export", "--all", "--format", "json", "--format", "json"},
          "Option --format ist mehrfach angegeben."},
         {{"export", "--all", "--skin-tones", "all", "--skin-tones", "none"},
@@ -685,6 +698,41 @@ TEST_F(CliTest, ReportNamesTheRowsBehindTheCounts)
                 pictureBytes("263a", k, 'b'));
         }
     }
+}
+
+TEST_F(CliTest, FilterChoosesHowPicturesAreScaled)
+{
+    // Black beside white, the edge off the 40 -> 16 grid: every filter
+    // weighs it differently.
+    constexpr int side = 40;
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(side) * side * 4, 0xff);
+    for (std::size_t y = 0; y < side; ++y) {
+        for (std::size_t x = 0; x < 17; ++x) {
+            std::fill_n(pixels.begin() + std::ptrdiff_t((y * side + x) * 4), 3, 0);
+        }
+    }
+    const std::string picture = pngOf(side, pixels);
+    writeChart(chart({"Appl"}, row("263a", {img(picture)})));
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(picture.data()),
+                                              picture.size());
+
+    std::set<std::string> written;
+    for (const char* name : {"", "box", "lanczos3", "mitchell"}) {
+        std::vector<std::string> args = {"export", "--vendor", "0", "--size", "16", "--out", "out"};
+        PictureFilter filter = DefaultPictureFilter;
+        if (*name != 0) {
+            args.insert(args.end(), {"--filter", name});
+            ASSERT_TRUE(parseFilterName(name, filter));
+        }
+        const CliRun run = runCli(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        const std::string png = readAll(scratch.root / "out/263a.png");
+        const std::vector<std::uint8_t> expected = convertPicture(bytes, {16, false, filter}).bytes;
+        EXPECT_EQ(png, std::string(expected.begin(), expected.end())) << name;
+        written.insert(png);
+    }
+    // The default is box; the three filters give three pictures.
+    EXPECT_EQ(written.size(), 3u);
 }
 
 }  // namespace
