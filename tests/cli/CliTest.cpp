@@ -1,4 +1,5 @@
 // pictorel-cli run as a separate program on charts written by the tests.
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -10,8 +11,11 @@
 #include <stb_image_write.h>
 #include <nlohmann/json.hpp>
 
+#include "cli/CommandLine.h"
+#include "cli/TerminalText.h"
 #include "platform/Errors.h"
 #include "tests/pack/ExportChart.h"
+#include "tests/support/ExpectThrow.h"
 
 namespace pictorel {
 namespace {
@@ -197,6 +201,27 @@ TEST_F(CliTest, HelpAndWrongUsage)
         EXPECT_EQ(run.status, 2) << ::testing::PrintToString(args);
         EXPECT_EQ(run.err, message + "\nMehr dazu: pictorel-cli --help\n");
         EXPECT_EQ(run.out, "");
+    }
+}
+
+TEST(CommandLineTest, RefusesAnArgumentHoldingNul)
+{
+    // Only a caller in the same process can pass one: the parser read it cut
+    // short, and looped on some of these.
+    using namespace std::string_literals;
+    const std::vector<std::vector<std::string>> cases = {
+        {"export", "\0x"s, "--report"},
+        {"export", "\0"s, "--out", "--out=\0"s, "--all"},
+        {"export", "\0x"s, "--version", "bash", "-", "\0x"s},
+        {"export", "--all", "--out=x\0y"s},
+        {"export\0"s, "--all"},
+    };
+    for (const std::vector<std::string>& args : cases) {
+        const std::string bad = *std::find_if(args.begin(), args.end(), [](const std::string& arg) {
+            return arg.find('\0') != std::string::npos;
+        });
+        EXPECT_THROW_MESSAGE(parseCommandLine(args), UsageError,
+                             "Argument \"" + escapeControls(bad) + "\" enthält ein Nullzeichen.");
     }
 }
 
