@@ -3,6 +3,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/CommandLineDefinition.h"
+#include "cli/TerminalText.h"
 
 namespace pictorel {
 
@@ -144,6 +145,14 @@ CommandLineOptions parseCommandLine(const std::vector<std::string>& args)
     CLI::App app;
     defineCommandLine(app, options);
 
+    // The system hands a program its arguments as C strings, so only a
+    // caller in the same process can pass a NUL; CLI11 would read such an
+    // argument cut short there, empty even, and loops on some of those.
+    for (const std::string& arg : args) {
+        if (arg.find('\0') != std::string::npos) {
+            throw UsageError("Argument \"" + escapeControls(arg) + "\" enthält ein Nullzeichen.");
+        }
+    }
     // CLI11 reads "--name=" as "--name" alone and would take the next
     // argument as its value: hand it the empty value given.
     std::vector<std::string> given;

@@ -97,7 +97,9 @@ struct PackRequest {
 // file, holding the later row's picture; emoticons.txt keeps a line for each
 // row, as the window always wrote it, and the other index files name the
 // file once, with the first row's entry. A picture that
-// cannot be converted is reported and left out; the export goes on.
+// cannot be converted is reported and left out; the export goes on. A walk
+// keeps every folder it writes into open, at most 256: more columns (times
+// sizes) are written in further walks of the rows.
 // Throws PictorelError (German) when a request is invalid or a file cannot
 // be written; files written until then stay.
 PackReport writePack(std::span<Chart> charts, const PackRequest& request);

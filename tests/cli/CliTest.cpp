@@ -13,9 +13,12 @@
 #include <stb_image_write.h>
 #include <nlohmann/json.hpp>
 
+#include "cli/CommandLine.h"
+#include "cli/TerminalText.h"
 #include "pack/PictureConversion.h"
 #include "platform/Errors.h"
 #include "tests/pack/ExportChart.h"
+#include "tests/support/ExpectThrow.h"
 
 namespace pictorel {
 namespace {
@@ -97,6 +100,15 @@ std::set<std::string> filesEndingIn(const fs::path& folder, bool png)
         }
     }
     return files;
+}
+
+std::string repeated(const std::string& text, int times)
+{
+    std::string all;
+    for (int i = 0; i < times; ++i) {
+        all += text;
+    }
+    return all;
 }
 
 void appendBytes(void* context, void* data, int size)
@@ -201,6 +213,27 @@ TEST_F(CliTest, HelpAndWrongUsage)
         EXPECT_EQ(run.status, 2) << ::testing::PrintToString(args);
         EXPECT_EQ(run.err, message + "\nMehr dazu: pictorel-cli --help\n");
         EXPECT_EQ(run.out, "");
+    }
+}
+
+TEST(CommandLineTest, RefusesAnArgumentHoldingNul)
+{
+    // Only a caller in the same process can pass one: the parser read it cut
+    // short, and looped on some of these.
+    using namespace std::string_literals;
+    const std::vector<std::vector<std::string>> cases = {
+        {"export", "\0x"s, "--report"},
+        {"export", "\0"s, "--out", "--out=\0"s, "--all"},
+        {"export", "\0x"s, "--version", "bash", "-", "\0x"s},
+        {"export", "--all", "--out=x\0y"s},
+        {"export\0"s, "--all"},
+    };
+    for (const std::vector<std::string>& args : cases) {
+        const std::string bad = *std::find_if(args.begin(), args.end(), [](const std::string& arg) {
+            return arg.find('\0') != std::string::npos;
+        });
+        EXPECT_THROW_MESSAGE(parseCommandLine(args), UsageError,
+                             "Argument \"" + escapeControls(bad) + "\" enthält ein Nullzeichen.");
     }
 }
 
@@ -319,6 +352,10 @@ TEST_F(CliTest, ExportAllColumnsIntoSafeFolders)
         // A name made for a taken one is never one taken already.
         {{"A", "A (2)", "A", "", ".", "..", "/", "_", "Spalte 3"},
          {"A", "A (2)", "A (3)", "Spalte 3", "Spalte 4", "Spalte 5", "_", "_ (7)", "Spalte 3 (8)"}},
+        // Long titles are cut to the 255 bytes a folder name may have, on a
+        // character's boundary, and stay apart.
+        {{std::string(300, 'x'), std::string(300, 'x'), repeated("&#228;", 150)},
+         {std::string(255, 'x'), std::string(251, 'x') + " (1)", repeated("\u00E4", 127)}},
     };
     for (const Case& c : cases) {
         const int columns = static_cast<int>(c.titles.size());
@@ -337,11 +374,19 @@ TEST_F(CliTest, ExportAllColumnsIntoSafeFolders)
     }
 }
 
-TEST_F(CliTest, ExportAllRefusesColumnFoldersThatAreNoFolders)
+TEST_F(CliTest, ExportAllLeavesOutAColumnWhoseFolderCannotBeMade)
 {
-    writeChart(chart({"Appl", "Goog"}, pictureRow("263a", 2)));
+    writeChart(chart({"Appl", "Goog", "Twtr"}, pictureRow("263a", 3)));
     fs::create_directory(scratch.root / "elsewhere");
     const fs::path out = scratch.root / "out";
+    const auto columnLine = [&](const std::string& title) {
+        return "Ordner " + (out / title).string() + " angelegt.\n" + title + ": 1 Bilder nach " +
+               (out / title).string() +
+               " geschrieben. Ausgelassen: 0 durch den Modus, 0 durch die Hautfarbe, 0 ohne "
+               "Bild; 0 Namen doppelt, 0 nicht umwandelbar.\n";
+    };
+    const std::string refused =
+        "Ordner \"" + (out / "Goog").string() + "\" kann nicht angelegt werden. File exists";
     for (const bool link : {true, false}) {
         fs::remove_all(out);
         fs::create_directory(out);
@@ -352,9 +397,11 @@ TEST_F(CliTest, ExportAllRefusesColumnFoldersThatAreNoFolders)
         }
         const CliRun run = runCli({"export", "--all", "--out", "out"});
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, "Ordner \"" + (out / "Goog").string() +
-                               "\" kann nicht angelegt werden. File exists\n");
+        EXPECT_EQ(run.err, "1 Spalte ausgelassen: " + refused + "\n");
+        EXPECT_EQ(run.out,
+                  columnLine("Appl") + "Goog: ausgelassen. " + refused + "\n" + columnLine("Twtr"));
         expectPack(out / "Appl", 0, {"263a"});
+        expectPack(out / "Twtr", 2, {"263a"});
         EXPECT_TRUE(fs::is_empty(scratch.root / "elsewhere"));
     }
     EXPECT_EQ(readAll(out / "Goog"), "mine");
@@ -365,6 +412,42 @@ TEST_F(CliTest, ExportAllRefusesColumnFoldersThatAreNoFolders)
     const CliRun run = runCli({"export", "--all", "--out", "out"});
     EXPECT_EQ(run.status, 0) << run.err;
     expectPack(scratch.root / "elsewhere" / "Goog", 1, {"263a"});
+}
+
+TEST_F(CliTest, ExportAllKeepsTheOpenFoldersFewerThanTheLimit)
+{
+    // More folders than the process may hold open at once: 300 columns, or
+    // 60 columns with six sizes each.
+    const std::string limit = "ulimit -n 290";
+    std::vector<std::string> titles;
+    for (int k = 0; k < 300; ++k) {
+        titles.push_back("V" + std::to_string(k));
+    }
+    writeChart(chart(titles, pictureRow("263a", 300)));
+    const CliRun plain =
+        runCli({"export", "--all", "--quiet", "--out", "plain"}, PICTOREL_CLI, limit);
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    for (int k = 0; k < 300; k += 37) {
+        expectPack(scratch.root / "plain" / titles[k], k, {"263a"});
+    }
+    EXPECT_EQ(tree(scratch.root / "plain").size(), 300u * 3);
+
+    titles.resize(60);
+    writeChart(chart(titles, row("263a", std::vector<std::string>(60, img(pngOfSide(40))))));
+    const std::vector<std::string> sizes = {"16", "20", "24", "32", "48", "64"};
+    std::vector<std::string> args = {"export", "--all", "--quiet", "--out", "sized"};
+    for (const std::string& size : sizes) {
+        args.insert(args.end(), {"--size", size});
+    }
+    const CliRun sized = runCli(args, PICTOREL_CLI, limit);
+    EXPECT_EQ(sized.status, 0) << sized.err;
+    for (const std::string& title : titles) {
+        for (const std::string& size : sizes) {
+            EXPECT_EQ(tree(scratch.root / "sized" / title / size),
+                      (std::set<std::string>{"263a.png", "emoticons.txt"}))
+                << title << "/" << size;
+        }
+    }
 }
 
 TEST_F(CliTest, OutOfMemoryNamesTheFile)
@@ -441,6 +524,11 @@ TEST_F(CliTest, ProgressOnATerminalOrWhenAsked)
     // A log gets the first row and where the export ended.
     EXPECT_EQ(asked.err.rfind("Goog: 0 Bilder | ", 0), 0u) << asked.err;
     EXPECT_TRUE(asked.err.ends_with("\nGoog: 1 Bilder | 100 % gelesen\n")) << asked.err;
+    // Every column in one walk of the rows: one line counts them all.
+    const CliRun all = runCli({"export", "--all", "--out", "e", "--progress"});
+    EXPECT_EQ(all.status, 0) << all.err;
+    EXPECT_EQ(all.err.rfind("Appl: 0 Bilder, Goog: 0 Bilder | ", 0), 0u) << all.err;
+    EXPECT_TRUE(all.err.ends_with("\nAppl: 1 Bilder, Goog: 1 Bilder | 100 % gelesen\n")) << all.err;
 
     // Under a terminal the line is rewritten in place and cleared before the
     // summary; --quiet keeps it away.
