@@ -224,6 +224,9 @@ int exportPack(std::vector<Chart>& charts, const CommandLineOptions& options,
     for (const ColumnFolder& column : folders) {
         listFolder(column);
         if (!column.leftOut.empty()) {
+            report.leftOutColumns.push_back({column.index,
+                                             columnTitle(charts.front(), column.index),
+                                             column.folder, column.leftOut});
             console.note(columnTitle(charts.front(), column.index) + ": ausgelassen. " +
                          column.leftOut + "\n");
             continue;

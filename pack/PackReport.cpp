@@ -108,7 +108,21 @@ std::string reportJson(const PackReport& report)
         appendSharedNames(json, column.sharedNames);
         json += '}';
     }
-    json += report.columns.empty() ? "]}\n" : "\n]}\n";
+    json += report.columns.empty() ? "]" : "\n]";
+    json += ",\"leftOutColumns\":[";
+    for (std::size_t c = 0; c < report.leftOutColumns.size(); ++c) {
+        const LeftOutColumn& column = report.leftOutColumns[c];
+        json += c == 0 ? "{\"index\":" : ",{\"index\":";
+        json += std::to_string(column.index);
+        json += ",\"title\":";
+        appendJsonString(json, column.title);
+        json += ",\"folder\":";
+        appendJsonString(json, fullPathText(column.folder));
+        json += ",\"reason\":";
+        appendJsonString(json, column.reason);
+        json += '}';
+    }
+    json += "]}\n";
     return json;
 }
 

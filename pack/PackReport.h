@@ -59,11 +59,21 @@ struct ColumnReport {
     std::vector<std::string> notes;
 };
 
+// A chosen column that was not written at all: its folder could not be made.
+struct LeftOutColumn {
+    std::size_t index = 0;
+    std::string title;
+    std::filesystem::path folder;
+    // German, the folder's error.
+    std::string reason;
+};
+
 struct PackReport {
     std::vector<ColumnReport> columns;
+    std::vector<LeftOutColumn> leftOutColumns;
 
     std::size_t failedCount() const;
-    bool ok() const { return failedCount() == 0; }
+    bool ok() const { return failedCount() == 0 && leftOutColumns.empty(); }
 };
 
 // The report as a JSON object (UTF-8), where ROW is {"codePoints":S,"name":S}:
@@ -71,7 +81,8 @@ struct PackReport {
 //  "leftOutByMode":N,"leftOutBySkinTone":N,"withoutPicture":N,"writtenTwice":N,
 //  "failed":[{"file":S,"reason":S,"codePoints":S,"name":S}],"notes":[S],
 //  "leftOutByModeRows":[ROW],"leftOutBySkinToneRows":[ROW],"withoutPictureRows":[ROW],
-//  "sharedNames":[{"file":S,"rows":[ROW],"kept":ROW}]}]}
+//  "sharedNames":[{"file":S,"rows":[ROW],"kept":ROW}]}],
+//  "leftOutColumns":[{"index":N,"title":S,"folder":S,"reason":S}]}
 std::string reportJson(const PackReport& report);
 
 // The report for the console in German: per column a line

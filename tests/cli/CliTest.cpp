@@ -405,6 +405,17 @@ TEST_F(CliTest, ExportAllLeavesOutAColumnWhoseFolderCannotBeMade)
         EXPECT_TRUE(fs::is_empty(scratch.root / "elsewhere"));
     }
     EXPECT_EQ(readAll(out / "Goog"), "mine");
+    // The report names the column and is not ok.
+    const CliRun reported = runCli({"export", "--all", "--out", "out", "--report", "report.json"});
+    EXPECT_EQ(reported.status, 1);
+    const nlohmann::json report = nlohmann::json::parse(readAll(scratch.root / "report.json"));
+    EXPECT_EQ(report["ok"], false);
+    EXPECT_EQ(report["columns"].size(), 2u);
+    ASSERT_EQ(report["leftOutColumns"].size(), 1u);
+    EXPECT_EQ(report["leftOutColumns"][0]["index"], 1);
+    EXPECT_EQ(report["leftOutColumns"][0]["title"], "Goog");
+    EXPECT_EQ(report["leftOutColumns"][0]["folder"], (out / "Goog").string());
+    EXPECT_EQ(report["leftOutColumns"][0]["reason"], refused);
 
     // The output folder itself is the user's choice and may be a link.
     fs::remove_all(out);
