@@ -42,7 +42,7 @@ struct CommandLineOptions {
     // --size, in the order given.
     std::vector<int> sizes;
     // --filter: how the pictures are scaled to the sizes.
-    PictureFilter filter = DefaultPictureFilter;
+    PictureFilter filter = defaultPictureFilter;
     bool png = false;
     bool preview = false;
     // --name: the pack's name in every index file that has one.

@@ -53,9 +53,9 @@ CLI::Validator oneOf(std::string_view name, std::string_view choices)
 // zeros are dropped here, since CLI11 would read "032" as an octal number.
 CLI::Validator pictureSize()
 {
-    const CLI::Range range(MinPictureSize, MaxPictureSize);
+    const CLI::Range range(minPictureSize, maxPictureSize);
     const std::string allowed =
-        std::to_string(MinPictureSize) + " bis " + std::to_string(MaxPictureSize);
+        std::to_string(minPictureSize) + " bis " + std::to_string(maxPictureSize);
     return CLI::Validator(
         [range, allowed](std::string& value) {
             const std::string given = value;
@@ -230,8 +230,8 @@ void defineExport(CLI::App& app, CommandLineOptions& options)
     CLI::Option* size = exporter
                             ->add_option("--size", options.sizes,
                                          "die längere Seite der Bilder in Pixeln, " +
-                                             std::to_string(MinPictureSize) + " bis " +
-                                             std::to_string(MaxPictureSize) +
+                                             std::to_string(minPictureSize) + " bis " +
+                                             std::to_string(maxPictureSize) +
                                              ";\nmehrfach angegeben: ein Unterordner je Größe")
                             ->type_name("N")
                             ->transform(pictureSize())

@@ -12,7 +12,7 @@ bool allCodePoints(std::string_view text, const std::function<bool(char32_t)>& k
 {
     for (std::size_t pos = 0; pos < text.size();) {
         const char32_t c = nextCodePoint(text, pos);
-        if (c == InvalidUtf8 || !keep(c)) {
+        if (c == invalidUtf8 || !keep(c)) {
             return false;
         }
     }
@@ -25,8 +25,8 @@ std::string cleanText(std::string_view text, const std::function<bool(char32_t)>
     std::string out;
     for (std::size_t pos = 0; pos < text.size();) {
         char32_t c = nextCodePoint(text, pos);
-        if (c == InvalidUtf8) {
-            c = ReplacementCharacter;
+        if (c == invalidUtf8) {
+            c = replacementCharacter;
         }
         if (!keep(c)) {
             if (substitute == 0) {

@@ -128,12 +128,12 @@ std::vector<std::pair<const PackEntry*, std::string>> mattermostEmojiNames(
         if (!code.empty()) {
             (base += '_') += code;
         }
-        std::string name = fitName(base, MattermostNameLimit);
+        std::string name = fitName(base, mattermostNameLimit);
         if (names.contains(name)) {
             unsigned& serial = nextSerial.try_emplace(name, 2).first->second;
             do {
                 const std::string suffix = '_' + std::to_string(serial++);
-                name = fitName(base, MattermostNameLimit - suffix.size()) + suffix;
+                name = fitName(base, mattermostNameLimit - suffix.size()) + suffix;
             } while (names.contains(name));
         }
         names.insert(name);

@@ -69,11 +69,11 @@ void checkRequest(std::span<const Chart> charts, const PackRequest& request)
         }
     }
     for (const int size : request.sizes) {
-        if (size < MinPictureSize || size > MaxPictureSize) {
+        if (size < minPictureSize || size > maxPictureSize) {
             throw PictorelError("Bildgr\u00F6\u00DFe " + std::to_string(size) +
                                 " ist nicht m\u00F6glich; erlaubt sind " +
-                                std::to_string(MinPictureSize) + " bis " +
-                                std::to_string(MaxPictureSize) + " Pixel.");
+                                std::to_string(minPictureSize) + " bis " +
+                                std::to_string(maxPictureSize) + " Pixel.");
         }
     }
 }

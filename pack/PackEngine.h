@@ -68,7 +68,7 @@ struct PackRequest {
     // Shortcodes and texts without U+FE0F as further texts, where a format can hold them.
     bool aliases = false;
     SkinTones skinTones = SkinTones::All;
-    // Longer sides, each MinPictureSize … MaxPictureSize. One size: the pack
+    // Longer sides, each minPictureSize … maxPictureSize. One size: the pack
     // in the column folder; several: one subfolder per size ("16", "32", …),
     // each with the whole pack (a size folder that is a link is refused).
     // Empty: the pictures' own size.
@@ -77,7 +77,7 @@ struct PackRequest {
     // index file but emoticons.txt: declaresPng()).
     bool png = false;
     // How pictures are scaled to the sizes.
-    PictureFilter filter = DefaultPictureFilter;
+    PictureFilter filter = defaultPictureFilter;
     // Name, description, author, version and created for the index files;
     // columnTitle and folder are filled in per column (name too, when empty).
     PackMeta meta;

@@ -25,19 +25,19 @@ struct FormatInfo {
     std::string_view fileName;
 };
 
-constexpr FormatInfo Formats[] = {
+constexpr FormatInfo knownFormats[] = {
     {PackFormat::Emoticons, "emoticons", "emoticons.txt"},
     {PackFormat::Pidgin, "pidgin", "theme"},
     {PackFormat::Psi, "psi", "icondef.xml"},
     {PackFormat::Adium, "adium", "Emoticons.plist"},
     {PackFormat::Mattermost, "mattermost", "mattermost.zip"},
     {PackFormat::Json, "json", "emoji.json"},
-    {PackFormat::Html, "html", PreviewFileName},
+    {PackFormat::Html, "html", previewFileName},
 };
 
 const FormatInfo& infoOf(PackFormat format)
 {
-    for (const FormatInfo& info : Formats) {
+    for (const FormatInfo& info : knownFormats) {
         if (info.format == format) {
             return info;
         }
@@ -45,7 +45,7 @@ const FormatInfo& infoOf(PackFormat format)
     throw std::invalid_argument("unknown pack format");
 }
 
-constexpr char32_t VariationSelector16 = 0xFE0F;
+constexpr char32_t variationSelector16 = 0xFE0F;
 
 // XML -----------------------------------------------------------------------
 
@@ -86,7 +86,7 @@ void appendXmlElement(std::string& out, std::string_view indent, std::string_vie
     out += ">\n";
 }
 
-constexpr std::string_view XmlDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+constexpr std::string_view xmlDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 
 // JSON ----------------------------------------------------------------------
 
@@ -130,7 +130,7 @@ PackFormatSet parsePackFormats(std::string_view list)
             name.remove_suffix(1);
         }
         bool known = false;
-        for (const FormatInfo& info : Formats) {
+        for (const FormatInfo& info : knownFormats) {
             if (info.name == name) {
                 formats.insert(info.format);
                 known = true;
@@ -209,7 +209,7 @@ std::vector<std::string> aliasesFor(const PackEntry& entry)
     bool dropped = false;
     for (std::size_t pos = 0; pos < entry.text.size();) {
         const std::size_t start = pos;
-        if (nextCodePoint(entry.text, pos) == VariationSelector16) {
+        if (nextCodePoint(entry.text, pos) == variationSelector16) {
             dropped = true;
         } else {
             plain.append(entry.text, start, pos - start);
@@ -283,7 +283,7 @@ std::string renderEmoticonsFile(const std::vector<PackEntry>& entries, bool with
 std::string renderPsiIcondef(const std::vector<PackEntry>& entries, const PackMeta& meta,
                              bool withAliases)
 {
-    std::string xml(XmlDeclaration);
+    std::string xml(xmlDeclaration);
     xml += "<icondef>\n  <meta>\n";
     for (const auto& [tag, value] : {std::pair{"name", &meta.name},
                                      {"version", &meta.version},
@@ -314,7 +314,7 @@ std::string renderPsiIcondef(const std::vector<PackEntry>& entries, const PackMe
 std::string renderAdiumPlist(const std::vector<PackEntry>& entries, const PackMeta& /*meta*/,
                              bool withAliases)
 {
-    std::string plist(XmlDeclaration);
+    std::string plist(xmlDeclaration);
     plist +=
         "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
         "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"

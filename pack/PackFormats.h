@@ -112,8 +112,8 @@ std::string renderEmoticonsFile(const std::vector<PackEntry>& entries, bool with
 
 // Pidgin's "theme": a header, then "[default]" with one line per picture:
 // the file name, TAB, the texts separated by TABs. Pidgin reads the file in
-// lines of at most PidginLineLimit bytes and each line's words into at most
-// PidginWordLimit bytes; a longer line or word is cut and the rest read as
+// lines of at most pidginLineLimit bytes and each line's words into at most
+// pidginWordLimit bytes; a longer line or word is cut and the rest read as
 // more lines or texts of their own. So a text or file name longer than a
 // word, or one holding white space, '\' (an escape to Pidgin) or a control
 // character, is left out, and so is a file name that starts with '#', '!'
@@ -124,19 +124,19 @@ std::string renderEmoticonsFile(const std::vector<PackEntry>& entries, bool with
 std::string renderPidginTheme(const std::vector<PackEntry>& entries, const PackMeta& meta,
                               bool withAliases, std::string_view iconFile = {});
 
-inline constexpr std::size_t PidginWordLimit = 63;
-inline constexpr std::size_t PidginLineLimit = 255;
+inline constexpr std::size_t pidginWordLimit = 63;
+inline constexpr std::size_t pidginLineLimit = 255;
 
 // The name of the theme's chat-sized icon: "icon.png", or "icon_2.png" and
 // so on when a picture of the pack has that name.
 std::string pidginIconName(const std::vector<PackEntry>& entries);
 
 // The pack's icon for Pidgin's theme list: the grinning face (else the first
-// picture) read from meta.folder and made PidginIconSize pixels on its longer
+// picture) read from meta.folder and made pidginIconSize pixels on its longer
 // side, as PNG; empty when no picture can be read and converted.
 std::string pidginIconPicture(const std::vector<PackEntry>& entries, const PackMeta& meta);
 
-inline constexpr int PidginIconSize = 24;
+inline constexpr int pidginIconSize = 24;
 
 // Psi's "icondef.xml". A text or file name holding a character that XML 1.0
 // forbids, or that is not UTF-8, is left out; in the meta data such
@@ -160,13 +160,13 @@ std::string renderMattermostImport(const std::vector<PackEntry>& entries, const 
 
 // The pictures Mattermost takes (distinct, UTF-8 file names), each named
 // "<column>_<shortcode>" (the file name's stem without a shortcode) in a-z,
-// 0-9, '_' and '-', at most MattermostNameLimit characters, unique. A longer
+// 0-9, '_' and '-', at most mattermostNameLimit characters, unique. A longer
 // name keeps its skin tones and loses the words before them; a name taken
 // already gets "_2", "_3" and so on, counted per name.
 std::vector<std::pair<const PackEntry*, std::string>> mattermostEmojiNames(
     const std::vector<PackEntry>& entries, std::string_view columnTitle);
 
-inline constexpr std::size_t MattermostNameLimit = 64;
+inline constexpr std::size_t mattermostNameLimit = 64;
 
 // The import ZIP "mattermost.zip": "import.jsonl" (renderMattermostImport())
 // at its root, every picture it names once under "data/", read from

@@ -34,7 +34,7 @@ ConvertedPicture failed(PictureFailure failure)
     return result;
 }
 
-bool validSize(int size) { return size == 0 || (size >= MinPictureSize && size <= MaxPictureSize); }
+bool validSize(int size) { return size == 0 || (size >= minPictureSize && size <= maxPictureSize); }
 
 // Whether the bytes go out as they came at `size` without being decoded.
 bool keptUnread(int size, bool png, PictureFormat format)
@@ -141,11 +141,11 @@ std::string failureText(PictureFailure failure)
         case PictureFailure::Undecodable:
             return "Die Bilddaten sind beschädigt oder nicht lesbar.";
         case PictureFailure::TooLarge:
-            return "Das Bild ist größer als " + std::to_string(MaxDecodedSide) + " × " +
-                   std::to_string(MaxDecodedSide) + " Pixel (bei 16 Bit je Farbwert halb so groß).";
+            return "Das Bild ist größer als " + std::to_string(maxDecodedSide) + " × " +
+                   std::to_string(maxDecodedSide) + " Pixel (bei 16 Bit je Farbwert halb so groß).";
         case PictureFailure::InvalidSize:
-            return "Die Bildgröße muss zwischen " + std::to_string(MinPictureSize) + " und " +
-                   std::to_string(MaxPictureSize) + " Pixel liegen.";
+            return "Die Bildgröße muss zwischen " + std::to_string(minPictureSize) + " und " +
+                   std::to_string(maxPictureSize) + " Pixel liegen.";
         case PictureFailure::EncodingFailed:
             return "Das Bild konnte nicht als PNG geschrieben werden.";
         case PictureFailure::OutOfMemory:

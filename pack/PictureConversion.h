@@ -37,10 +37,10 @@ enum class PictureFailure {
     UnknownFormat,
     // A known signature, but the data is broken or uses something unsupported.
     Undecodable,
-    // Over the pixel budget (MaxDecodedSide, MaxDecodedPixels); refused
+    // Over the pixel budget (maxDecodedSide, maxDecodedPixels); refused
     // before decoding.
     TooLarge,
-    // A target size outside MinPictureSize to MaxPictureSize.
+    // A target size outside minPictureSize to maxPictureSize.
     InvalidSize,
     EncodingFailed,
     // The memory for decoding, scaling or writing the picture ran out.
@@ -50,14 +50,14 @@ enum class PictureFailure {
 // The German sentence for a failure, for the caller's message; empty for None.
 std::string failureText(PictureFailure failure);
 
-inline constexpr int MinPictureSize = 16;
-inline constexpr int MaxPictureSize = 512;
+inline constexpr int minPictureSize = 16;
+inline constexpr int maxPictureSize = 512;
 // The pixel budget of one picture, checked against its header before any
-// pixel is decoded: at most MaxDecodedSide a side and MaxDecodedPixels in
+// pixel is decoded: at most maxDecodedSide a side and maxDecodedPixels in
 // all, where a picture of 16-bit samples counts twice. An emoji picture has
 // 72 px a side.
-inline constexpr int MaxDecodedSide = 4096;
-inline constexpr std::int64_t MaxDecodedPixels = std::int64_t(4096) * 4096;
+inline constexpr int maxDecodedSide = 4096;
+inline constexpr std::int64_t maxDecodedPixels = std::int64_t(4096) * 4096;
 
 // What a picture's header announces, read without decoding any pixel: the
 // size of what decoding gives (a GIF's screen, a WebP's canvas) and the
@@ -98,7 +98,7 @@ enum class PictureFilter {
 
 // Area averaging: at chat sizes sharper than Mitchell and free of Lanczos3's
 // ringing (bench_filters, docs/filters-at-32-px.png).
-inline constexpr PictureFilter DefaultPictureFilter = PictureFilter::Box;
+inline constexpr PictureFilter defaultPictureFilter = PictureFilter::Box;
 
 // "box", "lanczos3", "mitchell".
 const char* filterName(PictureFilter filter);
@@ -108,18 +108,18 @@ bool parseFilterName(const std::string& name, PictureFilter& filter);
 // The image scaled so that its longer side is `longerSide`; the image itself
 // when it has that size already.
 RgbaImage scalePicture(const RgbaImage& image, int longerSide,
-                       PictureFilter filter = DefaultPictureFilter);
+                       PictureFilter filter = defaultPictureFilter);
 
 // The image as an 8-bit RGBA PNG.
 PictureFailure encodePng(const RgbaImage& image, std::vector<std::uint8_t>& png);
 
 struct PictureOptions {
-    // The longer side in pixels, MinPictureSize to MaxPictureSize; 0 keeps
+    // The longer side in pixels, minPictureSize to maxPictureSize; 0 keeps
     // every picture's size.
     int size = 0;
     // Turn pictures that are not PNG into PNG; implied by a size.
     bool png = false;
-    PictureFilter filter = DefaultPictureFilter;
+    PictureFilter filter = defaultPictureFilter;
 };
 
 struct ConvertedPicture {

@@ -17,12 +17,12 @@ namespace pictorel {
 namespace {
 
 // The inflated copy of a chat-sized picture is kept from picture to picture.
-constexpr std::size_t KeptStoredCapacity = std::size_t(1) << 20;
+constexpr std::size_t keptStoredCapacity = std::size_t(1) << 20;
 
 bool withinBudget(const PictureHeader& header)
 {
-    return header.width > 0 && header.height > 0 && header.width <= MaxDecodedSide &&
-           header.height <= MaxDecodedSide && header.decodedPixels() <= MaxDecodedPixels;
+    return header.width > 0 && header.height > 0 && header.width <= maxDecodedSide &&
+           header.height <= maxDecodedSide && header.decodedPixels() <= maxDecodedPixels;
 }
 
 // Whether every Huffman table a JPEG defines holds at most the 256 codes
@@ -32,7 +32,7 @@ bool withinBudget(const PictureHeader& header)
 // and a false find only refuses a picture that is odd anyway.
 bool jpegHuffmanTablesFit(std::span<const std::uint8_t> bytes)
 {
-    constexpr std::size_t MaxCodes = 256;
+    constexpr std::size_t maxCodes = 256;
     for (std::size_t at = 0; at + 4 <= bytes.size(); ++at) {
         if (bytes[at] != 0xFF || bytes[at + 1] != 0xC4) {
             continue;
@@ -46,7 +46,7 @@ bool jpegHuffmanTablesFit(std::span<const std::uint8_t> bytes)
             for (std::size_t i = table + 1; i <= table + 16 && i < bytes.size(); ++i) {
                 codes += bytes[i];
             }
-            if (codes > MaxCodes) {
+            if (codes > maxCodes) {
                 return false;
             }
             table += 17 + codes;
@@ -117,7 +117,7 @@ PictureFailure decodeWithStb(std::span<const std::uint8_t> bytes, RgbaImage& ima
         failure = decodeWithStbAlone(png, image);
     }
     for (std::vector<std::uint8_t>* buffer : {&padded, &stored}) {
-        if (buffer->capacity() > KeptStoredCapacity) {
+        if (buffer->capacity() > keptStoredCapacity) {
             *buffer = {};
         }
     }

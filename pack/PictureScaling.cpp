@@ -115,9 +115,9 @@ struct ColourTables {
     // begins at threshold[k], the linear light of k - 0.5. A bucket of
     // `start` is narrower than the steepest step between two thresholds, so
     // holds at most one of them and one comparison settles the value.
-    static constexpr int Buckets = 4096;
+    static constexpr int bucketCount = 4096;
     std::array<float, 257> threshold;
-    std::array<std::uint8_t, Buckets + 1> start;
+    std::array<std::uint8_t, bucketCount + 1> start;
 
     ColourTables()
     {
@@ -139,8 +139,8 @@ struct ColourTables {
         }
         threshold[256] = 2;
         int k = 0;
-        for (int i = 0; i <= Buckets; ++i) {
-            const float bucket = static_cast<float>(i) / Buckets;
+        for (int i = 0; i <= bucketCount; ++i) {
+            const float bucket = static_cast<float>(i) / bucketCount;
             while (threshold[k + 1] <= bucket) {
                 ++k;
             }
@@ -151,7 +151,7 @@ struct ColourTables {
     // `value` in [0, 1].
     std::uint8_t toSrgb(float value) const
     {
-        const int k = start[static_cast<int>(value * Buckets)];
+        const int k = start[static_cast<int>(value * bucketCount)];
         return static_cast<std::uint8_t>(k + (value >= threshold[k + 1]));
     }
 };
@@ -248,9 +248,9 @@ struct ScaleScratch {
 
     void trim()
     {
-        constexpr std::size_t Keep = std::size_t(1) << 16;
+        constexpr std::size_t keptCapacity = std::size_t(1) << 16;
         for (std::vector<LinearPixel>* buffer : {&row, &columns, &result}) {
-            if (buffer->capacity() > Keep) {
+            if (buffer->capacity() > keptCapacity) {
                 *buffer = {};
             }
         }

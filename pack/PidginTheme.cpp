@@ -20,12 +20,12 @@ namespace {
 // ordinary writing. Texts and file names that do not fit are left out.
 bool pidginUsable(std::string_view text)
 {
-    return text.size() <= PidginWordLimit &&
+    return text.size() <= pidginWordLimit &&
            allCodePoints(text, [](char32_t c) { return !isControl(c) && c != ' ' && c != '\\'; });
 }
 
 // Lowercase: Pidgin compares the keys without regard to case.
-constexpr std::string_view PidginHeaderKeys[] = {"name=", "description=", "icon=", "author="};
+constexpr std::string_view pidginHeaderKeys[] = {"name=", "description=", "icon=", "author="};
 
 bool startsWithKey(std::string_view text, std::string_view key)
 {
@@ -43,7 +43,7 @@ bool pidginUsableFile(std::string_view fileName)
         fileName.front() == '[') {
         return false;
     }
-    return std::none_of(std::begin(PidginHeaderKeys), std::end(PidginHeaderKeys),
+    return std::none_of(std::begin(pidginHeaderKeys), std::end(pidginHeaderKeys),
                         [&](std::string_view key) { return startsWithKey(fileName, key); });
 }
 
@@ -63,7 +63,7 @@ std::string pidginHeaderLine(std::string_view key, std::string_view value)
     for (std::size_t pos = 0; pos < text.size();) {
         const std::size_t start = pos;
         nextCodePoint(text, pos);
-        if (line.size() + (pos - start) > PidginLineLimit) {
+        if (line.size() + (pos - start) > pidginLineLimit) {
             break;
         }
         line.append(text, start, pos - start);
@@ -94,7 +94,7 @@ std::string renderPidginTheme(const std::vector<PackEntry>& entries, const PackM
     for (const BoundPicture& picture : pictures) {
         std::string line = picture.entry->fileName;
         for (const std::string& text : picture.texts) {
-            if (line.size() + 1 + text.size() <= PidginLineLimit) {
+            if (line.size() + 1 + text.size() <= pidginLineLimit) {
                 line += '\t';
                 line += text;
             }
@@ -131,7 +131,7 @@ std::string pidginIconPicture(const std::vector<PackEntry>& entries, const PackM
         const FileBytes file = readFileBytes(std::filesystem::path(meta.folder) / source->fileName);
         const auto* data = reinterpret_cast<const std::uint8_t*>(file.bytes.data());
         const ConvertedPicture icon =
-            convertPicture(std::span(data, file.bytes.size()), {PidginIconSize, true});
+            convertPicture(std::span(data, file.bytes.size()), {pidginIconSize, true});
         return icon.ok() ? std::string(icon.bytes.begin(), icon.bytes.end()) : std::string();
     } catch (const std::exception&) {
         // A theme without an icon is still a theme.

@@ -26,7 +26,7 @@ void PixelBudget::release(std::int64_t pixels)
 
 PixelBudget& sharedPixelBudget()
 {
-    static PixelBudget budget(MaxDecodedPixels);
+    static PixelBudget budget(maxDecodedPixels);
     return budget;
 }
 

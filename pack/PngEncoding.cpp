@@ -16,14 +16,14 @@ namespace {
 // libdeflate's level for the written PNGs, chosen by measuring the chat-sized
 // pictures of a whole chart (bench_picture_stages): level 2 takes a quarter
 // less time than level 6 for 1.4 % more bytes.
-constexpr int CompressionLevel = 2;
+constexpr int compressionLevel = 2;
 // Chat-sized pictures, mostly flat colour and transparency, come out as
 // small without any filter as with one. Larger pictures take Paeth on every
 // row: within about 1 % of the size that trying every filter per row gives.
-constexpr std::size_t UnfilteredPixels = std::size_t(64) * 64;
+constexpr std::size_t unfilteredPixels = std::size_t(64) * 64;
 
-constexpr std::uint8_t FilterNone = 0;
-constexpr std::uint8_t FilterPaeth = 4;
+constexpr std::uint8_t filterNone = 0;
+constexpr std::uint8_t filterPaeth = 4;
 
 using Compressor = std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)>;
 
@@ -31,7 +31,7 @@ using Compressor = std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_f
 // each thread keeps one.
 libdeflate_compressor& threadCompressor()
 {
-    thread_local const Compressor compressor(libdeflate_alloc_compressor(CompressionLevel),
+    thread_local const Compressor compressor(libdeflate_alloc_compressor(compressionLevel),
                                              &libdeflate_free_compressor);
     if (!compressor) {
         throw std::bad_alloc();
@@ -55,12 +55,12 @@ std::uint8_t paethPredictor(int left, int up, int upLeft)
 std::vector<std::uint8_t> filteredRows(const RgbaImage& image)
 {
     const std::size_t stride = std::size_t(image.width) * 4;
-    const bool paeth = std::size_t(image.width) * image.height > UnfilteredPixels;
+    const bool paeth = std::size_t(image.width) * image.height > unfilteredPixels;
     std::vector<std::uint8_t> rows((stride + 1) * image.height);
     for (int y = 0; y < image.height; ++y) {
         const std::uint8_t* row = &image.pixels[y * stride];
         std::uint8_t* out = &rows[y * (stride + 1)];
-        *out++ = paeth ? FilterPaeth : FilterNone;
+        *out++ = paeth ? filterPaeth : filterNone;
         if (!paeth) {
             std::memcpy(out, row, stride);
             continue;

@@ -16,11 +16,11 @@ namespace pictorel {
 
 namespace {
 
-constexpr std::size_t SignatureLength = 8;
-constexpr std::size_t StoredBlock = 65535;
-constexpr std::uint32_t MaxSide = 1 << 24;
+constexpr std::size_t signatureLength = 8;
+constexpr std::size_t storedBlockLength = 65535;
+constexpr std::uint32_t maxSide = 1 << 24;
 // The inflated rows of a chat-sized picture are kept from picture to picture.
-constexpr std::size_t KeptRowsCapacity = std::size_t(1) << 20;
+constexpr std::size_t keptRowsCapacity = std::size_t(1) << 20;
 
 std::uint32_t bigEndian(const std::uint8_t* bytes)
 {
@@ -90,7 +90,7 @@ struct ImageData {
 // every IDAT chunk's data, joined.
 bool findImageData(std::span<const std::uint8_t> png, ImageData& data)
 {
-    std::size_t at = SignatureLength;
+    std::size_t at = signatureLength;
     bool ended = false;
     while (!ended) {
         if (png.size() - at < 12) {
@@ -102,7 +102,7 @@ bool findImageData(std::span<const std::uint8_t> png, ImageData& data)
             return false;
         }
         const std::uint8_t* body = &png[at + 8];
-        if (at == SignatureLength) {
+        if (at == signatureLength) {
             // IHDR: width, height, depth, colour type, compression, filter, interlace.
             if (type != "IHDR" || length != 13 || body[12] != 0) {
                 return false;
@@ -110,7 +110,7 @@ bool findImageData(std::span<const std::uint8_t> png, ImageData& data)
             data.width = bigEndian(body);
             data.height = bigEndian(body + 4);
             // stb_image's own limit; any picture over the budget is refused before.
-            if (data.width > MaxSide || data.height > MaxSide || body[10] != 0 || body[11] != 0) {
+            if (data.width > maxSide || data.height > maxSide || body[10] != 0 || body[11] != 0) {
                 return false;
             }
             data.rowsSize = rowBytes(data.width, body[8], body[9]) * data.height;
@@ -251,7 +251,7 @@ bool unfilterRgba(const std::uint8_t* rows, std::uint32_t width, std::uint32_t h
                 return false;
         }
     }
-    if (zeros.capacity() > KeptRowsCapacity) {
+    if (zeros.capacity() > keptRowsCapacity) {
         zeros = {};
     }
     return true;
@@ -261,27 +261,27 @@ bool unfilterRgba(const std::uint8_t* rows, std::uint32_t width, std::uint32_t h
 
 bool padPalette(std::span<const std::uint8_t> png, std::vector<std::uint8_t>& padded)
 {
-    constexpr std::size_t FullPalette = std::size_t(256) * 3;
+    constexpr std::size_t fullPalette = std::size_t(256) * 3;
     // The colour type in the header, which must come first.
     if (png.size() < 33 || png[25] != 3) {
         return false;
     }
-    padded.assign(png.begin(), png.begin() + SignatureLength);
+    padded.assign(png.begin(), png.begin() + signatureLength);
     std::size_t entries = 0;
-    std::size_t at = SignatureLength;
+    std::size_t at = signatureLength;
     while (at + 12 <= png.size()) {
         const std::uint32_t length = bigEndian(&png[at]);
         const std::string_view type(reinterpret_cast<const char*>(&png[at + 4]), 4);
         if (length > png.size() - at - 12 || type == "IEND") {
             break;
         }
-        if (type == "PLTE" && length % 3 == 0 && length < FullPalette) {
+        if (type == "PLTE" && length % 3 == 0 && length < fullPalette) {
             entries = length / 3;
             const std::size_t chunk = padded.size();
-            appendBigEndian(padded, FullPalette);
+            appendBigEndian(padded, fullPalette);
             padded.insert(padded.end(), &png[at + 4], &png[at + 8 + length]);
-            padded.resize(chunk + 8 + FullPalette, 0);
-            appendBigEndian(padded, libdeflate_crc32(0, &padded[chunk + 4], 4 + FullPalette));
+            padded.resize(chunk + 8 + fullPalette, 0);
+            appendBigEndian(padded, libdeflate_crc32(0, &padded[chunk + 4], 4 + fullPalette));
         } else if (type == "tRNS" && length > entries) {
             // Refused as broken either way; as it came, stb_image says so.
             return false;
@@ -305,7 +305,7 @@ bool decodeRgbaPng(std::span<const std::uint8_t> png, RgbaImage& image)
     std::vector<std::uint8_t> pixels(std::size_t(data.width) * data.height * 4);
     const bool decoded = inflateRows(data, rows.data()) &&
                          unfilterRgba(rows.data(), data.width, data.height, pixels.data());
-    if (rows.capacity() > KeptRowsCapacity) {
+    if (rows.capacity() > keptRowsCapacity) {
         rows = {};
     }
     if (!decoded) {
@@ -333,7 +333,7 @@ bool inflatePng(std::span<const std::uint8_t> png, std::vector<std::uint8_t>& st
     if (!findImageData(png, data)) {
         return false;
     }
-    const std::size_t blocks = (data.rowsSize + StoredBlock - 1) / StoredBlock;
+    const std::size_t blocks = (data.rowsSize + storedBlockLength - 1) / storedBlockLength;
     // Zlib header, the blocks, each behind 5 bytes, and the Adler-32.
     const std::size_t streamSize = 2 + data.rowsSize + 5 * blocks + 4;
     if (streamSize > 0x7FFFFFFF) {
@@ -352,8 +352,9 @@ bool inflatePng(std::span<const std::uint8_t> png, std::vector<std::uint8_t>& st
     const std::uint32_t adler = libdeflate_adler32(1, &stored[rowsAt], data.rowsSize);
     std::size_t out = chunk + 10;
     for (std::size_t i = 0; i < blocks; ++i) {
-        const std::size_t length = std::min(StoredBlock, data.rowsSize - i * StoredBlock);
-        const std::uint8_t* from = &stored[rowsAt + i * StoredBlock];
+        const std::size_t length =
+            std::min(storedBlockLength, data.rowsSize - i * storedBlockLength);
+        const std::uint8_t* from = &stored[rowsAt + i * storedBlockLength];
         const std::uint8_t header[5] = {std::uint8_t(i + 1 == blocks), std::uint8_t(length),
                                         std::uint8_t(length >> 8), std::uint8_t(~length),
                                         std::uint8_t(~length >> 8)};

@@ -13,7 +13,7 @@ namespace pictorel {
 
 namespace {
 
-constexpr std::string_view NoSectionHeading = "Ohne Abschnitt";
+constexpr std::string_view noSectionHeading = "Ohne Abschnitt";
 
 // Control characters are parse errors in HTML text, even written as references.
 bool isDisallowedControl(char32_t c)
@@ -106,8 +106,8 @@ std::string escapeHtml(std::string_view text)
         const std::size_t i = next;
         const char32_t codePoint = nextCodePoint(text, next);
         const std::size_t length = next - i;
-        if (codePoint == InvalidUtf8 || isDisallowedControl(codePoint)) {
-            appendCodePointUtf8(out, ReplacementCharacter);
+        if (codePoint == invalidUtf8 || isDisallowedControl(codePoint)) {
+            appendCodePointUtf8(out, replacementCharacter);
             continue;
         }
         if (const char* reference = markupReference(codePoint)) {
@@ -121,7 +121,7 @@ std::string escapeHtml(std::string_view text)
 
 std::string escapeUrlPath(std::string_view fileName)
 {
-    static constexpr char Hex[] = "0123456789ABCDEF";
+    static constexpr char hexDigits[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(fileName.size());
     for (const char c : fileName) {
@@ -132,8 +132,8 @@ std::string escapeUrlPath(std::string_view fileName)
             out += c;
         } else {
             out += '%';
-            out += Hex[byte >> 4];
-            out += Hex[byte & 0x0F];
+            out += hexDigits[byte >> 4];
+            out += hexDigits[byte & 0x0F];
         }
     }
     // "." and ".." would name folders rather than a file.
@@ -170,7 +170,7 @@ std::string previewPageHtml(std::span<const PackEntry> entries, std::string_view
     page += std::to_string(pictures) + (pictures == 1 ? " Bild" : " Bilder") + "</p>\n";
     for (const Section& section : sections) {
         page += "<section>\n<h2>";
-        page += section.name.empty() ? std::string(NoSectionHeading) : escapeHtml(section.name);
+        page += section.name.empty() ? std::string(noSectionHeading) : escapeHtml(section.name);
         page += "</h2>\n";
         for (const Subsection& subsection : section.subsections) {
             if (!subsection.name.empty()) {

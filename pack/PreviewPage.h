@@ -10,7 +10,7 @@
 
 namespace pictorel {
 
-inline constexpr char PreviewFileName[] = "index.html";
+inline constexpr char previewFileName[] = "index.html";
 
 // The whole page as UTF-8 text. Sections appear in the order their first
 // entry has in `entries`, each with its subsections in the same way, and every

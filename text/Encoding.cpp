@@ -55,7 +55,7 @@ void appendUtf8(std::string& out, std::u16string_view text)
             appendCodePointUtf8(out, surrogatePairValue(unit, text[i + 1]));
             ++i;
         } else if (isSurrogate(unit)) {
-            appendCodePointUtf8(out, ReplacementCharacter);
+            appendCodePointUtf8(out, replacementCharacter);
         } else {
             appendCodePointUtf8(out, unit);
         }
@@ -77,7 +77,7 @@ std::u16string utf8ToUtf16(std::string_view text)
     for (std::size_t pos = 0; pos < text.size();) {
         const char32_t c = nextCodePoint(text, pos);
         char16_t units[2];
-        out.append(units, encodeUtf16(c == InvalidUtf8 ? ReplacementCharacter : c, units));
+        out.append(units, encodeUtf16(c == invalidUtf8 ? replacementCharacter : c, units));
     }
     return out;
 }

@@ -13,8 +13,8 @@ void appendJsonString(std::string& out, std::string_view text)
     out += '"';
     for (std::size_t pos = 0; pos < text.size();) {
         char32_t c = nextCodePoint(text, pos);
-        if (c == InvalidUtf8) {
-            c = ReplacementCharacter;
+        if (c == invalidUtf8) {
+            c = replacementCharacter;
         }
         if (c == '"' || c == '\\') {
             out += '\\';

@@ -8,7 +8,7 @@
 namespace pictorel {
 
 // U+FFFD, what stands for a character that cannot be read.
-inline constexpr char32_t ReplacementCharacter = 0xFFFD;
+inline constexpr char32_t replacementCharacter = 0xFFFD;
 
 // Taking char32_t lets a decoded code point be tested without narrowing it first.
 constexpr bool isHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }

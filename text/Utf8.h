@@ -9,7 +9,7 @@
 namespace pictorel {
 
 // Marks a byte that does not start a well-formed UTF-8 sequence.
-inline constexpr char32_t InvalidUtf8 = 0xFFFFFFFF;
+inline constexpr char32_t invalidUtf8 = 0xFFFFFFFF;
 
 // Decodes UTF-8 fed one byte at a time, so that a text may come in pieces
 // that split its sequences.
@@ -72,7 +72,7 @@ private:
 
 // Decodes the code point at `pos` and moves `pos` past it. A byte that does
 // not start a well-formed sequence, a cut sequence included, gives
-// InvalidUtf8 and moves one byte only.
+// invalidUtf8 and moves one byte only.
 constexpr char32_t nextCodePoint(std::string_view text, std::size_t& pos)
 {
     Utf8Decoder decoder;
@@ -87,13 +87,13 @@ constexpr char32_t nextCodePoint(std::string_view text, std::size_t& pos)
         }
     }
     ++pos;
-    return InvalidUtf8;
+    return invalidUtf8;
 }
 
 constexpr bool isValidUtf8(std::string_view text)
 {
     for (std::size_t pos = 0; pos < text.size();) {
-        if (nextCodePoint(text, pos) == InvalidUtf8) {
+        if (nextCodePoint(text, pos) == invalidUtf8) {
             return false;
         }
     }

@@ -818,7 +818,7 @@ TEST_F(CliTest, FilterChoosesHowPicturesAreScaled)
     std::set<std::string> written;
     for (const char* name : {"", "box", "lanczos3", "mitchell"}) {
         std::vector<std::string> args = {"export", "--vendor", "0", "--size", "16", "--out", "out"};
-        PictureFilter filter = DefaultPictureFilter;
+        PictureFilter filter = defaultPictureFilter;
         if (*name != 0) {
             args.insert(args.end(), {"--filter", name});
             ASSERT_TRUE(parseFilterName(name, filter));

@@ -225,7 +225,7 @@ TEST(MattermostImportTest, ManyNamesCutToOneCountOnFromTheLastNumber)
     std::size_t wrong = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const std::string suffix = i == 0 ? "" : "_" + std::to_string(i + 1);
-        const std::string expected = cut.substr(0, MattermostNameLimit - suffix.size()) + suffix;
+        const std::string expected = cut.substr(0, mattermostNameLimit - suffix.size()) + suffix;
         if (named[i].second != expected && wrong++ == 0) {
             ADD_FAILURE() << "picture " << i << ": " << named[i].second << ", not " << expected;
         }

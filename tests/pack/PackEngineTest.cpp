@@ -123,7 +123,7 @@ TEST(PackEngineTest, MergesTheChartPairInOrderWithEitherSkinToneChoice)
                   readAll(scratch.root / "single/1f44b.png"));
 
         const nlohmann::json emoji =
-            nlohmann::json::parse(readAll(scratch.root / "Goog/emoji.emoji"));
+            nlohmann::json::parse(readAll(scratch.root / "Goog/emoji.json"));
         const auto wave = std::find_if(emoji.begin(), emoji.end(),
                                        [](const auto& e) { return e["file"] == "1f44b.png"; });
         ASSERT_NE(wave, emoji.end());

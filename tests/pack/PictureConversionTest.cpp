@@ -69,7 +69,7 @@ void appendBytes(void* context, void* data, int size)
 }
 
 ConvertedPicture convert(const Bytes& bytes, int size, bool png = false,
-                         PictureFilter filter = DefaultPictureFilter)
+                         PictureFilter filter = defaultPictureFilter)
 {
     return convertPicture(bytes, PictureOptions{size, png, filter});
 }

@@ -314,7 +314,7 @@ TEST(PidginThemeTest, IconIsAChatSizedCopyOfTheGrinningFace)
     RgbaImage icon;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(files[1].bytes.data());
     ASSERT_EQ(decodePicture({bytes, files[1].bytes.size()}, icon), PictureFailure::None);
-    EXPECT_EQ(PixelSize(icon.width, icon.height), PixelSize(PidginIconSize, PidginIconSize));
+    EXPECT_EQ(PixelSize(icon.width, icon.height), PixelSize(pidginIconSize, pidginIconSize));
 
     // Without a picture to read, the theme names the first picture.
     meta.folder = (scratch.root / "missing").string();
