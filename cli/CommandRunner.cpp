@@ -12,6 +12,7 @@
 #include "pack/PackExport.h"
 #include "pack/PackFolders.h"
 #include "pack/VendorChoice.h"
+#include "platform/FileNames.h"
 
 namespace pictorel {
 
@@ -82,19 +83,18 @@ std::vector<std::size_t> chosenColumns(const CommandLineOptions& options,
     return every;
 }
 
-// A title as one folder name: '/' and NUL become '_'; an empty title, "."
-// and ".." become "Spalte N"; a name already taken gets " (N)" appended, N
-// counting up from the column's index until the name is free.
-std::string folderNameFor(std::string title, std::size_t index, std::set<std::string>& taken)
+// A title as one folder name (plainFileName: '/' and NUL become '_', and
+// whatever else the system refuses); an empty title, "." and ".." become
+// "Spalte N"; a name already taken (as the system compares names) gets " (N)"
+// appended, N counting up from the column's index until the name is free.
+std::string folderNameFor(const std::string& title, std::size_t index, std::set<std::string>& taken)
 {
-    std::string name = std::move(title);
-    std::replace(name.begin(), name.end(), '/', '_');
-    std::replace(name.begin(), name.end(), '\0', '_');
-    if (name.empty() || name == "." || name == "..") {
+    std::string name = plainFileName(title);
+    if (name.empty()) {
         name = "Spalte " + std::to_string(index);
     }
     std::string unique = name;
-    for (std::size_t n = index; !taken.insert(unique).second; ++n) {
+    for (std::size_t n = index; !taken.insert(fileNameKey(unique)).second; ++n) {
         unique = name + " (" + std::to_string(n) + ")";
     }
     return unique;
@@ -181,7 +181,7 @@ int exportPack(std::vector<Chart>& charts, const CommandLineOptions& options,
         std::set<std::string> taken;
         for (const std::size_t k : indexes) {
             const std::filesystem::path column =
-                options.out / folderNameFor(columnTitle(charts.front(), k), k, taken);
+                options.out / pathFromUtf8(folderNameFor(columnTitle(charts.front(), k), k, taken));
             if (createOwnFolder(options.out, column)) {
                 console.folderMade(column);
             }
@@ -245,7 +245,7 @@ int run(const CommandLineOptions& options, std::FILE* out, std::FILE* err)
     bool allWritten = true;
     for (std::size_t k = 0; k < chart.titles.size(); ++k) {
         const std::filesystem::path column =
-            options.out / folderNameFor(columnTitle(chart, k), k, taken);
+            options.out / pathFromUtf8(folderNameFor(columnTitle(chart, k), k, taken));
         if (createOwnFolder(options.out, column)) {
             console.folderMade(column);
         }

@@ -12,36 +12,15 @@
 #include <unistd.h>
 
 #include "platform/Errors.h"
+#include "platform/FileNames.h"
 
 namespace pictorel {
 
 namespace {
 
-constexpr int temporaryAttempts = 100;
-constexpr std::string_view temporaryPrefix = ".pictorel-";
-constexpr std::string_view temporarySuffix = ".tmp";
-constexpr std::size_t temporarySerialDigits = 8;
-
-// A name createTemporary gives: the prefix, eight lower-case hex digits, the suffix.
-bool isTemporaryName(std::string_view name)
-{
-    if (name.size() != temporaryPrefix.size() + temporarySerialDigits + temporarySuffix.size() ||
-        !name.starts_with(temporaryPrefix) || !name.ends_with(temporarySuffix)) {
-        return false;
-    }
-    const std::string_view serial = name.substr(temporaryPrefix.size(), temporarySerialDigits);
-    return serial.find_first_not_of("0123456789abcdef") == std::string_view::npos;
-}
-
 bool sameFile(const struct stat& a, const struct stat& b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-bool isSingleFileName(std::string_view name)
-{
-    return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
 }
 
 // Writes everything, going on after short writes and interruptions; 0 or errno.
@@ -67,11 +46,57 @@ int writeAll(int fd, const void* data, std::size_t size)
 
 }  // namespace
 
+class OutputFolder::System {
+public:
+    System(const OutputFolder& folder, FolderLink link);
+    ~System();
+    System(const System&) = delete;
+    System& operator=(const System&) = delete;
+
+    void writeFile(const std::string& target, const void* data, std::size_t size);
+
+private:
+    // False when the unnamed way cannot be taken; then the named way is used
+    // for this and every later file.
+    bool writeUnnamed(const std::string& target, const void* data, std::size_t size);
+    // Links the unnamed file `fd` in as `target`; false with errno set.
+    bool linkUnnamed(int fd, const char* target);
+    // Puts the written, locked unnamed file `fd` in place of `target` and closes it.
+    void replaceWithUnnamed(int fd, const std::string& target);
+    void writeNamed(const std::string& target, const void* data, std::size_t size);
+    int createTemporary(std::string& tempName);
+    void removeStaleTemporaries();
+    std::filesystem::path pathOf(std::string_view name) const { return m_folder.pathOf(name); }
+
+    const OutputFolder& m_folder;
+    int m_dirFd = -1;
+    int m_openError = 0;
+    bool m_useUnnamed = true;
+    bool m_linkDescriptor = true;
+    // A name was taken: unnamed files replace through a temporary name.
+    bool m_replacing = false;
+    unsigned m_tempSerial = 0;
+};
+
 OutputFolder::OutputFolder(std::filesystem::path folder, FolderLink link)
-    : m_path(std::move(folder))
+    : m_path(std::move(folder)), m_system(std::make_unique<System>(*this, link))
+{
+}
+
+OutputFolder::~OutputFolder() = default;
+
+void OutputFolder::writeFile(std::string_view name, const void* data, std::size_t size)
+{
+    if (!isPlainFileName(name)) {
+        throw fileCreateError(pathOf(name), EINVAL);
+    }
+    m_system->writeFile(std::string(name), data, size);
+}
+
+OutputFolder::System::System(const OutputFolder& folder, FolderLink link) : m_folder(folder)
 {
     const int noFollow = link == FolderLink::Refuse ? O_NOFOLLOW : 0;
-    m_dirFd = ::open(m_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | noFollow);
+    m_dirFd = ::open(folder.m_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | noFollow);
     if (m_dirFd < 0) {
         m_openError = errno;
     } else {
@@ -81,31 +106,17 @@ OutputFolder::OutputFolder(std::filesystem::path folder, FolderLink link)
         std::chrono::steady_clock::now().time_since_epoch().count() ^ (::getpid() << 16));
 }
 
-OutputFolder::~OutputFolder()
+OutputFolder::System::~System()
 {
     if (m_dirFd >= 0) {
         ::close(m_dirFd);
     }
 }
 
-std::filesystem::path OutputFolder::pathOf(std::string_view name) const
-{
-    std::string text = m_path.native();
-    text += '/';
-    for (const char c : name) {
-        if (c == '\0') {
-            text += "\xEF\xBF\xBD";
-        } else {
-            text += c;
-        }
-    }
-    return text;
-}
-
 // Removes the temporaries that a killed export left: those that no running
 // export holds locked. Only regular files are opened, so that no device or
 // pipe of that name is touched.
-void OutputFolder::removeStaleTemporaries() const
+void OutputFolder::System::removeStaleTemporaries()
 {
     const int listFd = ::openat(m_dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listFd < 0) {
@@ -137,7 +148,7 @@ void OutputFolder::removeStaleTemporaries() const
     ::closedir(listing);
 }
 
-int OutputFolder::createTemporary(std::string& tempName)
+int OutputFolder::System::createTemporary(std::string& tempName)
 {
     // The ".tmp" ending keeps it apart from every name the program writes.
     char buffer[48];
@@ -168,22 +179,19 @@ int OutputFolder::createTemporary(std::string& tempName)
     return -1;
 }
 
-void OutputFolder::writeFile(std::string_view name, const void* data, std::size_t size)
+void OutputFolder::System::writeFile(const std::string& target, const void* data, std::size_t size)
 {
-    if (!isSingleFileName(name)) {
-        throw fileCreateError(pathOf(name), EINVAL);
-    }
     if (m_dirFd < 0) {
-        throw fileCreateError(pathOf(name), m_openError);
+        throw fileCreateError(pathOf(target), m_openError);
     }
-    const std::string target(name);
     if (m_useUnnamed && writeUnnamed(target, data, size)) {
         return;
     }
     writeNamed(target, data, size);
 }
 
-bool OutputFolder::writeUnnamed(const std::string& target, const void* data, std::size_t size)
+bool OutputFolder::System::writeUnnamed(const std::string& target, const void* data,
+                                        std::size_t size)
 {
     const int fd = ::openat(m_dirFd, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
     if (fd < 0) {
@@ -234,7 +242,7 @@ bool OutputFolder::writeUnnamed(const std::string& target, const void* data, std
     return true;
 }
 
-void OutputFolder::replaceWithUnnamed(int fd, const std::string& target)
+void OutputFolder::System::replaceWithUnnamed(int fd, const std::string& target)
 {
     // A link is never made over a name, so the file gets a temporary one
     // and is renamed over the target: the target is the old file or the new
@@ -257,7 +265,7 @@ void OutputFolder::replaceWithUnnamed(int fd, const std::string& target)
     }
 }
 
-bool OutputFolder::linkUnnamed(int fd, const char* target)
+bool OutputFolder::System::linkUnnamed(int fd, const char* target)
 {
     // Linking the descriptor itself saves the look-up of its /proc name, but
     // takes a privilege (CAP_DAC_READ_SEARCH) that most users lack.
@@ -275,7 +283,7 @@ bool OutputFolder::linkUnnamed(int fd, const char* target)
     return ::linkat(AT_FDCWD, procPath, m_dirFd, target, AT_SYMLINK_FOLLOW) == 0;
 }
 
-void OutputFolder::writeNamed(const std::string& target, const void* data, std::size_t size)
+void OutputFolder::System::writeNamed(const std::string& target, const void* data, std::size_t size)
 {
     std::string tempName;
     const int fd = createTemporary(tempName);
@@ -303,6 +311,47 @@ void OutputFolder::writeNamed(const std::string& target, const void* data, std::
     if (error != 0) {
         throw fileWriteError(pathOf(target), error);
     }
+}
+
+int makePlainFolder(const std::filesystem::path& folder, bool& created)
+{
+    created = ::mkdir(folder.c_str(), 0777) == 0;
+    if (created) {
+        return 0;
+    }
+    const int error = errno;
+    struct stat status {};
+    if (error == EEXIST && ::lstat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+        return 0;
+    }
+    return error;
+}
+
+bool writeIntoDevice(const std::filesystem::path& file, std::string_view bytes)
+{
+    struct stat status {};
+    if (::stat(file.c_str(), &status) != 0 || S_ISREG(status.st_mode) || S_ISDIR(status.st_mode)) {
+        return false;
+    }
+    const int fd = ::open(file.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) {
+        throw fileCreateError(file, errno);
+    }
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ::ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (wrote < 0 && errno == EINTR) {
+            continue;
+        }
+        if (wrote <= 0) {
+            const int error = errno;
+            ::close(fd);
+            throw fileWriteError(file, error);
+        }
+        done += static_cast<std::size_t>(wrote);
+    }
+    ::close(fd);
+    return true;
 }
 
 }  // namespace pictorel

@@ -27,8 +27,13 @@ public:
         Units,
     };
 
-    // `expectedBytes` (the file's size, when known) sizes the text up front.
-    explicit DocumentDecoder(Form form, std::uint64_t expectedBytes = 0);
+    // Called with the text's memory once it is sized up front.
+    using LargeBufferAdvice = void (*)(void* data, std::size_t bytes);
+
+    // `expectedBytes` (the file's size, when known) sizes the text up front;
+    // `adviseLargeBuffer`, when given, may then tell the system how to back it.
+    explicit DocumentDecoder(Form form, std::uint64_t expectedBytes = 0,
+                             LargeBufferAdvice adviseLargeBuffer = nullptr);
 
     // Takes the next bytes; they may split a mark, a sequence or a line break.
     void feed(std::string_view bytes);
@@ -57,6 +62,7 @@ private:
 
     Form m_form;
     std::uint64_t m_expectedBytes;
+    LargeBufferAdvice m_adviseLargeBuffer;
     Encoding m_encoding = Encoding::Undecided;
     std::uint8_t m_head[3] = {};
     std::size_t m_headSize = 0;

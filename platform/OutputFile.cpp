@@ -1,0 +1,34 @@
+#include "platform/OutputFile.h"
+
+#include "platform/FileNames.h"
+
+namespace pictorel {
+
+bool OutputFolder::isTemporaryName(std::string_view name)
+{
+    constexpr std::string_view prefix = ".pictorel-";
+    constexpr std::string_view suffix = ".tmp";
+    constexpr std::size_t serialDigits = 8;
+    if (name.size() != prefix.size() + serialDigits + suffix.size() || !name.starts_with(prefix) ||
+        !name.ends_with(suffix)) {
+        return false;
+    }
+    const std::string_view serial = name.substr(prefix.size(), serialDigits);
+    return serial.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+std::filesystem::path OutputFolder::pathOf(std::string_view name) const
+{
+    std::string text = pathToUtf8(m_path);
+    text += static_cast<char>(std::filesystem::path::preferred_separator);
+    for (const char c : name) {
+        if (c == '\0') {
+            text += "\xEF\xBF\xBD";
+        } else {
+            text += c;
+        }
+    }
+    return pathFromUtf8(text);
+}
+
+}  // namespace pictorel
