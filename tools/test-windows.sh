@@ -1,0 +1,70 @@
+#!/bin/sh
+# Runs every unit test program of the Windows build under Wine, then checks
+# that pictorel-cli.exe writes the same packs as the Linux build. One private
+# Wine prefix under the build folder and one wineserver for the whole run.
+set -u
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$root/build/windows}" && pwd)
+
+export WINEPREFIX="$build/wine-prefix"
+export WINEDEBUG=-all
+# No Mono or Gecko install dialog on the prefix's first start.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+# Under LANG=C Wine cannot make non-ASCII file names.
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+wine=$(command -v wine || echo /usr/lib/wine/wine64)
+
+wineserver -p
+trap 'wineserver -k' EXIT
+"$wine" cmd /c exit >/dev/null 2>&1
+
+passed=0 failed=0 skipped=0 failures=""
+log=$build/test-windows.log
+: >"$log"
+run() {
+    name=$1
+    shift
+    output=$("$wine" "$@" 2>&1)
+    status=$?
+    printf '%s\n' "$output" >>"$log"
+    # GoogleTest's own counts, when it is a GoogleTest program.
+    p=$(printf '%s\n' "$output" | sed -n 's/^\[  PASSED  \] \([0-9]*\) test.*/\1/p')
+    s=$(printf '%s\n' "$output" | sed -n 's/^\[  SKIPPED \] \([0-9]*\) test.*/\1/p')
+    f=$(printf '%s\n' "$output" | sed -n 's/^\[  FAILED  \] \([0-9]*\) test.*/\1/p')
+    passed=$((passed + ${p:-0}))
+    skipped=$((skipped + ${s:-0}))
+    failed=$((failed + ${f:-0}))
+    if [ "$status" -ne 0 ]; then
+        [ -z "$f" ] && failed=$((failed + 1))
+        failures="$failures $name"
+        printf '%s\n' "$output" | grep -E '^\[  FAILED  \]|Failure|error' | head -n 40
+    elif [ -z "$p" ]; then
+        passed=$((passed + 1))
+    fi
+    echo "$name: exit $status"
+}
+
+cd "$build"
+for program in tests/test_*.exe; do
+    run "$(basename "$program" .exe)" "$program" --gtest_brief=1
+done
+for program in fuzz/fuzz_*_replay.exe; do
+    [ -f "$program" ] || continue
+    name=$(basename "$program" _replay.exe)
+    run "$name" "$program" "$root/fuzz/corpus/${name#fuzz_}"
+done
+if [ -x "$root/build/default/cli/pictorel-cli" ]; then
+    if sh "$root/tools/compare-windows-exports.sh" "$build/cli/pictorel-cli.exe" \
+        "$root/build/default/cli/pictorel-cli"; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        failures="$failures compare-exports"
+    fi
+else
+    echo "The exports are not compared: build/default/cli/pictorel-cli is missing (make build)."
+fi
+
+grep '^\[  SKIPPED \] [A-Za-z]' "$log" | sort -u
+echo "Windows tests: $passed passed, $failed failed, $skipped skipped.${failures:+ Failed:$failures}"
+[ "$failed" -eq 0 ]
