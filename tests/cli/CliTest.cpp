@@ -1,10 +1,6 @@
 // pictorel-cli run as a separate program on charts written by the tests.
-#include <cstdlib>
 #include <string>
 #include <vector>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <stb_image.h>
 #include <stb_image_write.h>
@@ -40,16 +36,10 @@ protected:
     CliRun runCli(const std::vector<std::string>& args, const std::string& program = PICTOREL_CLI,
                   const std::string& setup = "true") const
     {
-        std::string command = "cd " + quote(scratch.root.string()) + " && " + setup +
-                              " && LC_ALL=C " + quote(program);
-        for (const std::string& arg : args) {
-            command += " " + quote(arg);
-        }
         const fs::path out = scratch.root / ".stdout";
         const fs::path err = scratch.root / ".stderr";
-        command += " >" + quote(out.string()) + " 2>" + quote(err.string());
-        const int status = std::system(command.c_str());
-        CliRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, readAll(out), readAll(err)};
+        const int status = runProgram(program, args, scratch.root, out, err, setup);
+        CliRun run{status, readAll(out), readAll(err)};
         fs::remove(out);
         fs::remove(err);
         return run;
@@ -193,11 +183,11 @@ TEST_F(CliTest, HelpAndWrongUsage)
 
 TEST_F(CliTest, CompletionOffersEveryOptionOfTheHelp)
 {
+    PICTOREL_SKIP_ON_WINDOWS("bash completion, checked by bash");
     const CliRun script = runCli({"--completion", "bash"});
     EXPECT_EQ(script.status, 0);
     writeText(scratch.root / "completion.bash", script.out);
-    EXPECT_EQ(
-        std::system(("bash -n " + quote((scratch.root / "completion.bash").string())).c_str()), 0);
+    EXPECT_EQ(runShell("bash -n " + quote((scratch.root / "completion.bash").string())), 0);
     const std::string help = runCli({"--help"}).out;
     for (std::size_t at = help.find("  --"); at != std::string::npos;
          at = help.find("  --", at + 1)) {
@@ -225,7 +215,7 @@ TEST_F(CliTest, VendorsListsTheColumns)
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err,
               "Datei " + (scratch.root / "missing.html").string() +
-                  " kann nicht geöffnet werden. No such file or directory. Die Emoji-Tabelle ist "
+                  " kann nicht geöffnet werden. Datei oder Ordner nicht vorhanden. Die Emoji-Tabelle ist "
                   "Unicodes Seite \"Full Emoji List\" "
                   "(https://unicode.org/emoji/charts/full-emoji-list.html), im Browser als HTML "
                   "gespeichert; dazu passt die Seite mit den Hautfarben "
@@ -340,7 +330,7 @@ TEST_F(CliTest, ExportAllRefusesColumnFoldersThatAreNoFolders)
         const CliRun run = runCli({"export", "--all", "--out", "out"});
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, "Ordner \"" + (out / "Goog").string() +
-                               "\" kann nicht angelegt werden. File exists\n");
+                               "\" kann nicht angelegt werden. Datei schon vorhanden\n");
         expectPack(out / "Appl", 0, {"263a"});
         EXPECT_TRUE(fs::is_empty(scratch.root / "elsewhere"));
     }
@@ -356,6 +346,7 @@ TEST_F(CliTest, ExportAllRefusesColumnFoldersThatAreNoFolders)
 
 TEST_F(CliTest, OutOfMemoryNamesTheFile)
 {
+    PICTOREL_SKIP_ON_WINDOWS("no ulimit on a program's memory");
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
 #else
@@ -421,6 +412,7 @@ TEST_F(CliTest, NameGoesIntoEveryIndexFileThatHasOne)
 
 TEST_F(CliTest, ProgressOnATerminalOrWhenAsked)
 {
+    PICTOREL_SKIP_ON_WINDOWS("no pseudo-terminal to run the program under");
     writeChart(chart({"Appl", "Goog"}, twoRows));
     EXPECT_EQ(runCli({"export", "--vendor", "Goog", "--out", "a"}).err, "");
     const CliRun asked = runCli({"export", "--vendor", "Goog", "--out", "b", "--progress"});
@@ -436,7 +428,7 @@ TEST_F(CliTest, ProgressOnATerminalOrWhenAsked)
         const std::string command = "cd " + quote(scratch.root.string()) + " && script -qec " +
                                     quote(quote(PICTOREL_CLI) + " " + args) + " /dev/null >" +
                                     quote(log.string());
-        EXPECT_EQ(std::system(command.c_str()), 0);
+        EXPECT_EQ(runShell(command), 0);
         return readAll(log);
     };
     const std::string shown = onTerminal("export --vendor Appl,Goog --out c");
@@ -448,17 +440,11 @@ TEST_F(CliTest, ProgressOnATerminalOrWhenAsked)
 TEST_F(CliTest, ABrokenPipeStopsThePrintingButNotThePack)
 {
     // A pipe nobody reads any more, like `| head -1` after its line.
+    PICTOREL_SKIP_ON_WINDOWS("no signal for a closed pipe");
     writeChart(chart({"Appl", "Goog"}, twoRows));
-    int ends[2];
-    ASSERT_EQ(::pipe(ends), 0);
-    ::close(ends[0]);
     const std::string command = "cd " + quote(scratch.root.string()) + " && " +
-                                quote(PICTOREL_CLI) + " export --all --mode ucs4 --out out >&" +
-                                std::to_string(ends[1]);
-    const int status = std::system(command.c_str());
-    ::close(ends[1]);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+                                quote(PICTOREL_CLI) + " export --all --mode ucs4 --out out";
+    EXPECT_EQ(runShell(command, true), 0);
     expectPack(scratch.root / "out" / "Appl", 0, {"263a", "1f600"});
     expectPack(scratch.root / "out" / "Goog", 1, {"263a", "1f600"});
 }

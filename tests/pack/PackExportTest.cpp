@@ -307,6 +307,7 @@ TEST_F(PackExportTest, AChartChangedAfterReadingExportsAsRead)
 
 TEST_F(PackExportTest, FailedWriteKeepsTheEarlierFiles)
 {
+    PICTOREL_SKIP_ON_WINDOWS("no limit on a process's file size to stand for a full disk");
     const std::string big(5000, 'x');
     open(chart({"Appl"}, pictureRow("263a", 1) + row("263b", {img(big)})));
     const fs::path folder = scratchFolder("out");

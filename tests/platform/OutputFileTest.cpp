@@ -9,16 +9,13 @@
 #include <set>
 #include <string>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "platform/Errors.h"
+#include "platform/FileNames.h"
 #include "tests/support/ExpectThrow.h"
 #include "tests/support/Scratch.h"
+#include "tests/support/TestSystem.h"
 
 namespace pictorel {
 namespace {
@@ -30,9 +27,7 @@ class OutputFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "outputfile-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
+        root = makeUniqueFolder(fs::temp_directory_path(), "outputfile");
         out = root / "out";
         fs::create_directory(out);
     }
@@ -95,7 +90,8 @@ TEST_F(OutputFileTest, FailedCreateIsReportedAndLeavesNothingBehind)
             shown.replace(nul, 1, "\xEF\xBF\xBD");
         }
         EXPECT_THROW_MESSAGE(OutputFolder(folder).writeFile(c.name, "data", 4), PictorelError,
-                             "Datei \"" + fullPathText(folder.string() + "/" + shown) +
+                             "Datei \"" +
+                                 fullPathText(pathFromUtf8(pathToUtf8(folder) + "/" + shown)) +
                                  "\" kann nicht erstellt werden. " + systemErrorText(c.error));
         EXPECT_EQ(tree(root), expectedTree);
         if (!c.inTheWay.empty()) {
@@ -107,8 +103,10 @@ TEST_F(OutputFileTest, FailedCreateIsReportedAndLeavesNothingBehind)
 TEST_F(OutputFileTest, PlantedLinkIsReplacedNotFollowed)
 {
     writeText(root / "victim", "keep");
-    fs::create_symlink(root / "victim", out / "a.png");
-    fs::create_symlink(root / "nowhere", out / "b.png");
+    if (!makeSymlink(root / "victim", out / "a.png") ||
+        !makeSymlink(root / "nowhere", out / "b.png")) {
+        GTEST_SKIP() << "The system makes no symbolic links here.";
+    }
     OutputFolder folder(out);
     folder.writeFile("a.png", "new", 3);
     folder.writeFile("b.png", "new", 3);
@@ -122,6 +120,7 @@ TEST_F(OutputFileTest, PlantedLinkIsReplacedNotFollowed)
 TEST_F(OutputFileTest, FailedWriteLeavesNoTraceAndKeepsTheEarlierFile)
 {
     writeText(out / "old.png", "old");
+    PICTOREL_SKIP_ON_WINDOWS("no limit on a process's file size to stand for a full disk");
     const std::string big(5000, 'x');
     const auto writeMessage = [&](const char* name) {
         return "Datei \"" + fullPathText(out / name) + "\" kann nicht geschrieben werden. " +
@@ -156,17 +155,18 @@ TEST_F(OutputFileTest, RemovesStaleTemporariesThatNoExportHolds)
     writeText(out / stale, "x");
     writeText(out / held, "x");
     writeText(root / "victim", "keep");
-    fs::create_symlink(root / "victim", out / ".pictorel-00000001.tmp");
+    const bool linked = makeSymlink(root / "victim", out / ".pictorel-00000001.tmp");
     fs::create_directory(out / ".pictorel-00000002.tmp");
-    const int lock = ::open((out / held).c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(lock, 0);
-    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
-
-    OutputFolder folder(out);
-    ::close(lock);
+    {
+        const FileLock lock(out / held);
+        OutputFolder folder(out);
+    }
 
     std::set<std::string> expected = others;
-    expected.insert({held, ".pictorel-00000001.tmp", ".pictorel-00000002.tmp"});
+    expected.insert({held, ".pictorel-00000002.tmp"});
+    if (linked) {
+        expected.insert(".pictorel-00000001.tmp");
+    }
     std::set<std::string> left;
     for (const auto& entry : fs::directory_iterator(out)) {
         left.insert(entry.path().filename().string());
@@ -178,7 +178,9 @@ TEST_F(OutputFileTest, RemovesStaleTemporariesThatNoExportHolds)
 TEST_F(OutputFileTest, FolderThatIsALinkIsRefusedWhenAsked)
 {
     fs::create_directory(root / "elsewhere");
-    fs::create_directory_symlink(root / "elsewhere", root / "link");
+    if (!makeSymlink(root / "elsewhere", root / "link", true)) {
+        GTEST_SKIP() << "The system makes no symbolic links here.";
+    }
     OutputFolder refused(root / "link", FolderLink::Refuse);
     try {
         refused.writeFile("a.png", "x", 1);

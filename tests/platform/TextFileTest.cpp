@@ -10,13 +10,17 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "platform/Errors.h"
 #include "tests/support/DocumentCases.h"
 #include "tests/support/ExpectThrow.h"
 #include "tests/support/Scratch.h"
+#include "tests/support/TestSystem.h"
 #include "text/Encoding.h"
 
 using namespace pictorel;
@@ -59,6 +63,7 @@ TEST(TextFile, FileBytesAreTheFilesBytes)
 
 TEST(TextFileDeathTest, AMappedFileCutShortEndsTheProgramWithAMessage)
 {
+    PICTOREL_SKIP_ON_WINDOWS("a mapped file cannot be shortened there");
     // Two charts mapped at once (a list page and a skin-tone page), the first cut short.
     const pictorel::testing::Scratch dir;
     const std::filesystem::path file = dir.write("chart.html", std::string(1 << 16, 'x'));
@@ -80,32 +85,34 @@ TEST(TextFile, FailsWhenTheFileCannotBeOpened)
 {
     const pictorel::testing::Scratch dir;
     const std::filesystem::path missing = dir.root / "missing.html";
-    const std::string expected =
-        "Datei " + missing.string() + " kann nicht geöffnet werden. " + std::strerror(ENOENT);
+    const std::string expected = "Datei " + fullPathText(missing) +
+                                 " kann nicht geöffnet werden. " + systemErrorText(ENOENT);
     EXPECT_THROW_MESSAGE(readTextFile(missing), PictorelError, expected);
     EXPECT_THROW_MESSAGE(readNormalizedTextFile(missing), PictorelError, expected);
     EXPECT_THROW_MESSAGE(readFileBytes(missing), PictorelError, expected);
     EXPECT_THROW_MESSAGE(mapFileBytes(missing), PictorelError, expected);
-    EXPECT_THROW_MESSAGE(
-        readNormalizedTextFile(dir.root), PictorelError,
-        "Datei " + dir.root.string() + " kann nicht geöffnet werden. " + std::strerror(EISDIR));
+    EXPECT_THROW_MESSAGE(readNormalizedTextFile(dir.root), PictorelError,
+                         "Datei " + fullPathText(dir.root) + " kann nicht geöffnet werden. " +
+                             systemErrorText(EISDIR));
 }
 
 TEST(TextFile, FailsWhenReadingFails)
 {
+    PICTOREL_SKIP_ON_WINDOWS("no file that opens but cannot be read");
     // Opens, but reading its first page (never mapped) fails.
     const std::string expected =
-        "Datei /proc/self/mem kann nicht gelesen werden. " + std::string(std::strerror(EIO));
+        "Datei /proc/self/mem kann nicht gelesen werden. " + systemErrorText(EIO);
     EXPECT_THROW_MESSAGE(readNormalizedTextFile("/proc/self/mem"), PictorelError, expected);
     EXPECT_THROW_MESSAGE(mapFileBytes("/proc/self/mem"), PictorelError, expected);
 }
 
 TEST(TextFile, NamedPipeWithoutWriterIsAnEmptyDocument)
 {
+    PICTOREL_SKIP_ON_WINDOWS("no named pipes in the file system");
     // Opening it must not wait for a writer that never comes.
     const pictorel::testing::Scratch dir;
     const std::filesystem::path pipe = dir.root / "full-emoji-list.html";
-    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_TRUE(makeNamedPipe(pipe));
     EXPECT_EQ(readTextFile(pipe), u"");
     EXPECT_EQ(readNormalizedTextFile(pipe), u" ");
     EXPECT_EQ(mapFileBytes(pipe).bytes, "");
@@ -130,39 +137,31 @@ TEST(TextFile, StopsAtTheSizeLimit)
     EXPECT_THROW_MESSAGE(readFileBytes(over, 1024), PictorelError, tooLarge(over));
     EXPECT_THROW_MESSAGE(mapFileBytes(over, 1024), PictorelError, tooLarge(over));
 
-    // Pipes that never end: growing text, and a UTF-8 mark followed by
-    // U+0000 only, which grows nothing but would be read for ever.
-    std::signal(SIGPIPE, SIG_IGN);
-    for (const std::string& start : {"<p>abc"s, "\xEF\xBB\xBF"s + '\0'})
-        for (const bool whole : {false, true}) {
-            int ends[2];
-            ASSERT_EQ(::pipe(ends), 0);
-            std::thread writer([&start, in = ends[1]] {
-                const std::string more = start.substr(0, 3) == "\xEF\xBB\xBF"
-                                             ? std::string(4096, '\0')
-                                             : std::string(4096 / 6 * 6, 'x');
-                bool ok = ::write(in, start.data(), start.size()) > 0;
-                while (ok) {
-                    ok = ::write(in, more.data(), more.size()) > 0;
-                }
-                ::close(in);
-            });
-            const std::filesystem::path pipe = "/proc/self/fd/" + std::to_string(ends[0]);
-            const std::string message =
-                "Datei " + pipe.string() + " ist größer als 1 MiB und wird nicht gelesen.";
-            if (whole) {
-                EXPECT_THROW_MESSAGE(readFileBytes(pipe, 1 << 20), PictorelError, message);
-            } else {
-                EXPECT_THROW_MESSAGE(readTextFile(pipe, 1 << 20), PictorelError, message);
-            }
-            ::close(ends[0]);
-            writer.join();
-        }
-
     EXPECT_EQ(fileTooLargeError("/x.html", documentSizeLimit).what(),
               "Datei /x.html ist größer als 2 GiB und wird nicht gelesen."s);
     EXPECT_EQ(fileTooLargeError("/x.html", 1000).what(),
               "Datei /x.html ist größer als 1000 Byte und wird nicht gelesen."s);
+}
+
+TEST(TextFile, StopsReadingAPipeThatNeverEnds)
+{
+    PICTOREL_SKIP_ON_WINDOWS("an unnamed pipe has no path to open");
+    // Growing text, and a UTF-8 mark followed by U+0000 only, which grows
+    // nothing but would be read for ever.
+    for (const std::string& start : {"<p>abc"s, "\xEF\xBB\xBF"s + '\0'})
+        for (const bool whole : {false, true}) {
+            const std::string more = start.substr(0, 3) == "\xEF\xBB\xBF"
+                                         ? std::string(4096, '\0')
+                                         : std::string(4096 / 6 * 6, 'x');
+            const EndlessPipe pipe(start, more);
+            const std::string message =
+                "Datei " + pipe.path().string() + " ist größer als 1 MiB und wird nicht gelesen.";
+            if (whole) {
+                EXPECT_THROW_MESSAGE(readFileBytes(pipe.path(), 1 << 20), PictorelError, message);
+            } else {
+                EXPECT_THROW_MESSAGE(readTextFile(pipe.path(), 1 << 20), PictorelError, message);
+            }
+        }
 }
 
 }  // namespace
