@@ -14,13 +14,15 @@ rm -rf "$work"
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
 
-# The sample with its column titles in other scripts, in a folder whose name
-# is not ASCII either.
+# The sample with its column titles in other scripts (UTF-8, so marked), in a
+# folder whose name is not ASCII either.
 charts="$work/Tabellen-ä"
 mkdir -p "$charts"
 cp "$root/samples/full-emoji-list.html" "$charts/full-emoji-list.html"
-sed -e 's/>Appl</>Äpfel</' -e 's/>Goog</>Γκουγκλ</' -e 's/>Twtr</>ツイッター</' \
-    "$root/samples/full-emoji-list.html" >"$charts/Übersicht-😀.html"
+{
+    printf '\357\273\277'
+    sed -e 's/>Goog</>Γκουγκλ</' -e 's/>Twtr</>ツイッター</' "$root/samples/full-emoji-list.html"
+} >"$charts/Übersicht-😀.html"
 
 formats=emoticons,pidgin,psi,adium,mattermost,json,html
 status=0

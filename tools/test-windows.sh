@@ -14,9 +14,11 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 wine=$(command -v wine || echo /usr/lib/wine/wine64)
 
+# The first start makes the prefix (half a minute); the wineserver then stays
+# for every program of the run.
+"$wine" cmd /c exit >/dev/null 2>&1
 wineserver -p
 trap 'wineserver -k' EXIT
-"$wine" cmd /c exit >/dev/null 2>&1
 
 passed=0 failed=0 skipped=0 failures=""
 log=$build/test-windows.log

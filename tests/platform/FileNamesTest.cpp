@@ -10,18 +10,13 @@
 #include "platform/OutputFile.h"
 #include "platform/TextFile.h"
 #include "tests/support/Scratch.h"
+#include "tests/support/TestSystem.h"
 
 namespace pictorel {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace pictorel::testing;
-
-#ifdef _WIN32
-constexpr bool windows = true;
-#else
-constexpr bool windows = false;
-#endif
 
 // Column titles and anchors come from the chart: each becomes one name in
 // the output folder, as it is where the system takes it, else mapped.
@@ -54,7 +49,7 @@ TEST(FileNames, TitlesBecomeNamesThatStayInTheFolder)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
-        const std::string expected = windows ? c.windows : c.posix;
+        const std::string expected = onWindows ? c.windows : c.posix;
         EXPECT_EQ(plainFileName(c.title), expected);
         EXPECT_EQ(isPlainFileName(c.title), c.title == expected && !expected.empty());
         if (!expected.empty()) {
@@ -65,8 +60,8 @@ TEST(FileNames, TitlesBecomeNamesThatStayInTheFolder)
 
 TEST(FileNames, NamesThatDifferOnlyInCaseAreOneFileWhereTheSystemSaysSo)
 {
-    EXPECT_EQ(fileNameKey("Goog") == fileNameKey("goog"), windows);
-    EXPECT_EQ(fileNameKey("ÄPFEL") == fileNameKey("äpfel"), windows);
+    EXPECT_EQ(fileNameKey("Goog") == fileNameKey("goog"), onWindows);
+    EXPECT_EQ(fileNameKey("ÄPFEL") == fileNameKey("äpfel"), onWindows);
     EXPECT_NE(fileNameKey("Goog"), fileNameKey("Twtr"));
 }
 

@@ -117,6 +117,29 @@ TEST_F(OutputFileTest, PlantedLinkIsReplacedNotFollowed)
     EXPECT_EQ(readAll(out / "b.png"), "new");
 }
 
+// A picture that another program shows is replaced where the system lets
+// it be (Linux; Windows when the holder shares deletion); else that file
+// fails with a message, and both the earlier file and the folder stay clean.
+TEST_F(OutputFileTest, FileHeldOpenByAnotherProgram)
+{
+    for (const bool shareDelete : {true, false}) {
+        SCOPED_TRACE(shareDelete);
+        writeText(out / "a.png", "old");
+        OutputFolder folder(out);
+        const HeldOpen viewer(out / "a.png", shareDelete);
+        if (!shareDelete && onWindows) {
+            EXPECT_THROW_MESSAGE(folder.writeFile("a.png", "new", 3), PictorelError,
+                                 "Datei \"" + fullPathText(out / "a.png") +
+                                     "\" kann nicht erstellt werden. " + systemErrorText(EACCES));
+            EXPECT_EQ(readAll(out / "a.png"), "old");
+        } else {
+            folder.writeFile("a.png", "new", 3);
+            EXPECT_EQ(readAll(out / "a.png"), "new");
+        }
+        EXPECT_EQ(tree(root), (std::set<std::string>{"out", "out/a.png"}));
+    }
+}
+
 TEST_F(OutputFileTest, FailedWriteLeavesNoTraceAndKeepsTheEarlierFile)
 {
     writeText(out / "old.png", "old");

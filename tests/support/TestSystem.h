@@ -25,6 +25,12 @@
 
 namespace pictorel::testing {
 
+#ifdef _WIN32
+inline constexpr bool onWindows = true;
+#else
+inline constexpr bool onWindows = false;
+#endif
+
 // Skips the rest of the test on Windows, naming the reason.
 #ifdef _WIN32
 #define PICTOREL_SKIP_ON_WINDOWS(reason) GTEST_SKIP() << "Windows: " << (reason)
@@ -86,6 +92,47 @@ public:
     }
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
+
+private:
+#ifdef _WIN32
+    HANDLE m_handle = INVALID_HANDLE_VALUE;
+#else
+    int m_fd = -1;
+#endif
+};
+
+// Holds a file open for reading as another program would (a chat client
+// showing a picture), with or without letting others delete or rename it
+// meanwhile (Linux always lets them).
+class HeldOpen {
+public:
+    HeldOpen(const std::filesystem::path& file, bool shareDelete)
+    {
+#ifdef _WIN32
+        const DWORD share = FILE_SHARE_READ | (shareDelete ? FILE_SHARE_DELETE : 0);
+        m_handle =
+            CreateFileW(file.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (m_handle == INVALID_HANDLE_VALUE) {
+            throw std::runtime_error("CreateFileW");
+        }
+#else
+        static_cast<void>(shareDelete);
+        m_fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (m_fd < 0) {
+            throw std::runtime_error("open");
+        }
+#endif
+    }
+    ~HeldOpen()
+    {
+#ifdef _WIN32
+        CloseHandle(m_handle);
+#else
+        ::close(m_fd);
+#endif
+    }
+    HeldOpen(const HeldOpen&) = delete;
+    HeldOpen& operator=(const HeldOpen&) = delete;
 
 private:
 #ifdef _WIN32
