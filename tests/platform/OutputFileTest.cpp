@@ -52,6 +52,7 @@ TEST_F(OutputFileTest, CreatesAndReplacesWholeFiles)
 // Every refused file is reported as not created, and nothing is left behind.
 TEST_F(OutputFileTest, FailedCreateIsReportedAndLeavesNothingBehind)
 {
+    constexpr int anyReason = -1;
     const struct {
         std::string folder;
         std::string name;
@@ -70,12 +71,12 @@ TEST_F(OutputFileTest, FailedCreateIsReportedAndLeavesNothingBehind)
         {"out", "./a.png", EINVAL, ""},
         {"out", std::string("x\0y.png", 7), EINVAL, ""},
         {"out", std::string("\0", 1), EINVAL, ""},
-        // A name the file system refuses.
-        {"out", std::string(300, 'a') + ".png", ENAMETOOLONG, ""},
+        // A name the file system refuses (Windows' reason differs by version).
+        {"out", std::string(300, 'a') + ".png", onWindows ? anyReason : ENAMETOOLONG, ""},
         // The folder is not there; it is not created either.
         {"missing", "1f600.png", ENOENT, ""},
-        // A folder in the way stays untouched.
-        {"out", "emoticons.txt", EISDIR, "emoticons.txt"},
+        // A folder in the way stays untouched (Windows refuses to rename over it).
+        {"out", "emoticons.txt", onWindows ? EACCES : EISDIR, "emoticons.txt"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -89,10 +90,14 @@ TEST_F(OutputFileTest, FailedCreateIsReportedAndLeavesNothingBehind)
         if (const auto nul = shown.find('\0'); nul != std::string::npos) {
             shown.replace(nul, 1, "\xEF\xBF\xBD");
         }
-        EXPECT_THROW_MESSAGE(OutputFolder(folder).writeFile(c.name, "data", 4), PictorelError,
-                             "Datei \"" +
-                                 fullPathText(pathFromUtf8(pathToUtf8(folder) + "/" + shown)) +
-                                 "\" kann nicht erstellt werden. " + systemErrorText(c.error));
+        if (c.error == anyReason) {
+            EXPECT_THROW(OutputFolder(folder).writeFile(c.name, "data", 4), PictorelError);
+        } else {
+            EXPECT_THROW_MESSAGE(OutputFolder(folder).writeFile(c.name, "data", 4), PictorelError,
+                                 "Datei \"" +
+                                     fullPathText(pathFromUtf8(pathToUtf8(folder) + "/" + shown)) +
+                                     "\" kann nicht erstellt werden. " + systemErrorText(c.error));
+        }
         EXPECT_EQ(tree(root), expectedTree);
         if (!c.inTheWay.empty()) {
             fs::remove(out / c.inTheWay);
@@ -127,7 +132,8 @@ TEST_F(OutputFileTest, FileHeldOpenByAnotherProgram)
         writeText(out / "a.png", "old");
         OutputFolder folder(out);
         const HeldOpen viewer(out / "a.png", shareDelete);
-        if (!shareDelete && onWindows) {
+        // Wine renames only the old way, which no open target survives.
+        if (onWindows && (!shareDelete || runningUnderWine())) {
             EXPECT_THROW_MESSAGE(folder.writeFile("a.png", "new", 3), PictorelError,
                                  "Datei \"" + fullPathText(out / "a.png") +
                                      "\" kann nicht erstellt werden. " + systemErrorText(EACCES));

@@ -53,6 +53,7 @@ TEST(TextFile, FileBytesAreTheFilesBytes)
         EXPECT_EQ(read(file, documentSizeLimit).bytes, bytes);
         EXPECT_EQ(read(empty, documentSizeLimit).bytes, "");
     }
+    PICTOREL_SKIP_ON_WINDOWS("a mapped file cannot be rewritten from its start");
     // A copy stays as it was read; a mapping follows writes to the file.
     const FileBytes copy = readFileBytes(file);
     const FileBytes mapped = mapFileBytes(file);
@@ -137,10 +138,11 @@ TEST(TextFile, StopsAtTheSizeLimit)
     EXPECT_THROW_MESSAGE(readFileBytes(over, 1024), PictorelError, tooLarge(over));
     EXPECT_THROW_MESSAGE(mapFileBytes(over, 1024), PictorelError, tooLarge(over));
 
+    const std::string shown = fullPathText("/x.html");
     EXPECT_EQ(fileTooLargeError("/x.html", documentSizeLimit).what(),
-              "Datei /x.html ist größer als 2 GiB und wird nicht gelesen."s);
+              "Datei " + shown + " ist größer als 2 GiB und wird nicht gelesen.");
     EXPECT_EQ(fileTooLargeError("/x.html", 1000).what(),
-              "Datei /x.html ist größer als 1000 Byte und wird nicht gelesen."s);
+              "Datei " + shown + " ist größer als 1000 Byte und wird nicht gelesen.");
 }
 
 TEST(TextFile, StopsReadingAPipeThatNeverEnds)

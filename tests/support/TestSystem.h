@@ -31,6 +31,17 @@ inline constexpr bool onWindows = true;
 inline constexpr bool onWindows = false;
 #endif
 
+// Whether the program runs under Wine rather than Windows.
+inline bool runningUnderWine()
+{
+#ifdef _WIN32
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+#else
+    return false;
+#endif
+}
+
 // Skips the rest of the test on Windows, naming the reason.
 #ifdef _WIN32
 #define PICTOREL_SKIP_ON_WINDOWS(reason) GTEST_SKIP() << "Windows: " << (reason)
