@@ -7,8 +7,6 @@
 #include <memory>
 #include <optional>
 
-#include <sys/resource.h>
-
 #include "platform/Errors.h"
 #include "tests/pack/ExportChart.h"
 #include "tests/support/ExpectThrow.h"
