@@ -332,7 +332,7 @@ TEST_F(PackExportTest, AFailedWriteComesBeforeLaterFailures)
     std::string rows;
     std::set<std::string> written;
     for (int i = 0; i < 40; ++i) {
-        const std::string name = "2" + std::to_string(700 + i);
+        const std::string name = std::to_string(2700 + i);
         rows += pictureRow(name, 1);
         written.insert(name + ".png");
     }
