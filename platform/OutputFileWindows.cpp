@@ -250,10 +250,15 @@ void OutputFolder::System::writeFile(const std::string& target, const void* data
         removeOnClose(file.get());
         throw fileWriteError(pathOf(target), error);
     }
-    const DWORD renameError = renameOver(file.get(), m_full + pathFromUtf8(target).native());
+    const std::wstring targetPath = m_full + pathFromUtf8(target).native();
+    const DWORD renameError = renameOver(file.get(), targetPath);
     if (renameError != 0) {
         removeOnClose(file.get());
-        throw fileCreateError(pathOf(target), windowsErrorNumber(renameError));
+        // Windows refuses to rename over a folder as it refuses any access.
+        const DWORD attributes = GetFileAttributesW(targetPath.c_str());
+        const bool folder =
+            attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        throw fileCreateError(pathOf(target), folder ? EISDIR : windowsErrorNumber(renameError));
     }
 }
 

@@ -6,7 +6,8 @@ folder=${1:-build/windows}
 objdump=${OBJDUMP:-x86_64-w64-mingw32-objdump}
 status=0
 count=0
-for program in $(find "$folder" -name '*.exe' -not -path '*/CMakeFiles/*' -not -path '*/windows-deps/*'); do
+for program in $(find "$folder" -name '*.exe' -not -path '*/CMakeFiles/*' -not -path '*/windows-deps/*' \
+    -not -path '*/wine-prefix/*' -not -path '*/package/*'); do
     count=$((count + 1))
     for dll in $("$objdump" -p "$program" | sed -n 's/^\s*DLL Name: //p'); do
         case $(echo "$dll" | tr 'A-Z' 'a-z') in

@@ -355,6 +355,7 @@ TEST_F(PackExportTest, AFailedWriteComesBeforeLaterFailures)
 
 TEST_F(PackExportTest, NoAnchorNameWritesOutsideTheFolder)
 {
+    PICTOREL_SKIP_ON_WINDOWS("names with quotes are refused there (the file name tests cover it)");
     // Names made through character references, quotes, controls and slashes;
     // only those whose items are all hexadecimal give a picture.
     const std::vector<std::string> names = {

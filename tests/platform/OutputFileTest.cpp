@@ -75,8 +75,8 @@ TEST_F(OutputFileTest, FailedCreateIsReportedAndLeavesNothingBehind)
         {"out", std::string(300, 'a') + ".png", onWindows ? anyReason : ENAMETOOLONG, ""},
         // The folder is not there; it is not created either.
         {"missing", "1f600.png", ENOENT, ""},
-        // A folder in the way stays untouched (Windows refuses to rename over it).
-        {"out", "emoticons.txt", onWindows ? EACCES : EISDIR, "emoticons.txt"},
+        // A folder in the way stays untouched.
+        {"out", "emoticons.txt", EISDIR, "emoticons.txt"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
