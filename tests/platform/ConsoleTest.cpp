@@ -33,7 +33,8 @@ TEST(Console, OutputIsUtf8WithLineFeedsAndArgumentsAreUtf8)
                                    "ffnet werden."),
               std::string::npos)
         << message;
-    EXPECT_TRUE(message.ends_with("nicht vorhanden\n")) << message;
+    EXPECT_NE(message.find("werden. Datei oder Ordner nicht vorhanden. "), std::string::npos)
+        << message;
     EXPECT_EQ(message.find('\r'), std::string::npos);
 }
 

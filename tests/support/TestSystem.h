@@ -3,6 +3,7 @@
 #pragma once
 
 #include <csignal>
+#include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -303,6 +304,36 @@ inline int runShell(const std::string& command, bool closedStdout = false)
         ::close(ends[1]);
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
+}
+
+// What tells one file from another on its volume: the inode number, or
+// Windows's file index; 0 when the file cannot be asked.
+inline std::uint64_t fileIdentity(const std::filesystem::path& file)
+{
+#ifdef _WIN32
+    const HANDLE handle =
+        CreateFileW(file.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, &info);
+    if (handle != INVALID_HANDLE_VALUE) {
+        CloseHandle(handle);
+    }
+    return known ? (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow : 0;
+#else
+    struct stat status {};
+    return ::stat(file.c_str(), &status) == 0 ? status.st_ino : 0;
+#endif
+}
+
+// The device that swallows whatever is written to it.
+inline std::filesystem::path nullDevice()
+{
+#ifdef _WIN32
+    return "NUL";
+#else
+    return "/dev/null";
 #endif
 }
 
