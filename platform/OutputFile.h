@@ -64,7 +64,9 @@ int makePlainFolder(const std::filesystem::path& folder, bool& created);
 // When `file` exists and is neither a regular file nor a folder (a pipe, a
 // terminal, a device such as /dev/null), writes the bytes into it as it is
 // and returns true; false for anything else. Throws fileCreateError when it
-// cannot be opened, fileWriteError when writing fails.
+// cannot be opened, fileWriteError when writing fails. (Windows tells a
+// device only once it is open: one that cannot be opened counts as anything
+// else there, and the ordinary way names the failure.)
 bool writeIntoDevice(const std::filesystem::path& file, std::string_view bytes);
 
 }  // namespace pictorel

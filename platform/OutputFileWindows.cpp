@@ -277,16 +277,13 @@ int makePlainFolder(const std::filesystem::path& folder, bool& created)
 
 bool writeIntoDevice(const std::filesystem::path& file, std::string_view bytes)
 {
-    std::error_code statusError;
-    const std::filesystem::file_status status = std::filesystem::status(file, statusError);
-    if (statusError || !std::filesystem::exists(status) ||
-        std::filesystem::is_regular_file(status) || std::filesystem::is_directory(status)) {
+    // Whatever cannot be opened so (a folder, a missing file, one that another
+    // program holds) takes the ordinary way, which tells why it fails.
+    const Handle device(CreateFileW(file.c_str(), GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr));
+    if (!device.valid() || GetFileType(device.get()) == FILE_TYPE_DISK) {
         return false;
-    }
-    const Handle device(CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, OPEN_EXISTING, 0, nullptr));
-    if (!device.valid()) {
-        throw fileCreateError(file, lastErrorNumber());
     }
     const int error = writeAll(device.get(), bytes.data(), bytes.size());
     if (error != 0) {

@@ -1,8 +1,7 @@
 #!/bin/sh
 # Exports the bundled sample, and a chart with non-ASCII column titles, with
 # pictorel-cli.exe under Wine and with the Linux build, and compares the
-# packs file by file. Index files that hold the folder's path are compared
-# with that path replaced. Needs WINEPREFIX and a running wineserver
+# packs file by file. Needs WINEPREFIX and a running wineserver
 # (tools/test-windows.sh sets them up).
 set -eu
 windows_cli=$1
@@ -36,8 +35,6 @@ compare() {
     (cd "$work/linux" && "$linux_cli" export "$@" --out "$work/linux/Ausgabe-ö" >/dev/null)
     (cd "$work/windows" && "$wine" "$windows_cli" export "$@" --out "$work/windows/Ausgabe-ö" \
         >/dev/null)
-    # Mattermost's import names every picture by the folder's absolute path.
-    find "$work/windows" -name '*.jsonl' -exec sed -i "s#Z:$work/windows/#$work/linux/#g" {} +
     if diff -r "$work/linux" "$work/windows" >"$work/$label.diff"; then
         echo "$label: identical"
     else

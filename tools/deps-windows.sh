@@ -115,7 +115,11 @@ fetch_source() {
         cat "$sources/apt.log" >&2
         exit 1
     }
-    ls -d "$sources/$1"-*/ | head -n 1
+    source=$(ls -d "$sources/$1"-*/ | head -n 1)
+    # The release archive carries each library's copyright file.
+    mkdir -p "$prefix/licenses"
+    cp "$source/debian/copyright" "$prefix/licenses/$1.txt"
+    echo "$source"
 }
 
 # cmake_build NAME SOURCE-DIR TARGETS CMAKE-OPTIONS...: builds only TARGETS
@@ -183,9 +187,12 @@ cp "$sources"/build-xml2/libxml/xmlversion.h "$prefix/include/libxml2/libxml/"
 sed -i '1i #ifndef LIBXML_STATIC\n#define LIBXML_STATIC\n#endif' \
     "$prefix/include/libxml2/libxml/xmlexports.h"
 
-# stb_image and stb_image_write, compiled once from Debian's headers.
-printf '#define STB_IMAGE_IMPLEMENTATION\n#include <stb_image.h>\n#define STB_IMAGE_WRITE_IMPLEMENTATION\n#include <stb_image_write.h>\n' \
-    >"$sources/stb.c"
+# stb_image, stb_image_write and stb_image_resize (the tests' independent
+# scaler), compiled once from Debian's headers.
+for part in image image_write image_resize; do
+    printf '#define STB_%s_IMPLEMENTATION\n#include <stb_%s.h>\n' \
+        "$(echo "$part" | tr a-z A-Z)" "$part"
+done >"$sources/stb.c"
 $cc -O2 -I/usr/include/stb -c "$sources/stb.c" -o "$sources/stb.o"
 $ar rcs "$prefix/lib/libstb.a" "$sources/stb.o"
 

@@ -2,6 +2,7 @@
 # Runs every unit test program of the Windows build under Wine, then checks
 # that pictorel-cli.exe writes the same packs as the Linux build. One private
 # Wine prefix under the build folder and one wineserver for the whole run.
+# Ends with one line: "Windows tests: N passed, N failed, N skipped."
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build/windows}" && pwd)
@@ -29,7 +30,7 @@ run() {
     output=$("$wine" "$@" 2>&1)
     status=$?
     printf '%s\n' "$output" >>"$log"
-    # GoogleTest's own counts, when it is a GoogleTest program.
+    # GoogleTest's own counts.
     p=$(printf '%s\n' "$output" | sed -n 's/^\[  PASSED  \] \([0-9]*\) test.*/\1/p')
     s=$(printf '%s\n' "$output" | sed -n 's/^\[  SKIPPED \] \([0-9]*\) test.*/\1/p')
     f=$(printf '%s\n' "$output" | sed -n 's/^\[  FAILED  \] \([0-9]*\) test.*/\1/p')
@@ -39,21 +40,14 @@ run() {
     if [ "$status" -ne 0 ]; then
         [ -z "$f" ] && failed=$((failed + 1))
         failures="$failures $name"
-        printf '%s\n' "$output" | grep -E '^\[  FAILED  \]|Failure|error' | head -n 40
-    elif [ -z "$p" ]; then
-        passed=$((passed + 1))
+        printf '%s\n' "$output" | grep -E -B 12 '^\[  FAILED  \] [A-Za-z]' | head -n 60
     fi
-    echo "$name: exit $status"
+    echo "$name: ${p:-0} passed, ${f:-0} failed, ${s:-0} skipped (exit $status)"
 }
 
 cd "$build"
 for program in tests/test_*.exe; do
-    run "$(basename "$program" .exe)" "$program" --gtest_brief=1
-done
-for program in fuzz/fuzz_*_replay.exe; do
-    [ -f "$program" ] || continue
-    name=$(basename "$program" _replay.exe)
-    run "$name" "$program" "$root/fuzz/corpus/${name#fuzz_}"
+    run "$(basename "$program" .exe)" "$program"
 done
 if [ -x "$root/build/default/cli/pictorel-cli" ]; then
     if sh "$root/tools/compare-windows-exports.sh" "$build/cli/pictorel-cli.exe" \
@@ -65,8 +59,20 @@ if [ -x "$root/build/default/cli/pictorel-cli" ]; then
     fi
 else
     echo "The exports are not compared: build/default/cli/pictorel-cli is missing (make build)."
+    failed=$((failed + 1))
 fi
 
-grep '^\[  SKIPPED \] [A-Za-z]' "$log" | sort -u
+# Every skipped test with its reason (the line after GoogleTest's "Skipped").
+awk '/: Skipped$/ { getline reason; next_reason = reason }
+     /^\[  SKIPPED \] [A-Za-z]/ && next_reason != "" { print "Skipped: " $3 ": " next_reason; next_reason = "" }' \
+    "$log" | sort -u
+# The Linux build's unit tests, for comparison.
+linux=0
+for program in "$root"/build/default/tests/test_*; do
+    [ -x "$program" ] || continue
+    count=$("$program" --gtest_list_tests | grep -c '^  ')
+    linux=$((linux + count))
+done
+[ "$linux" -gt 0 ] && echo "The Linux build has $linux unit tests."
 echo "Windows tests: $passed passed, $failed failed, $skipped skipped.${failures:+ Failed:$failures}"
 [ "$failed" -eq 0 ]

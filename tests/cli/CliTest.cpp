@@ -319,11 +319,13 @@ TEST_F(CliTest, ExportAllRefusesColumnFoldersThatAreNoFolders)
     writeChart(chart({"Appl", "Goog"}, pictureRow("263a", 2)));
     fs::create_directory(scratch.root / "elsewhere");
     const fs::path out = scratch.root / "out";
-    for (const bool link : {true, false}) {
+    for (const bool link : {false, true}) {
         fs::remove_all(out);
         fs::create_directory(out);
         if (link) {
-            fs::create_directory_symlink(scratch.root / "elsewhere", out / "Goog");
+            if (!makeSymlink(scratch.root / "elsewhere", out / "Goog", true)) {
+                GTEST_SKIP() << "The system makes no symbolic links here.";
+            }
         } else {
             writeText(out / "Goog", "mine");
         }
@@ -333,8 +335,10 @@ TEST_F(CliTest, ExportAllRefusesColumnFoldersThatAreNoFolders)
                                "\" kann nicht angelegt werden. Datei schon vorhanden\n");
         expectPack(out / "Appl", 0, {"263a"});
         EXPECT_TRUE(fs::is_empty(scratch.root / "elsewhere"));
+        if (!link) {
+            EXPECT_EQ(readAll(out / "Goog"), "mine");
+        }
     }
-    EXPECT_EQ(readAll(out / "Goog"), "mine");
 
     // The output folder itself is the user's choice and may be a link.
     fs::remove_all(out);

@@ -82,7 +82,8 @@ TEST(OutputClashTest, WritesTheReportLikeARedirection)
     }
 
     EXPECT_NO_THROW(writeReportFile(nullDevice(), "{}"));
-    EXPECT_TRUE(fs::exists(nullDevice()));
+    std::error_code error;
+    EXPECT_NE(fs::status(nullDevice(), error).type(), fs::file_type::regular);
 }
 
 }  // namespace

@@ -267,7 +267,8 @@ TEST(PackEngineTest, ReportJsonIsUtf8WhateverTheFolderIsNamed)
     PackReport report;
     ColumnReport column;
     column.title = "Goog\xC3";
-    column.folder = fs::path("/tmp/pack-\xFF\xFE-\"quoted\"");
+    const fs::path parent = fs::absolute("/tmp").lexically_normal();
+    column.folder = undecodablePath(parent, "pack-", "-\"quoted\"");
     column.failed.push_back({"1f600\x80.png",
                              "Die Bilddaten sind besch\xC3\xA4"
                              "digt."});
@@ -277,7 +278,7 @@ TEST(PackEngineTest, ReportJsonIsUtf8WhateverTheFolderIsNamed)
     const nlohmann::json parsed = nlohmann::json::parse(json);
     const auto& first = parsed["columns"][0];
     EXPECT_EQ(first["title"], "Goog\uFFFD");
-    EXPECT_EQ(first["folder"], "/tmp/pack-\uFFFD\uFFFD-\"quoted\"");
+    EXPECT_EQ(first["folder"], pathToUtf8(parent / "pack-\uFFFD\uFFFD-\"quoted\""));
     EXPECT_EQ(first["failed"][0]["file"], "1f600\uFFFD.png");
     EXPECT_EQ(first["failed"][0]["reason"],
               "Die Bilddaten sind besch\u00E4"

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "platform/Errors.h"
+#include "platform/FileNames.h"
 #include "tests/pack/ExportChart.h"
 #include "tests/support/ExpectThrow.h"
 
@@ -52,16 +53,19 @@ protected:
     static void expectPack(const fs::path& folder, const std::vector<Picture>& pictures)
     {
         std::string mapping = bom;
-        std::map<std::string, std::string> files;
+        // One file per name as the file system compares names: under the
+        // first name, with the last picture.
+        std::map<std::string, std::pair<std::string, std::string>> files;
         for (const Picture& picture : pictures) {
-            mapping += picture.name + ".png = \"" + picture.emoji + "\"\r\n";
-            files[picture.name + ".png"] = picture.bytes;
+            const std::string name = picture.name + ".png";
+            mapping += name + " = \"" + picture.emoji + "\"\r\n";
+            files.try_emplace(fileNameKey(name), name, "").first->second.second = picture.bytes;
         }
         EXPECT_EQ(readAll(folder / "emoticons.txt"), mapping);
         std::set<std::string> names{"emoticons.txt"};
-        for (const auto& [name, bytes] : files) {
-            names.insert(name);
-            EXPECT_EQ(readAll(folder / name), bytes) << name;
+        for (const auto& [key, file] : files) {
+            names.insert(file.first);
+            EXPECT_EQ(readAll(folder / file.first), file.second) << file.first;
         }
         EXPECT_EQ(tree(folder), names);
     }

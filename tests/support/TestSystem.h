@@ -11,7 +11,13 @@
 #include <vector>
 
 #ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <windows.h>
+// Macros of <windows.h> that the program's headers use as plain words.
+#undef near
+#undef far
 #else
 #include <fcntl.h>
 #include <sys/file.h>
@@ -327,6 +333,21 @@ inline std::uint64_t fileIdentity(const std::filesystem::path& file)
 #endif
 }
 
+// A path whose last name is no text: `before`, two units that no UTF-8 can
+// stand for (bytes where paths are bytes, lone surrogates on Windows), then
+// `after` (both ASCII). Messages show each of the two as U+FFFD.
+inline std::filesystem::path undecodablePath(const std::filesystem::path& folder,
+                                             const std::string& before, const std::string& after)
+{
+#ifdef _WIN32
+    const std::wstring name = std::wstring(before.begin(), before.end()) + L"\xDC00\xDC01" +
+                              std::wstring(after.begin(), after.end());
+    return folder / name;
+#else
+    return folder / (before + "\xFF\xFE" + after);
+#endif
+}
+
 // The device that swallows whatever is written to it.
 inline std::filesystem::path nullDevice()
 {
@@ -334,6 +355,26 @@ inline std::filesystem::path nullDevice()
     return "NUL";
 #else
     return "/dev/null";
+#endif
+}
+
+// Sets or removes an environment variable of this process. (An empty value
+// removes it on Windows.)
+inline void setEnvironment(const char* name, const char* value)
+{
+#ifdef _WIN32
+    _putenv_s(name, value);
+#else
+    ::setenv(name, value, 1);
+#endif
+}
+
+inline void unsetEnvironment(const char* name)
+{
+#ifdef _WIN32
+    _putenv_s(name, "");
+#else
+    ::unsetenv(name);
 #endif
 }
 
