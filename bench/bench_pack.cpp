@@ -1,7 +1,8 @@
 // The pack engine's walk: every column with every format in one walk against
 // column 0 alone, per column written, and generated charts with N against 2N
-// columns, from 4 to 240 (the time should double, not quadruple). With --export it is the
-// driver bench/compare_pil.sh times: column 0 of CHART at SIZE into OUT.
+// columns, from 4 to 240 (the time should double, not quadruple), through
+// writePack and through the command line's `export --all`. With --export it
+// is the driver bench/compare_pil.sh times: column 0 of CHART at SIZE into OUT.
 //
 // usage: bench_pack [CHART]               the figures (generated charts only without CHART)
 //        bench_pack --export CHART OUT SIZE
@@ -13,9 +14,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "cli/CommandLine.h"
 #include "pack/PackEngine.h"
 #include "platform/Errors.h"
 
@@ -107,6 +110,27 @@ void writeGeneratedChart(const fs::path& file, std::size_t columns, std::size_t 
     out << "</table></body></html>\n";
 }
 
+// Median seconds of `runs` runs of `pictorel-cli export --all` on `chart`,
+// in this process, into fresh folders.
+double timeCommandLine(const fs::path& chart, const fs::path& root, int runs)
+{
+    std::vector<double> seconds;
+    for (int i = 0; i < runs; ++i) {
+        fs::remove_all(root / "out");
+        const auto start = std::chrono::steady_clock::now();
+        const int status = runCommandLine({"export", "--all", "--quiet", "--chart", chart.string(),
+                                           "--out", (root / "out").string()},
+                                          stdout, stderr);
+        seconds.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (status != 0) {
+            throw std::runtime_error("export --all failed");
+        }
+    }
+    std::sort(seconds.begin(), seconds.end());
+    return seconds[seconds.size() / 2];
+}
+
 int exportDriver(const fs::path& chart, const fs::path& out, int size)
 {
     std::vector<Chart> charts;
@@ -155,6 +179,7 @@ int main(int argc, char** argv)
                 generated.rows,
                 generated.onePerRow ? "one picture per row" : "a picture in every cell", runs);
             double previous = 0;
+            double previousCli = 0;
             for (const std::size_t columns : generated.columns) {
                 const fs::path file =
                     scratch.root / ("generated-" + std::to_string(columns) + ".html");
@@ -169,6 +194,15 @@ int main(int argc, char** argv)
                 }
                 std::printf("\n");
                 previous = seconds;
+                if (generated.onePerRow) {
+                    const double cli = timeCommandLine(file, scratch.root, runs);
+                    std::printf("      export --all %8.3f s", cli);
+                    if (previousCli > 0) {
+                        std::printf("  (x%.2f for twice the columns)", cli / previousCli);
+                    }
+                    std::printf("\n");
+                    previousCli = cli;
+                }
             }
         }
         return 0;

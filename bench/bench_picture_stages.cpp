@@ -1,16 +1,29 @@
 // The stages of converting a folder of PNGs to one size, each timed alone in
-// CPU seconds over every picture, and their floor: inflating the image data
-// with libdeflate, scaling, writing the PNG and the file. The whole
-// conversion of the same pictures is timed beside it, with its ratio to the
-// floor; each the fastest of five rounds. Every picture is also decoded
-// both ways, through libdeflate and by stb_image alone, and the pixels
-// compared.
+// CPU seconds over every picture, and their floor: reading the file,
+// inflating the image data with libdeflate, scaling, writing the PNG and the
+// file. The whole conversion of the same pictures (read, convertPicture(),
+// write) is timed beside it, and with COMMAND so is that command's own CPU
+// time: pictorel-cli converting the chart the pictures came from into a
+// folder inside OUT, say, which is emptied before it runs. Within a round
+// the floor's stages and the whole conversion take turns batch by batch,
+// and the command runs after them, so that each round's ratios pair figures
+// taken under the same load from the rest of the machine; their median is
+// printed beside the ratio of the fastest rounds. Every picture is also
+// decoded both ways, through libdeflate and by stb_image alone, and the
+// pixels compared.
 //
-//   bench_picture_stages IN OUT [SIZE]
+//   bench_picture_stages IN OUT [SIZE [ROUNDS [COMMAND...]]]
 #include <libdeflate.h>
 #include <stb_image.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -36,26 +49,59 @@ double cpuSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
-// Rounds of every timing; the fastest counts, the others having been
-// slowed down by whatever else ran on the machine.
-constexpr int Rounds = 5;
+// The CPU seconds of `stage` run once for each picture from `begin` to `end`.
+double once(std::size_t begin, std::size_t end, const std::function<void(std::size_t)>& stage)
+{
+    const double start = cpuSeconds();
+    for (std::size_t i = begin; i < end; ++i) {
+        stage(i);
+    }
+    return cpuSeconds() - start;
+}
 
-// The CPU seconds of `stage` run once per picture, the fastest of Rounds;
-// `prepare` runs untimed before each round.
-double timed(
-    std::size_t count, const std::function<void(std::size_t)>& stage,
-    const std::function<void()>& prepare = [] {})
+// The floor's stages and the whole conversion take turns on batches of this
+// many pictures, so that both meet the same load from the rest of the machine.
+constexpr std::size_t Batch = 64;
+
+// The fastest of `rounds` runs of `stage`, the others having been slowed
+// down by whatever else ran on the machine.
+double fastest(int rounds, std::size_t count, const std::function<void(std::size_t)>& stage)
 {
     double best = 1e300;
-    for (int round = 0; round < Rounds; ++round) {
-        prepare();
-        const double start = cpuSeconds();
-        for (std::size_t i = 0; i < count; ++i) {
-            stage(i);
-        }
-        best = std::min(best, cpuSeconds() - start);
+    for (int round = 0; round < rounds; ++round) {
+        best = std::min(best, once(0, count, stage));
     }
     return best;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// The user and system CPU seconds of `command` run to its end, its output
+// thrown away; negative when it could not be run or failed. Spawned, not
+// forked: a fork would leave every page of this process copy-on-write, and
+// the next round's stages would pay for that.
+double commandSeconds(char** command)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    pid_t child = 0;
+    const bool spawned = posix_spawnp(&child, command[0], &actions, nullptr, command, environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    rusage usage{};
+    if (!spawned || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+        return -1;
+    }
+    const auto seconds = [](const timeval& time) { return time.tv_sec + time.tv_usec * 1e-6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 Bytes readBytes(const fs::path& file)
@@ -87,12 +133,14 @@ bool stbPixels(const Bytes& png, RgbaImage& image)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3 && argc != 4) {
-        std::fprintf(stderr, "usage: %s IN OUT [SIZE]\n", argv[0]);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s IN OUT [SIZE [ROUNDS [COMMAND...]]]\n", argv[0]);
         return 2;
     }
     const fs::path out = argv[2];
-    const int size = argc == 4 ? std::stoi(argv[3]) : 32;
+    const int size = argc > 3 ? std::stoi(argv[3]) : 32;
+    const int rounds = argc > 4 ? std::max(1, std::stoi(argv[4])) : 5;
+    char** const command = argc > 5 ? argv + 5 : nullptr;
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(argv[1])) {
         if (entry.path().extension() == ".png") {
@@ -106,34 +154,71 @@ int main(int argc, char** argv)
     std::vector<Bytes> written(count);
     Bytes rows;
     std::size_t differing = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        pngs[i] = readBytes(files[i]);
+    }
 
-    const double reading = timed(count, [&](std::size_t i) { pngs[i] = readBytes(files[i]); });
-    const double stbDecoding = timed(count, [&](std::size_t i) { stbPixels(pngs[i], images[i]); });
-    const double decoding = timed(count, [&](std::size_t i) { decodePicture(pngs[i], scaled[i]); });
+    const double stbDecoding =
+        fastest(rounds, count, [&](std::size_t i) { stbPixels(pngs[i], images[i]); });
+    const double decoding =
+        fastest(rounds, count, [&](std::size_t i) { decodePicture(pngs[i], scaled[i]); });
     for (std::size_t i = 0; i < count; ++i) {
         differing += scaled[i].pixels != images[i].pixels;
     }
     PictureHeader header;
-    const double headers = timed(count, [&](std::size_t i) { readPictureHeader(pngs[i], header); });
-    const double inflating = timed(count, [&](std::size_t i) { inflatePngRows(pngs[i], rows); });
-    const double scaling =
-        timed(count, [&](std::size_t i) { scaled[i] = scalePicture(images[i], size); });
-    const double encoding = timed(count, [&](std::size_t i) { encodePng(scaled[i], written[i]); });
-    // Files are written new into an empty folder each round: replacing
-    // files still being written back to disk waits for the disk.
+    const double headers =
+        fastest(rounds, count, [&](std::size_t i) { readPictureHeader(pngs[i], header); });
+
+    // Files are written new into empty folders each round: replacing files
+    // still being written back to disk waits for the disk.
     const auto emptyOut = [&] {
         fs::remove_all(out);
-        fs::create_directories(out);
+        fs::create_directories(out / "floor");
+        fs::create_directories(out / "whole");
     };
-    const double writing = timed(
-        count, [&](std::size_t i) { writeBytes(out / files[i].filename(), written[i]); }, emptyOut);
-    const double whole = timed(
-        count,
-        [&](std::size_t i) {
-            const Bytes bytes = readBytes(files[i]);
-            writeBytes(out / files[i].filename(), convertPicture(bytes, {size, true}).bytes);
-        },
-        emptyOut);
+    enum Stage { Read, Inflate, Scale, Encode, Write, Floor, Whole, Command, Stages };
+    std::vector<std::array<double, Stages>> times(rounds);
+    for (std::array<double, Stages>& time : times) {
+        time.fill(0);
+        emptyOut();
+        for (std::size_t begin = 0; begin < count; begin += Batch) {
+            const std::size_t end = std::min(count, begin + Batch);
+            time[Read] += once(begin, end, [&](std::size_t i) { pngs[i] = readBytes(files[i]); });
+            time[Inflate] +=
+                once(begin, end, [&](std::size_t i) { inflatePngRows(pngs[i], rows); });
+            time[Scale] +=
+                once(begin, end, [&](std::size_t i) { scaled[i] = scalePicture(images[i], size); });
+            time[Encode] +=
+                once(begin, end, [&](std::size_t i) { encodePng(scaled[i], written[i]); });
+            time[Write] += once(begin, end, [&](std::size_t i) {
+                writeBytes(out / "floor" / files[i].filename(), written[i]);
+            });
+            time[Whole] += once(begin, end, [&](std::size_t i) {
+                const Bytes bytes = readBytes(files[i]);
+                writeBytes(out / "whole" / files[i].filename(),
+                           convertPicture(bytes, {size, true}).bytes);
+            });
+        }
+        time[Floor] = time[Read] + time[Inflate] + time[Scale] + time[Encode] + time[Write];
+        emptyOut();
+        time[Command] = command ? commandSeconds(command) : 0;
+        if (time[Command] < 0) {
+            std::fprintf(stderr, "%s failed\n", command[0]);
+            return 1;
+        }
+    }
+    std::array<double, Stages> best;
+    best.fill(1e300);
+    std::vector<double> wholeRatios;
+    std::vector<double> commandRatios;
+    for (const std::array<double, Stages>& time : times) {
+        for (int stage = 0; stage < Stages; ++stage) {
+            best[stage] = std::min(best[stage], time[stage]);
+        }
+        wholeRatios.push_back(time[Whole] / time[Floor]);
+        commandRatios.push_back(time[Command] / time[Floor]);
+    }
+    best[Floor] = best[Read] + best[Inflate] + best[Scale] + best[Encode] + best[Write];
 
     // The PNG writer's trade-off: every scaled picture's rows (unfiltered,
     // as chat-sized pictures are written) at each libdeflate level.
@@ -143,7 +228,7 @@ int main(int argc, char** argv)
         std::size_t total = 0;
         Bytes raw;
         Bytes packed;
-        const double seconds = timed(count, [&](std::size_t i) {
+        const double seconds = fastest(rounds, count, [&](std::size_t i) {
             const RgbaImage& image = scaled[i];
             const std::size_t stride = std::size_t(image.width) * 4;
             raw.clear();
@@ -157,18 +242,21 @@ int main(int argc, char** argv)
                                               packed.size());
         });
         libdeflate_free_compressor(compressor);
-        std::printf("  %2d: %.3f s %8.1f KiB\n", level, seconds, total / 1024.0 / Rounds);
+        std::printf("  %2d: %.3f s %8.1f KiB\n", level, seconds, total / 1024.0 / rounds);
     }
 
-    const double floor = reading + inflating + scaling + encoding + writing;
-    std::printf("%zu pictures to %d px, CPU seconds\n", count, size);
+    std::printf("%zu pictures to %d px, CPU seconds, fastest of %d rounds\n", count, size, rounds);
     std::printf("  read %.3f  inflate (libdeflate) %.3f  scale %.3f  encode %.3f  write %.3f\n",
-                reading, inflating, scaling, encoding, writing);
+                best[Read], best[Inflate], best[Scale], best[Encode], best[Write]);
     std::printf(
         "  decode: stb_image alone %.3f, libdeflate + stb_image %.3f (header %.3f); "
         "%zu differ\n",
         stbDecoding, decoding, headers, differing);
-    std::printf("  floor %.3f, whole conversion %.3f: %.2fx the floor\n", floor, whole,
-                whole / floor);
+    std::printf("  floor %.3f, whole conversion %.3f: %.2fx the floor; paired rounds %.2fx\n",
+                best[Floor], best[Whole], best[Whole] / best[Floor], median(wholeRatios));
+    if (command) {
+        std::printf("  %s %.3f: %.2fx the floor; paired rounds %.2fx\n", command[0], best[Command],
+                    best[Command] / best[Floor], median(commandRatios));
+    }
     return differing == 0 ? 0 : 1;
 }

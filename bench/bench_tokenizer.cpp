@@ -62,7 +62,8 @@ void readBare(benchmark::State& state, const std::string& file)
 void readNormalized(benchmark::State& state, const std::string& file)
 {
     for (auto _ : state) {
-        std::u16string text = readNormalizedTextFile(file);
+        const FileBytes chart = mapFileBytes(file);
+        std::u16string text = HtmlTokenizer::fromDocumentBytes(chart.bytes, chart.owner).text();
         benchmark::DoNotOptimize(text.data());
     }
     state.SetBytesProcessed(state.iterations() *

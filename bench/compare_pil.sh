@@ -1,7 +1,8 @@
 #!/bin/bash
 # Chat-sized pictures against Python's Pillow: both scale every picture of one
 # vendor column to SIZE pixels (longer side) and save it as PNG; the wall time
-# of each whole command is measured, median of RUNS runs, each into a fresh folder.
+# of each whole command is measured, median of RUNS runs, each into a fresh folder,
+# the sides taking turns.
 #
 # The pictures are first extracted with pictorel-cli (not timed). Pillow runs
 # on Debian's own Python. The benchmark's packages, installed here with apt-get
@@ -58,46 +59,51 @@ echo "$pictures pictures of column $vendor, to $sizes px, median of $runs runs"
 
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-# Runs the command string $1 (evaluated) RUNS times into fresh folders; prints the
-# median wall seconds and the median user+sys seconds (the fairer figure on a
-# busy machine), the commands' own output going to stderr.
-time_runs() {
-    local times=() cpus=()
-    for _ in $(seq 1 "$runs"); do
-        export OUT="$work/out"
-        rm -rf "$OUT" && mkdir "$OUT"
-        local start end user sys
-        start=$(date +%s%N)
-        /usr/bin/time -f '%U %S' -o "$work/time" bash -c "$1" >&2
-        end=$(date +%s%N)
-        read -r user sys < "$work/time"
-        cpus+=("$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.2f", u + s }')")
-        local written
-        written=$(find "$OUT" -name '*.png' | wc -l)
-        if [[ "$written" -lt "$pictures" ]]; then
-            echo "only $written of $pictures pictures written" >&2
-            exit 1
-        fi
-        times+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')")
-    done
-    echo "$(printf '%s\n' "${times[@]}" | median) $(printf '%s\n' "${cpus[@]}" | median)"
+# Runs the command string $1 (evaluated) once into a fresh folder; prints its
+# wall seconds and its user+sys seconds (the fairer figure on a busy machine),
+# the command's own output going to stderr.
+time_run() {
+    export OUT="$work/out"
+    rm -rf "$OUT" && mkdir "$OUT"
+    local start end user sys
+    start=$(date +%s%N)
+    /usr/bin/time -f '%U %S' -o "$work/time" bash -c "$1" >&2
+    end=$(date +%s%N)
+    read -r user sys < "$work/time"
+    local written
+    written=$(find "$OUT" -name '*.png' | wc -l)
+    if [[ "$written" -lt "$pictures" ]]; then
+        echo "only $written of $pictures pictures written" >&2
+        exit 1
+    fi
+    awk -v a="$start" -v b="$end" -v u="$user" -v s="$sys" 'BEGIN { printf "%.3f %.2f\n", (b - a) / 1e9, u + s }'
 }
 
+column() { printf '%s\n' "${@:2}" | awk -v k="$1" '{ print $k }' | median; }
+
+# The sides take turns, run by run, so that each run's ratio pairs figures
+# taken under the same load from the rest of the machine; the medians of
+# the times and of those ratios are printed.
 export python here pil_level
 for SIZE in $sizes; do
     export SIZE
     echo "== $SIZE px"
-    read -r own_wall own_cpu < <(time_runs "$PICTOREL_CMD")
-    printf '%-16s %10s %10s\n' side wall_s cpu_s pictorel "$own_wall" "$own_cpu"
-    for mode in $pil_modes; do
-        export mode
-        read -r pil_wall pil_cpu < <(time_runs '"$python" "$here/bench/pil_resize.py" "$IN" "$OUT" "$SIZE" "$pil_level" "$mode"')
-        if [[ -z "${pil_cpu:-}" || -z "${own_cpu:-}" ]]; then
-            echo "a run failed" >&2
-            exit 1
-        fi
-        printf '%-16s %10s %10s\n' "pillow $mode" "$pil_wall" "$pil_cpu"
-        awk -v m="$mode" -v a="$pil_wall" -v b="$own_wall" -v c="$pil_cpu" -v d="$own_cpu" \
-            'BEGIN { printf "pictorel is %.1fx as fast as Pillow %s by wall time, %.1fx by CPU time\n", a / b, m, c / d }'
+    own=()
+    declare -A pil=()
+    for _ in $(seq 1 "$runs"); do
+        own+=("$(time_run "$PICTOREL_CMD")")
+        for mode in $pil_modes; do
+            export mode
+            pil[$mode]+="$(time_run '"$python" "$here/bench/pil_resize.py" "$IN" "$OUT" "$SIZE" "$pil_level" "$mode"')"$'\n'
+        done
     done
+    printf '%-16s %10s %10s\n' side wall_s cpu_s pictorel "$(column 1 "${own[@]}")" "$(column 2 "${own[@]}")"
+    for mode in $pil_modes; do
+        mapfile -t theirs < <(printf '%s' "${pil[$mode]}")
+        printf '%-16s %10s %10s\n' "pillow $mode" "$(column 1 "${theirs[@]}")" "$(column 2 "${theirs[@]}")"
+        wall=$(for i in "${!own[@]}"; do awk -v a="${theirs[$i]}" -v b="${own[$i]}" 'BEGIN { split(a, p, " "); split(b, q, " "); print p[1] / q[1] }'; done | median)
+        cpu=$(for i in "${!own[@]}"; do awk -v a="${theirs[$i]}" -v b="${own[$i]}" 'BEGIN { split(a, p, " "); split(b, q, " "); print p[2] / q[2] }'; done | median)
+        printf 'pictorel is %.1fx as fast as Pillow %s by wall time, %.1fx by CPU time (median of paired runs)\n' "$wall" "$mode" "$cpu"
+    done
+    unset pil
 done

@@ -41,6 +41,8 @@ struct CommandLineOptions {
     std::optional<std::filesystem::path> report;
     // --size, in the order given.
     std::vector<int> sizes;
+    // --filter: how the pictures are scaled to the sizes.
+    PictureFilter filter = DefaultPictureFilter;
     bool png = false;
     bool preview = false;
     // --name: the pack's name in every index file that has one.

@@ -223,17 +223,32 @@ void defineExport(CLI::App& app, CommandLineOptions& options)
         ->group(outputGroup);
     onceWith(
         *exporter, "--report", [&options](const std::string& file) { options.report = pathFromUtf8(file); },
-        fileValue, "schreibt den Bericht als JSON in die Datei")
+        fileValue,
+        "schreibt den Bericht als JSON in die Datei (\"-\":\n"
+        "auf die Standardausgabe), mit den ausgelassenen\n"
+        "Zeilen nach Codepunkten und Kurznamen")
         ->check(notEmpty("--report", "einen Dateinamen"))
         ->group(outputGroup);
 
-    exporter
-        ->add_option("--size", options.sizes,
-                     "die längere Seite der Bilder in Pixeln, " + std::to_string(MinPictureSize) +
-                         " bis " + std::to_string(MaxPictureSize) +
-                         ";\nmehrfach angegeben: ein Unterordner je Größe")
-        ->type_name("N")
-        ->transform(pictureSize())
+    CLI::Option* size = exporter
+                            ->add_option("--size", options.sizes,
+                                         "die längere Seite der Bilder in Pixeln, " +
+                                             std::to_string(MinPictureSize) + " bis " +
+                                             std::to_string(MaxPictureSize) +
+                                             ";\nmehrfach angegeben: ein Unterordner je Größe")
+                            ->type_name("N")
+                            ->transform(pictureSize())
+                            ->group(picturesGroup);
+    onceWith(
+        *exporter, "--filter",
+        [&options](const std::string& name) { parseFilterName(name, options.filter); },
+        "box|lanczos3|mitchell",
+        "wie die Bilder auf --size skaliert werden: box\n"
+        "(Standard: Flächenmittel), lanczos3 (schärfer, mit\n"
+        "leichten Lichthöfen an harten Kanten) oder mitchell\n"
+        "(weicher)")
+        ->check(oneOf("--filter", "box|lanczos3|mitchell"))
+        ->needs(size)
         ->group(picturesGroup);
     flag(*exporter, "--png", options.png, "Bilder, die kein PNG sind, als PNG schreiben")
         ->group(picturesGroup);

@@ -3,6 +3,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/CommandLineDefinition.h"
+#include "cli/TerminalText.h"
 
 namespace pictorel {
 
@@ -60,8 +61,9 @@ bool takesValue(const CLI::App& app, const std::string& arg)
     throw UsageError("Unerwartetes Argument \"" + arg + "\".");
 }
 
-// Two options given together that exclude each other, in the order defined.
-std::string excludedPair(const CLI::App& command)
+// Two options given together that exclude each other, or an option given
+// without one it needs; the first in the order defined.
+std::string mismatchedPair(const CLI::App& command)
 {
     for (const CLI::Option* option : optionsOf(command)) {
         if (option->count() == 0) {
@@ -71,6 +73,11 @@ std::string excludedPair(const CLI::App& command)
             if (other->count() != 0) {
                 return option->get_name() + " und " + other->get_name() +
                        " schließen einander aus.";
+            }
+        }
+        for (const CLI::Option* other : option->get_needs()) {
+            if (other->count() == 0) {
+                return "Option " + option->get_name() + " braucht " + other->get_name() + ".";
             }
         }
     }
@@ -114,9 +121,9 @@ std::string excludedPair(const CLI::App& command)
         // arguments end after its option.
         throw UsageError("Option " + optionName(args.back()) + " braucht einen Wert.");
     }
-    const std::string excluded = excludedPair(*command);
-    if (!excluded.empty()) {
-        throw UsageError(excluded);
+    const std::string mismatched = mismatchedPair(*command);
+    if (!mismatched.empty()) {
+        throw UsageError(mismatched);
     }
     if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr) {
         throw UsageError(command->get_name() + " braucht --vendor oder --all.");
@@ -138,6 +145,14 @@ CommandLineOptions parseCommandLine(const std::vector<std::string>& args)
     CLI::App app;
     defineCommandLine(app, options);
 
+    // The system hands a program its arguments as C strings, so only a
+    // caller in the same process can pass a NUL; CLI11 would read such an
+    // argument cut short there, empty even, and loops on some of those.
+    for (const std::string& arg : args) {
+        if (arg.find('\0') != std::string::npos) {
+            throw UsageError("Argument \"" + escapeControls(arg) + "\" enthält ein Nullzeichen.");
+        }
+    }
     // CLI11 reads "--name=" as "--name" alone and would take the next
     // argument as its value: hand it the empty value given.
     std::vector<std::string> given;

@@ -9,9 +9,9 @@
 #include "cli/ProgressLine.h"
 #include "cli/TerminalText.h"
 #include "pack/OutputClash.h"
-#include "pack/PackExport.h"
 #include "pack/PackFolders.h"
 #include "pack/VendorChoice.h"
+#include "pack/VendorColumns.h"
 #include "platform/FileNames.h"
 
 namespace pictorel {
@@ -83,23 +83,6 @@ std::vector<std::size_t> chosenColumns(const CommandLineOptions& options,
     return every;
 }
 
-// A title as one folder name (plainFileName: '/' and NUL become '_', and
-// whatever else the system refuses); an empty title, "." and ".." become
-// "Spalte N"; a name already taken (as the system compares names) gets " (N)"
-// appended, N counting up from the column's index until the name is free.
-std::string folderNameFor(const std::string& title, std::size_t index, std::set<std::string>& taken)
-{
-    std::string name = plainFileName(title);
-    if (name.empty()) {
-        name = "Spalte " + std::to_string(index);
-    }
-    std::string unique = name;
-    for (std::size_t n = index; !taken.insert(fileNameKey(unique)).second; ++n) {
-        unique = name + " (" + std::to_string(n) + ")";
-    }
-    return unique;
-}
-
 // The progress line for these columns of the charts, when one is wanted.
 std::unique_ptr<ProgressLine> progressLine(const CommandLineOptions& options, std::FILE* err,
                                            const std::vector<Chart>& charts,
@@ -121,43 +104,70 @@ std::unique_ptr<ProgressLine> progressLine(const CommandLineOptions& options, st
     return ProgressLine::when(err, options.progress, std::move(titles), files);
 }
 
-// True when every picture of the column was written.
-bool exportInto(std::vector<Chart>& charts, std::size_t index, const CommandLineOptions& options,
-                const std::filesystem::path& folder, bool columnFolder, const Console& console,
-                std::FILE* err)
+// A chosen column's folder: made here or there already, or left out, with
+// the reason, when it cannot be made.
+struct ColumnFolder {
+    std::size_t index = 0;
+    std::filesystem::path folder;
+    bool made = false;
+    std::string leftOut;
+};
+
+// With `own` a folder per column inside the output folder, named after its
+// title; a column whose folder cannot be made is left out and the others
+// are written. Without, the output folder itself for the one column.
+std::vector<ColumnFolder> columnFolders(const Chart& chart, const CommandLineOptions& options,
+                                        const std::vector<std::size_t>& indexes, bool own)
 {
-    Chart& chart = charts.front();
-    ExportSettings settings;
-    settings.columnIndex = static_cast<std::int32_t>(index);
-    settings.ucs4 = options.ucs4;
-    settings.outputFolder = folder;
-    settings.refuseFolderLink = columnFolder;
-    std::unique_ptr<ProgressLine> progress = progressLine(options, err, charts, {index});
-    if (progress) {
-        settings.progress = progress->callback();
+    std::vector<ColumnFolder> folders;
+    if (!own) {
+        folders.push_back({indexes.front(), options.out, createFolder(options.out), ""});
+        return folders;
     }
-    PackReport report;
-    report.columns.resize(1);
-    exportEmojiPack(chart, settings, &report.columns.front());
-    progress.reset();
-    report.columns.front().title = columnTitle(chart, index);
-    report.columns.front().folder = folder;
-    console.note(reportText(report));
-    if (!report.ok()) {
-        std::fflush(nullptr);
-        std::fprintf(err, "%s\n", failureSummary(report).c_str());
-        return false;
+    // An output folder that cannot be made stops the export before any column.
+    createFolder(options.out);
+    std::set<std::string> taken;
+    for (const std::size_t k : indexes) {
+        ColumnFolder& column = folders.emplace_back();
+        column.index = k;
+        column.folder = options.out / pathFromUtf8(columnFolderName(columnTitle(chart, k), k, taken));
+        try {
+            column.made = createOwnFolder(options.out, column.folder);
+        } catch (const PictorelError& error) {
+            column.leftOut = error.what();
+        }
     }
-    return true;
+    return folders;
 }
 
-// Several columns, several charts or any pack option: every column in one
-// walk of the rows through the pack engine, then its report.
+// The line for standard error when anything was left out, else empty.
+std::string leftOutSummary(const std::vector<ColumnFolder>& folders, const PackReport& report)
+{
+    std::string summary;
+    std::size_t columns = 0;
+    for (const ColumnFolder& column : folders) {
+        if (!column.leftOut.empty() && columns++ == 0) {
+            summary = column.leftOut;
+        }
+    }
+    if (columns > 0) {
+        summary = (columns == 1 ? std::string("1 Spalte ausgelassen: ")
+                                : std::to_string(columns) + " Spalten ausgelassen, die erste: ") +
+                  summary;
+    }
+    const std::string pictures = failureSummary(report);
+    if (!pictures.empty()) {
+        summary += (summary.empty() ? "" : " ") + pictures;
+    }
+    return summary;
+}
+
+// Every chosen column in one walk of the rows through the pack engine, then
+// its report. A column whose folder cannot be made is named and left out.
 int exportPack(std::vector<Chart>& charts, const CommandLineOptions& options,
                const Console& console, std::FILE* err)
 {
-    const std::vector<std::u16string>& titles = charts.front().titles;
-    const std::vector<std::size_t> indexes = chosenColumns(options, titles);
+    const std::vector<std::size_t> indexes = chosenColumns(options, charts.front().titles);
 
     PackRequest request;
     request.ucs4 = options.ucs4;
@@ -171,41 +181,71 @@ int exportPack(std::vector<Chart>& charts, const CommandLineOptions& options,
     request.skinTones = options.skinTones.value_or(SkinTones::All);
     request.sizes = options.sizes;
     request.png = options.png;
+    request.filter = options.filter;
     request.meta.name = options.name.value_or("");
-    if (indexes.size() == 1 && !options.all) {
-        if (createFolder(options.out)) {
-            console.folderMade(options.out);
-        }
-        request.columns.push_back({indexes.front(), options.out, false});
-    } else {
-        std::set<std::string> taken;
-        for (const std::size_t k : indexes) {
-            const std::filesystem::path column =
-                options.out / pathFromUtf8(folderNameFor(columnTitle(charts.front(), k), k, taken));
-            if (createOwnFolder(options.out, column)) {
-                console.folderMade(column);
+    request.listRows = options.report.has_value();
+    const bool own = options.all || indexes.size() > 1;
+    const std::vector<ColumnFolder> folders = columnFolders(charts.front(), options, indexes, own);
+    // Every column without pack options lists each folder just before its
+    // column's line, as when each column had an export of its own.
+    const bool listTogether = options.all && !options.needsPackEngine();
+    std::vector<std::size_t> written;
+    for (const ColumnFolder& column : folders) {
+        if (column.leftOut.empty()) {
+            if (column.made && !listTogether) {
+                console.folderMade(column.folder);
             }
-            request.columns.push_back({k, column, true});
+            request.columns.push_back({column.index, column.folder, own});
+            written.push_back(column.index);
         }
     }
+    const auto listFolder = [&](const ColumnFolder& column) {
+        if (column.made && listTogether) {
+            console.folderMade(column.folder);
+        }
+    };
 
-    std::unique_ptr<ProgressLine> progress = progressLine(options, err, charts, indexes);
+    std::unique_ptr<ProgressLine> progress = progressLine(options, err, charts, written);
     if (progress) {
         request.progress = progress->callback();
     }
     refuseOverlappingOutputs(charts, request, options.report);
-    const PackReport report = writePack(charts, request);
+    PackReport report;
+    try {
+        if (!request.columns.empty()) {
+            report = writePack(charts, request);
+        }
+    } catch (...) {
+        progress.reset();
+        std::for_each(folders.begin(), folders.end(), listFolder);
+        throw;
+    }
     progress.reset();
-    console.note(reportText(report));
+    std::size_t next = 0;
+    for (const ColumnFolder& column : folders) {
+        listFolder(column);
+        if (!column.leftOut.empty()) {
+            report.leftOutColumns.push_back({column.index,
+                                             columnTitle(charts.front(), column.index),
+                                             column.folder, column.leftOut});
+            console.note(columnTitle(charts.front(), column.index) + ": ausgelassen. " +
+                         column.leftOut + "\n");
+            continue;
+        }
+        PackReport one;
+        one.columns.push_back(report.columns[next++]);
+        console.note(reportText(one));
+    }
     if (options.report) {
         writeReportFile(*options.report, reportJson(report));
         if (*options.report != "-") {
             console.note("Bericht nach " + fullPathText(*options.report) + " geschrieben.\n");
         }
     }
-    if (!report.ok()) {
+    const std::string summary = leftOutSummary(folders, report);
+    if (!summary.empty()) {
         std::fflush(nullptr);
-        std::fprintf(err, "%s\n", failureSummary(report).c_str());
+        std::fprintf(err, "%s\n", escapeControls(summary).c_str());
         return exitFailure;
     }
     return exitSuccess;
@@ -228,30 +268,7 @@ int run(const CommandLineOptions& options, std::FILE* out, std::FILE* err)
         }
         return exitSuccess;
     }
-    if (options.needsPackEngine()) {
-        return exportPack(charts, options, console, err);
-    }
-    if (!options.all) {
-        const std::size_t index = chosenColumns(options, chart.titles).front();
-        if (createFolder(options.out)) {
-            console.folderMade(options.out);
-        }
-        return exportInto(charts, index, options, options.out, false, console, err) ? exitSuccess
-                                                                                    : exitFailure;
-    }
-    // Column after column: each column's line follows its folder's, and a
-    // column that fails leaves the ones before it written.
-    std::set<std::string> taken;
-    bool allWritten = true;
-    for (std::size_t k = 0; k < chart.titles.size(); ++k) {
-        const std::filesystem::path column =
-            options.out / pathFromUtf8(folderNameFor(columnTitle(chart, k), k, taken));
-        if (createOwnFolder(options.out, column)) {
-            console.folderMade(column);
-        }
-        allWritten = exportInto(charts, k, options, column, true, console, err) && allWritten;
-    }
-    return allWritten ? exitSuccess : exitFailure;
+    return exportPack(charts, options, console, err);
 }
 
 // Help, version and completion script: printed, nothing run.

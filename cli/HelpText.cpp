@@ -61,7 +61,8 @@ private:
         "  pictorel-cli export (--vendor SPALTE[,SPALTE...] ... | --all)\n"
         "                      [--mode ucs2|ucs4] [--chart DATEI ...] [--out ORDNER]\n"
         "                      [--format LISTE] [--aliases] [--name TEXT]\n"
-        "                      [--skin-tones all|none] [--report DATEI] [--size N ...]\n"
+        "                      [--skin-tones all|none] [--report DATEI]\n"
+        "                      [--size N ... [--filter box|lanczos3|mitchell]]\n"
         "                      [--png] [--preview] [--quiet | --progress]\n"
         "  pictorel-cli -h | --help | --version\n";
     static constexpr char about[] =

@@ -5,12 +5,16 @@
 // above all, which every planted link points to).
 //
 // Input: lines. "#TITLE" adds a vendor column, "@NAME" plants a link to the
-// canary folder under pack/NAME, "%NAME" a plain file there; every other line
-// is one argument. Arguments holding '/' or ".." are dropped, so that only
-// what the program itself makes of them can reach outside, and --progress,
-// whose lines on standard error would look like messages.
+// canary folder under pack/NAME, "%NAME" a plain file there, "!K" aims the
+// report or the chart at one of the export's own files (plantings[K]); every
+// other line is one argument. Arguments holding '/' or ".." are dropped, so
+// that only what the program itself makes of them can reach outside, and
+// --progress, whose lines on standard error would look like messages. The
+// charts never change, and no file of the pack holds the report.
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +41,66 @@ fs::path root;
 constexpr char canaryText[] = "must stay as it is";
 constexpr std::string_view helpHint = "Mehr dazu: pictorel-cli --help\n";
 
+// Arguments that point the report or a chart at a file the export writes
+// or reads, with the copy of the chart or the link to it that they need.
+struct Planting {
+    std::vector<std::string> args;
+    std::string chartCopy;
+    std::string chartLink;
+};
+
+const Planting plantings[] = {
+    {{"--report=./full-emoji-list.html"}, "", ""},
+    {{"--report=chart-link"}, "", "chart-link"},
+    {{"--report=pack/emoticons.txt"}, "", ""},
+    {{"--report=pack/263a.png"}, "", ""},
+    {{"--report=pack/index.html", "--preview"}, "", ""},
+    {{"--report=pack/16/emoticons.txt", "--size=16", "--size=32"}, "", ""},
+    // With the first column's title for FIRST, when it is a plain word.
+    {{"--report=pack/FIRST/263a.png"}, "", ""},
+    {{"--chart=pack/index.html", "--preview"}, "pack/index.html", ""},
+    {{"--chart=pack/263a.png"}, "pack/263a.png", ""},
+    {{"--chart=pack/emoticons.txt", "--chart=full-emoji-list.html"}, "pack/emoticons.txt", ""},
+};
+
+constexpr std::string_view reportStart = "{\"ok\":";
+
+bool holdsReport(const fs::path& file) { return readFile(file).starts_with(reportStart); }
+
+// No file the pack writes holds the report: in every folder with a picture
+// of the pack (any PNG) or its emoticons.txt, no picture, no emoticons.txt (when the default
+// formats are written) and no index.html (with --preview) begins as the
+// report does. Links are not followed.
+void checkPackFiles(const fs::path& area, bool defaultFormats, bool preview)
+{
+    for (auto it = fs::recursive_directory_iterator(area); it != fs::recursive_directory_iterator();
+         ++it) {
+        if (!it->is_directory() || it->is_symlink()) {
+            continue;
+        }
+        // A pack's emoticons.txt begins with a byte order mark.
+        bool pictures = false;
+        for (const auto& entry : fs::directory_iterator(it->path())) {
+            const std::string name = entry.path().filename();
+            const std::string bytes =
+                entry.is_regular_file() && !entry.is_symlink() ? readFile(entry.path()) : "";
+            pictures = pictures || bytes.starts_with("\x89PNG") ||
+                       (name == "emoticons.txt" && bytes.starts_with("\xEF\xBB\xBF"));
+        }
+        if (!pictures) {
+            continue;
+        }
+        for (const auto& entry : fs::directory_iterator(it->path())) {
+            const std::string name = entry.path().filename();
+            if (entry.is_regular_file() && !entry.is_symlink() &&
+                (name.ends_with(".png") || (defaultFormats && name == "emoticons.txt") ||
+                 (preview && name == "index.html"))) {
+                FUZZ_CHECK(!holdsReport(entry.path()));
+            }
+        }
+    }
+}
+
 std::string chartWith(const std::vector<std::string>& titles)
 {
     std::string html = "<table><tr><th>No</th><th>Code</th><th>Browser</th>";
@@ -46,9 +110,11 @@ std::string chartWith(const std::vector<std::string>& titles)
     html += "</tr>\n";
     for (const char* anchor : {"263a", "1f600"}) {
         html += std::string("<tr><td>1</td><td><a name='") + anchor + "'>x</a></td><td>x</td>";
+        // A 1x1 PNG, so that every size and format writes a picture.
         for (std::size_t k = 0; k < titles.size(); ++k) {
             html +=
-                "<td><img src='data:image/png;base64,iVBORw0KGgo" + std::to_string(k) + "'></td>";
+                "<td><img src='data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAA"
+                "fFcSJAAAADUlEQVR4nGNgYGD4DwABBAEAwS2OUAAAAABJRU5ErkJggg=='></td>";
         }
         html += "</tr>\n";
     }
@@ -92,6 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::string> links;
     std::vector<std::string> files;
     std::vector<std::string> args;
+    std::vector<const Planting*> planted;
     bool hasOut = false;
     for (std::size_t start = 0; start <= input.size();) {
         std::size_t end = input.find('\n', start);
@@ -102,6 +169,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         start = end + 1;
         if (line.starts_with('#')) {
             titles.push_back(line.substr(1));
+        } else if (line.starts_with('!')) {
+            // "!0" … "!9" name the plantings; any other byte wraps round.
+            const unsigned k = line.size() > 1 ? static_cast<unsigned char>(line[1]) - 48u : 0u;
+            planted.push_back(&plantings[k % std::size(plantings)]);
         } else if (line.starts_with('@') || line.starts_with('%')) {
             const std::string name = line.substr(1);
             if (!name.empty() && name != "." && name != ".." && name.find('/') == name.npos &&
@@ -114,8 +185,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             args.push_back(line);
         }
     }
-    if (titles.size() > 12 || links.size() + files.size() > 12) {
+    if (titles.size() > 12 || links.size() + files.size() > 12 || planted.size() > 3) {
         return -1;
+    }
+    const bool plainFirst = !titles.empty() && !titles.front().empty() &&
+                            std::all_of(titles.front().begin(), titles.front().end(),
+                                        [](char c) { return std::isalnum(c) != 0; });
+    for (const Planting* planting : planted) {
+        for (std::string arg : planting->args) {
+            if (const std::size_t at = arg.find("FIRST"); at != arg.npos) {
+                if (!plainFirst) {
+                    continue;
+                }
+                arg.replace(at, 5, titles.front());
+            }
+            args.push_back(arg);
+        }
     }
     // Never the default beside this program: that lies outside the scratch area.
     if (!hasOut) {
@@ -125,7 +210,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const fs::path area = root / "area";
     fs::remove_all(area);
     fs::create_directories(area / "pack");
-    writeFile(area / "full-emoji-list.html", chartWith(titles));
+    const std::string chart = chartWith(titles);
+    writeFile(area / "full-emoji-list.html", chart);
+    for (const Planting* planting : planted) {
+        if (!planting->chartCopy.empty()) {
+            writeFile(area / planting->chartCopy, chart);
+        }
+        if (!planting->chartLink.empty()) {
+            std::error_code ignored;
+            fs::create_symlink("full-emoji-list.html", area / planting->chartLink, ignored);
+        }
+    }
     for (const std::string& name : links) {
         std::error_code ignored;
         fs::create_directory_symlink("../../canary", area / "pack" / name, ignored);
@@ -153,6 +248,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(status == exitSuccess);
         FUZZ_CHECK(message.empty());
     }
+
+    // The charts stay as they were, and the pack's files hold no report.
+    FUZZ_CHECK(readFile(area / "full-emoji-list.html") == chart);
+    for (const Planting* planting : planted) {
+        FUZZ_CHECK(planting->chartCopy.empty() || readFile(area / planting->chartCopy) == chart);
+    }
+    const auto given = [&args](std::string_view start) {
+        return std::any_of(args.begin(), args.end(),
+                           [start](const std::string& arg) { return arg.starts_with(start); });
+    };
+    checkPackFiles(area, !given("--format"), given("--preview"));
 
     // Nothing outside the scratch area changed.
     std::set<std::string> rootEntries;

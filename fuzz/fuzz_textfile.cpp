@@ -1,9 +1,8 @@
-// Reading a chart's bytes: the plain reader, the fused normalising reader and
-// the piecewise decoder all against a direct reading of the rules (mark, strict
-// UTF-8, cut at U+0000, CR LF after every line).
+// Reading a chart's bytes: the copying and the mapping reader, the piecewise
+// decoder and the tokenizer's text, all against a direct reading of the rules
+// (mark, strict UTF-8, cut at U+0000, whitespace collapsed).
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -82,7 +81,8 @@ std::u16string strictUtf8(std::string_view bytes, bool& valid)
     return text;
 }
 
-std::u16string expectedText(std::string_view bytes)
+// The decoded units, cut at the first U+0000.
+std::u16string expectedUnits(std::string_view bytes)
 {
     std::u16string decoded;
     const auto starts = [&](std::string_view mark) { return bytes.starts_with(mark); };
@@ -100,8 +100,12 @@ std::u16string expectedText(std::string_view bytes)
         for (char byte : bytes)
             decoded += windows1252ToUnit(static_cast<std::uint8_t>(byte));
     }
-    decoded = decoded.substr(0, decoded.find(u'\0'));
+    return decoded.substr(0, decoded.find(u'\0'));
+}
 
+// The units with a line break after the last line.
+std::u16string expectedText(const std::u16string& decoded)
+{
     std::u16string text;
     for (std::size_t i = 0; i < decoded.size(); ++i) {
         if (decoded[i] == u'\r' || decoded[i] == u'\n') {
@@ -117,9 +121,9 @@ std::u16string expectedText(std::string_view bytes)
     return text;
 }
 
-std::u16string piecewise(std::string_view bytes, DocumentDecoder::Form form, std::size_t piece)
+std::u16string piecewise(std::string_view bytes, std::size_t piece)
 {
-    DocumentDecoder decoder(form, bytes.size());
+    DocumentDecoder decoder(bytes.size());
     for (std::size_t at = 0; at < bytes.size() && decoder.wantsMore(); at += piece) {
         decoder.feed(bytes.substr(at, piece));
     }
@@ -142,25 +146,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     constexpr std::array<std::size_t, 8> pieces = {1, 2, 3, 4, 5, 7, 64, 1 << 20};
     const std::size_t piece = pieces[option % pieces.size()];
 
-    const std::u16string expected = expectedText(bytes);
-    const std::u16string expectedNormalized = collapseWhitespace(expected) + u" ";
-    FUZZ_CHECK(piecewise(bytes, DocumentDecoder::Form::Lines, piece) == expected);
-    FUZZ_CHECK(piecewise(bytes, DocumentDecoder::Form::Normalized, piece) == expectedNormalized);
+    const std::u16string units = expectedUnits(bytes);
+    const std::u16string expectedNormalized = collapseWhitespace(expectedText(units)) + u" ";
+    FUZZ_CHECK(piecewise(bytes, piece) == units);
 
     std::ofstream(file, std::ios::binary | std::ios::trunc)
         .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    FUZZ_CHECK(readNormalizedTextFile(file, std::min<std::size_t>(piece, 4096)) ==
-               expectedNormalized);
     // The tokenizer reads the same text from the bytes where they lie.
     for (const FileBytes& read : {readFileBytes(file), mapFileBytes(file)}) {
         FUZZ_CHECK(read.bytes == bytes);
         FUZZ_CHECK(HtmlTokenizer::fromDocumentBytes(read.bytes, read.owner).text() ==
                    expectedNormalized);
-    }
-    // The plain reader fills a 1 MB buffer per call, which costs more than all
-    // the rest here: only now and then.
-    if ((option & 0xF8) == 0xA8) {
-        FUZZ_CHECK(readTextFile(file) == expected);
     }
     return 0;
 }

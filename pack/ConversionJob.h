@@ -18,6 +18,7 @@ struct ConversionPlan {
     std::vector<int> sizes{0};
     // Pictures that are not PNG become PNG.
     bool png = false;
+    PictureFilter filter = DefaultPictureFilter;
 };
 
 // Converts `bytes` on a worker thread and is handed back, in the order the

@@ -114,7 +114,8 @@ std::vector<std::pair<const PackEntry*, std::string>> mattermostEmojiNames(
     }
     std::vector<std::pair<const PackEntry*, std::string>> named;
     std::set<std::string, std::less<>> names;
-    // The next number to try per name, so that many pictures of one name
+    // The next number to try per name that was taken, so that many pictures
+    // whose names are cut to one (equal in their first 64 characters, say)
     // do not each count up from 2 again.
     std::map<std::string, unsigned, std::less<>> nextSerial;
     for (const PackEntry* entry : distinctFiles(entries)) {
@@ -130,7 +131,7 @@ std::vector<std::pair<const PackEntry*, std::string>> mattermostEmojiNames(
         }
         std::string name = fitName(base, MattermostNameLimit);
         if (names.contains(name)) {
-            unsigned& serial = nextSerial.try_emplace(base, 2).first->second;
+            unsigned& serial = nextSerial.try_emplace(name, 2).first->second;
             do {
                 const std::string suffix = '_' + std::to_string(serial++);
                 name = fitName(base, MattermostNameLimit - suffix.size()) + suffix;

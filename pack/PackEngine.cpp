@@ -76,6 +76,11 @@ void makeSizeFolder(const std::filesystem::path& folder)
     }
 }
 
+// Every folder of a walk keeps a directory handle open until the walk ends,
+// and a process may have as few as 1,024 handles: a walk takes columns up to
+// this many folders, and the columns beyond go into a further walk.
+constexpr std::size_t maxFoldersPerWalk = 256;
+
 constexpr std::string_view adiumFolderSuffix = ".AdiumEmoticonset";
 
 // `sizes` as the walk had them: one per folder, 0 for the chart's own.
@@ -117,11 +122,13 @@ WalkOptions walkOptions(const PackRequest& request)
     WalkOptions options;
     options.ucs4 = request.ucs4;
     options.skinTones = request.skinTones;
-    options.readNames =
-        request.aliases || std::any_of(request.formats.begin(), request.formats.end(),
-                                       [](PackFormat f) { return f != PackFormat::Emoticons; });
+    options.listRows = request.listRows;
+    options.readNames = request.listRows || request.aliases ||
+                        std::any_of(request.formats.begin(), request.formats.end(),
+                                    [](PackFormat f) { return f != PackFormat::Emoticons; });
     // Index files declare their pictures PNG, so they get PNG whatever the chart holds.
     options.conversion.png = request.png || declaresPng(request.formats);
+    options.conversion.filter = request.filter;
     options.convert = !request.sizes.empty() || options.conversion.png;
     if (!request.sizes.empty()) {
         options.conversion.sizes.clear();
@@ -139,32 +146,77 @@ WalkOptions walkOptions(const PackRequest& request)
     return options;
 }
 
-std::vector<ColumnPack> openColumns(const Chart& chart, const PackRequest& request,
+std::vector<ColumnPack> openColumns(const Chart& chart, std::span<const ColumnRequest> wanted,
                                     const std::vector<int>& sizes)
 {
-    std::vector<ColumnPack> columns(request.columns.size());
+    std::vector<ColumnPack> columns(wanted.size());
     for (std::size_t c = 0; c < columns.size(); ++c) {
-        const ColumnRequest& wanted = request.columns[c];
+        const ColumnRequest& request = wanted[c];
         ColumnPack& column = columns[c];
-        column.index = wanted.index;
-        column.report.index = wanted.index;
-        if (wanted.index < chart.titles.size()) {
-            column.report.title = columnTitle(chart, wanted.index);
+        column.index = request.index;
+        column.report.index = request.index;
+        if (request.index < chart.titles.size()) {
+            column.report.title = columnTitle(chart, request.index);
         }
-        column.report.folder = wanted.folder;
+        column.report.folder = request.folder;
         if (sizes.size() == 1) {
             column.folders.push_back(std::make_unique<OutputFolder>(
-                wanted.folder, wanted.refuseFolderLink ? FolderLink::Refuse : FolderLink::Follow));
+                request.folder,
+                request.refuseFolderLink ? FolderLink::Refuse : FolderLink::Follow));
             continue;
         }
         for (const int size : sizes) {
-            const std::filesystem::path folder = wanted.folder / std::to_string(size);
+            const std::filesystem::path folder = request.folder / std::to_string(size);
             makeSizeFolder(folder);
             // The size folders are the program's own, like the column folders.
             column.folders.push_back(std::make_unique<OutputFolder>(folder, FolderLink::Refuse));
         }
     }
     return columns;
+}
+
+// One walk of every chart's rows for the columns `wanted`, their index files
+// after it; their reports are added to `report`.
+void walkColumns(std::span<Chart> charts, const PackRequest& request, const WalkOptions& options,
+                 std::span<const ColumnRequest> wanted, PackReport& report)
+{
+    std::vector<ColumnPack> columns = openColumns(charts.front(), wanted, options.conversion.sizes);
+
+    // Out of memory names the picture being made, or else the chart being
+    // read; the walk's buffers are gone before the message is built.
+    std::filesystem::path picture;
+    const Chart* reading = &charts.front();
+    try {
+        {
+            RowWalk walk(columns, options);
+            try {
+                for (Chart& chart : charts) {
+                    reading = &chart;
+                    if (options.readNames) {
+                        chart.parser->restore(chart.documentStart);
+                        walk.readSections(*chart.parser, chart.rowsStartPosition);
+                    }
+                    // Every export walks the same rows, however the one before it ended.
+                    chart.parser->restore(chart.rowsStart);
+                    walk.walk(*chart.parser);
+                }
+                walk.finish();
+            } catch (const std::bad_alloc&) {
+                picture = walk.pictureInProgress();
+                throw;
+            }
+        }
+        for (ColumnPack& column : columns) {
+            writeIndexFiles(column, request, options.conversion.sizes);
+            report.columns.push_back(std::move(column.report));
+        }
+    } catch (const std::bad_alloc&) {
+        columns = std::vector<ColumnPack>();
+        if (picture.empty()) {
+            throw fileReadMemoryError(reading->file);
+        }
+        throw fileCreateMemoryError(picture);
+    }
 }
 
 // Where the discovery left the tokenizer: the emoji rows begin there.
@@ -211,46 +263,34 @@ PackReport writePack(std::span<Chart> charts, const PackRequest& request)
 
 PackReport buildPack(std::span<Chart> charts, const PackRequest& request)
 {
-    const WalkOptions options = walkOptions(request);
-    std::vector<ColumnPack> columns =
-        openColumns(charts.front(), request, options.conversion.sizes);
+    WalkOptions options = walkOptions(request);
+    const std::span<const ColumnRequest> wanted(request.columns);
+    const std::size_t perWalk =
+        std::max<std::size_t>(1, maxFoldersPerWalk / options.conversion.sizes.size());
 
-    // Out of memory names the picture being made, or else the chart being
-    // read; the walk's buffers are gone before the message is built.
-    std::filesystem::path picture;
-    const Chart* reading = &charts.front();
-    PackReport report;
-    try {
-        {
-            RowWalk walk(columns, options);
-            try {
-                for (Chart& chart : charts) {
-                    reading = &chart;
-                    if (options.readNames) {
-                        chart.parser->restore(chart.documentStart);
-                        walk.readSections(*chart.parser, chart.rowsStartPosition);
-                    }
-                    // Every export walks the same rows, however the one before it ended.
-                    chart.parser->restore(chart.rowsStart);
-                    walk.walk(*chart.parser);
-                }
-                walk.finish();
-            } catch (const std::bad_alloc&) {
-                picture = walk.pictureInProgress();
-                throw;
-            }
-        }
-        for (ColumnPack& column : columns) {
-            writeIndexFiles(column, request, options.conversion.sizes);
-            report.columns.push_back(std::move(column.report));
-        }
-    } catch (const std::bad_alloc&) {
-        columns = std::vector<ColumnPack>();
-        if (picture.empty()) {
-            throw fileReadMemoryError(reading->file);
-        }
-        throw fileCreateMemoryError(picture);
+    // A later walk tells its columns' counts beside those the walks before it ended with.
+    std::vector<std::size_t> pictures(wanted.size());
+    std::size_t first = 0;
+    PackProgressCallback progress;
+    if (request.progress && wanted.size() > perWalk) {
+        progress = [&](const PackProgress& walked) {
+            std::copy(walked.pictures.begin(), walked.pictures.end(),
+                      pictures.begin() + static_cast<std::ptrdiff_t>(first));
+            PackProgress whole = walked;
+            whole.pictures = pictures;
+            request.progress(whole);
+        };
+        options.progress = &progress;
     }
+    PackReport report;
+    do {
+        const std::size_t count = std::min(perWalk, wanted.size() - first);
+        walkColumns(charts, request, options, wanted.subspan(first, count), report);
+        for (std::size_t c = first; c < first + count; ++c) {
+            pictures[c] = report.columns[c].written + report.columns[c].writtenTwice;
+        }
+        first += count;
+    } while (first < wanted.size());
     return report;
 }
 

@@ -14,6 +14,7 @@
 #include "pack/PackFormats.h"
 #include "pack/PackProgress.h"
 #include "pack/PackReport.h"
+#include "pack/PictureConversion.h"
 #include "pack/VendorColumns.h"
 
 namespace pictorel {
@@ -75,6 +76,8 @@ struct PackRequest {
     // Pictures that are not PNG become PNG (implied by a size, and by any
     // index file but emoticons.txt: declaresPng()).
     bool png = false;
+    // How pictures are scaled to the sizes.
+    PictureFilter filter = DefaultPictureFilter;
     // Name, description, author, version and created for the index files;
     // columnTitle and folder are filled in per column (name too, when empty).
     PackMeta meta;
@@ -83,6 +86,8 @@ struct PackRequest {
     unsigned workers = 0;
     // Told at every row how far the walk has come; may be empty.
     PackProgressCallback progress;
+    // Name the rows behind the report's counts (ColumnReport's row lists).
+    bool listRows = false;
 };
 
 // Walks the rows of every chart once, in order, writing every requested
@@ -92,7 +97,9 @@ struct PackRequest {
 // file, holding the later row's picture; emoticons.txt keeps a line for each
 // row, as the window always wrote it, and the other index files name the
 // file once, with the first row's entry. A picture that
-// cannot be converted is reported and left out; the export goes on.
+// cannot be converted is reported and left out; the export goes on. A walk
+// keeps every folder it writes into open, at most 256: more columns (times
+// sizes) are written in further walks of the rows.
 // Throws PictorelError (German) when a request is invalid or a file cannot
 // be written; files written until then stay.
 PackReport writePack(std::span<Chart> charts, const PackRequest& request);

@@ -1,8 +1,8 @@
 #include "pack/PackExport.h"
 
 #include "pack/PackBuild.h"
+#include "pack/PackFolders.h"
 #include "platform/Errors.h"
-#include "platform/ProgramPath.h"
 
 namespace pictorel {
 
@@ -14,6 +14,9 @@ std::size_t exportEmojiPack(Chart& chart, const ExportSettings& settings, Column
     }
     if (settings.columnIndex < 0) {
         throw PictorelError("Bitte zuerst einen Satz auswählen.");
+    }
+    if (settings.createOutputFolder) {
+        createFolder(settings.outputFolder);
     }
     PackRequest request;
     request.columns.push_back({static_cast<std::size_t>(settings.columnIndex),
@@ -31,11 +34,6 @@ std::size_t exportEmojiPack(Chart& chart, const ExportSettings& settings, Column
         throw PictorelError(column.failed.front().reason);
     }
     return written;
-}
-
-std::filesystem::path defaultOutputFolder()
-{
-    return programPath().parent_path() / outputFolderName;
 }
 
 }  // namespace pictorel

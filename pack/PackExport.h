@@ -19,8 +19,9 @@ struct ExportSettings {
     std::int32_t columnIndex = -1;
     // Keep emoji whose code points need surrogate pairs too.
     bool ucs4 = false;
-    // Must exist; the export never creates it.
     std::filesystem::path outputFolder;
+    // Create the output folder when missing; else it must exist.
+    bool createOutputFolder = false;
     // Refuse an output folder that is itself a symbolic link: set for the
     // folders the program makes inside the one the user chose.
     bool refuseFolderLink = false;
@@ -35,12 +36,11 @@ struct ExportSettings {
 // gives the mapping file alone. Every file is written whole or not at all.
 // Throws PictorelError with the program's German message on any failure,
 // also when the chart could not be read (no tokenizer) or no column is
-// chosen. Returns the number of pictures written, repeated names included;
-// `report`, when given, receives the column's report.
+// chosen. Returns the number of pictures written, repeated names included.
+// A row that cannot be written is left out and the rest of the pack written;
+// with `report` given, such rows are only listed there (the caller decides),
+// without it the first one's reason is thrown once the pack is written.
 std::size_t exportEmojiPack(Chart& chart, const ExportSettings& settings,
                             ColumnReport* report = nullptr);
-
-// "emoticons" beside the running program's own file.
-std::filesystem::path defaultOutputFolder();
 
 }  // namespace pictorel

@@ -7,6 +7,42 @@
 
 namespace pictorel {
 
+namespace {
+
+// The longest file name Linux's file systems take, in bytes; Windows takes
+// 255 UTF-16 units, which such a name never exceeds.
+constexpr std::size_t maxNameBytes = 255;
+
+// `name` cut to at most `limit` bytes without splitting a UTF-8 character.
+std::string cutUtf8(std::string name, std::size_t limit)
+{
+    if (name.size() > limit) {
+        std::size_t end = limit;
+        while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) {
+            --end;
+        }
+        name.resize(end);
+    }
+    return name;
+}
+
+}  // namespace
+
+std::string columnFolderName(std::string_view title, std::size_t index,
+                             std::set<std::string>& taken)
+{
+    std::string name = plainFileName(title);
+    if (name.empty()) {
+        name = "Spalte " + std::to_string(index);
+    }
+    std::string unique = cutUtf8(name, maxNameBytes);
+    for (std::size_t n = index; !taken.insert(fileNameKey(unique)).second; ++n) {
+        const std::string suffix = " (" + std::to_string(n) + ")";
+        unique = cutUtf8(name, maxNameBytes - suffix.size()) + suffix;
+    }
+    return unique;
+}
+
 PictorelError folderCreateError(const std::filesystem::path& folder, int errorNumber)
 {
     return PictorelError("Ordner \"" + fullPathText(folder) + "\" kann nicht angelegt werden. " +

@@ -58,33 +58,12 @@ bool xmlUsable(std::string_view text) { return allCodePoints(text, isXmlChar); }
 void appendXmlEscaped(std::string& out, std::string_view text)
 {
     for (const char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&apos;";
-                break;
-            case '\t':
-                out += "&#9;";
-                break;
-            case '\n':
-                out += "&#10;";
-                break;
-            case '\r':
-                out += "&#13;";
-                break;
-            default:
-                out += c;
+        // XML's attribute normalisation would turn a TAB into a space.
+        const char* reference = c == '\t' ? "&#9;" : markupReference(static_cast<unsigned char>(c));
+        if (reference != nullptr) {
+            out += reference;
+        } else {
+            out += c;
         }
     }
 }

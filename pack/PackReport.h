@@ -8,10 +8,27 @@
 
 namespace pictorel {
 
+// A row of the chart, as the report names it.
+struct ListedRow {
+    // As the chart's code column writes them: "U+1F468 U+200D U+1F469".
+    std::string codePoints;
+    // The row's short name; empty when the chart has none.
+    std::string name;
+};
+
 struct FailedPicture {
     std::string fileName;
     // German, from failureText().
     std::string reason;
+    // Filled when the rows are listed.
+    ListedRow row = {};
+};
+
+// A picture name that several rows gave: the file holds the last row's picture.
+struct SharedName {
+    std::string fileName;
+    // In the order their pictures were written; at least two.
+    std::vector<ListedRow> rows;
 };
 
 struct ColumnReport {
@@ -32,21 +49,40 @@ struct ColumnReport {
     std::size_t writtenTwice = 0;
     // Pictures that could not be converted, left out of the pack.
     std::vector<FailedPicture> failed;
+    // The rows behind the counts above, in chart order; filled only when the
+    // request asks for them (PackRequest::listRows).
+    std::vector<ListedRow> leftOutByModeRows;
+    std::vector<ListedRow> leftOutBySkinToneRows;
+    std::vector<ListedRow> withoutPictureRows;
+    std::vector<SharedName> sharedNames;
     // Hints for the user in German, e.g. a folder Adium will not take.
     std::vector<std::string> notes;
 };
 
-struct PackReport {
-    std::vector<ColumnReport> columns;
-
-    std::size_t failedCount() const;
-    bool ok() const { return failedCount() == 0; }
+// A chosen column that was not written at all: its folder could not be made.
+struct LeftOutColumn {
+    std::size_t index = 0;
+    std::string title;
+    std::filesystem::path folder;
+    // German, the folder's error.
+    std::string reason;
 };
 
-// The report as a JSON object (UTF-8):
+struct PackReport {
+    std::vector<ColumnReport> columns;
+    std::vector<LeftOutColumn> leftOutColumns;
+
+    std::size_t failedCount() const;
+    bool ok() const { return failedCount() == 0 && leftOutColumns.empty(); }
+};
+
+// The report as a JSON object (UTF-8), where ROW is {"codePoints":S,"name":S}:
 // {"ok":bool,"failed":N,"columns":[{"index":N,"title":S,"folder":S,"written":N,
 //  "leftOutByMode":N,"leftOutBySkinTone":N,"withoutPicture":N,"writtenTwice":N,
-//  "failed":[{"file":S,"reason":S}],"notes":[S]}]}
+//  "failed":[{"file":S,"reason":S,"codePoints":S,"name":S}],"notes":[S],
+//  "leftOutByModeRows":[ROW],"leftOutBySkinToneRows":[ROW],"withoutPictureRows":[ROW],
+//  "sharedNames":[{"file":S,"rows":[ROW],"kept":ROW}]}],
+//  "leftOutColumns":[{"index":N,"title":S,"folder":S,"reason":S}]}
 std::string reportJson(const PackReport& report);
 
 // The report for the console in German: per column a line

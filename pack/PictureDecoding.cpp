@@ -171,10 +171,11 @@ PictureFailure readPictureHeader(std::span<const std::uint8_t> bytes, PictureHea
         }
         // A GIF's logical screen, which stb decodes every frame onto; a frame
         // reaching beyond it is refused as broken.
-        if (!stb::info(bytes, header.width, header.height)) {
+        const bool png = header.format == PictureFormat::Png;
+        if (!(png ? stb::pngInfo : stb::info)(bytes, header.width, header.height)) {
             return PictureFailure::Undecodable;
         }
-        if (header.format == PictureFormat::Png && stb::is16Bit(bytes)) {
+        if (png && stb::is16Bit(bytes)) {
             header.bitDepth = 16;
         }
     }

@@ -8,6 +8,9 @@
 #include <string_view>
 
 #include <libdeflate.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace pictorel {
 
@@ -141,31 +144,56 @@ bool inflateRows(const ImageData& data, std::uint8_t* rows)
                                       nullptr) == LIBDEFLATE_SUCCESS;
 }
 
-// One pixel's four samples, widened so that sums and differences fit.
-using Int4 = std::int32_t __attribute__((vector_size(16)));
+// One pixel's four samples in the low half, widened so that sums and
+// differences fit.
+using Samples = std::int16_t __attribute__((vector_size(16)));
 
-Int4 load(const std::uint8_t* bytes) { return Int4{bytes[0], bytes[1], bytes[2], bytes[3]}; }
+#ifdef __SSE2__
+// The pixel moves in and out as one word, widened and narrowed in the
+// vector register: the compiler would take it apart sample by sample.
+Samples load(const std::uint8_t* bytes)
+{
+    std::int32_t word = 0;
+    std::memcpy(&word, bytes, sizeof word);
+    return Samples(_mm_unpacklo_epi8(_mm_cvtsi32_si128(word), _mm_setzero_si128()));
+}
 
-void store(std::uint8_t* bytes, Int4 value)
+// Every sample must be 0 to 255.
+void store(std::uint8_t* bytes, Samples value)
+{
+    const std::int32_t word = _mm_cvtsi128_si32(_mm_packus_epi16(__m128i(value), __m128i(value)));
+    std::memcpy(bytes, &word, sizeof word);
+}
+
+Samples absolute(Samples value) { return Samples(_mm_max_epi16(__m128i(value), __m128i(-value))); }
+
+Samples minimum(Samples a, Samples b) { return Samples(_mm_min_epi16(__m128i(a), __m128i(b))); }
+#else
+Samples load(const std::uint8_t* bytes) { return Samples{bytes[0], bytes[1], bytes[2], bytes[3]}; }
+
+void store(std::uint8_t* bytes, Samples value)
 {
     for (int i = 0; i < 4; ++i) {
         bytes[i] = static_cast<std::uint8_t>(value[i]);
     }
 }
 
+Samples absolute(Samples value) { return value < 0 ? -value : value; }
+
+Samples minimum(Samples a, Samples b) { return a < b ? a : b; }
+#endif
+
 // The Paeth predictor for four samples at once: of left, up and upper left
 // the one nearest to left + up - upper left, in that order on a tie.
-Int4 paeth(Int4 left, Int4 up, Int4 upLeft)
+Samples paeth(Samples left, Samples up, Samples upLeft)
 {
-    const Int4 toUpLeftFromUp = up - upLeft;
-    const Int4 toUpLeftFromLeft = left - upLeft;
-    const Int4 toLeft = toUpLeftFromUp < 0 ? -toUpLeftFromUp : toUpLeftFromUp;
-    const Int4 toUp = toUpLeftFromLeft < 0 ? -toUpLeftFromLeft : toUpLeftFromLeft;
-    const Int4 sum = toUpLeftFromUp + toUpLeftFromLeft;
-    const Int4 toUpLeft = sum < 0 ? -sum : sum;
-    const Int4 takeLeft = toLeft <= toUp && toLeft <= toUpLeft;
-    const Int4 takeUp = toUp <= toUpLeft;
-    return takeLeft ? left : (takeUp ? up : upLeft);
+    const Samples toUpLeftFromUp = up - upLeft;
+    const Samples toUpLeftFromLeft = left - upLeft;
+    const Samples toLeft = absolute(toUpLeftFromUp);
+    const Samples toUp = absolute(toUpLeftFromLeft);
+    const Samples toUpLeft = absolute(toUpLeftFromUp + toUpLeftFromLeft);
+    const Samples nearerOfUp = minimum(toUp, toUpLeft);
+    return toLeft <= nearerOfUp ? left : (toUp == nearerOfUp ? up : upLeft);
 }
 
 // Undoes the row filters of 8-bit RGBA rows into `pixels`; false for an
@@ -187,19 +215,21 @@ bool unfilterRgba(const std::uint8_t* rows, std::uint32_t width, std::uint32_t h
             case 0:
                 std::memcpy(out, in, stride);
                 break;
-            case 1:
-                std::memcpy(out, in, 4);
-                for (std::size_t i = 4; i < stride; ++i) {
-                    out[i] = std::uint8_t(in[i] + out[i - 4]);
+            case 1: {
+                Samples left{};
+                for (std::size_t i = 0; i < stride; i += 4) {
+                    left = (load(in + i) + left) & 0xFF;
+                    store(out + i, left);
                 }
                 break;
+            }
             case 2:
-                for (std::size_t i = 0; i < stride; ++i) {
-                    out[i] = std::uint8_t(in[i] + up[i]);
+                for (std::size_t i = 0; i < stride; i += 4) {
+                    store(out + i, (load(in + i) + load(up + i)) & 0xFF);
                 }
                 break;
             case 3: {
-                Int4 left{0, 0, 0, 0};
+                Samples left{};
                 for (std::size_t i = 0; i < stride; i += 4) {
                     left = (load(in + i) + ((left + load(up + i)) >> 1)) & 0xFF;
                     store(out + i, left);
@@ -207,10 +237,10 @@ bool unfilterRgba(const std::uint8_t* rows, std::uint32_t width, std::uint32_t h
                 break;
             }
             case 4: {
-                Int4 left{0, 0, 0, 0};
-                Int4 upLeft{0, 0, 0, 0};
+                Samples left{};
+                Samples upLeft{};
                 for (std::size_t i = 0; i < stride; i += 4) {
-                    const Int4 above = load(up + i);
+                    const Samples above = load(up + i);
                     left = (load(in + i) + paeth(left, above, upLeft)) & 0xFF;
                     upLeft = above;
                     store(out + i, left);

@@ -76,6 +76,28 @@ void appendPicture(std::string& page, const PackEntry& entry)
 
 }  // namespace
 
+const char* markupReference(char32_t c)
+{
+    switch (c) {
+        case '&':
+            return "&amp;";
+        case '<':
+            return "&lt;";
+        case '>':
+            return "&gt;";
+        case '"':
+            return "&quot;";
+        case '\'':
+            return "&#39;";
+        case '\n':
+            return "&#10;";
+        case '\r':
+            return "&#13;";
+        default:
+            return nullptr;
+    }
+}
+
 std::string escapeHtml(std::string_view text)
 {
     std::string out;
@@ -88,31 +110,10 @@ std::string escapeHtml(std::string_view text)
             appendCodePointUtf8(out, ReplacementCharacter);
             continue;
         }
-        switch (codePoint) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&#39;";
-                break;
-            case '\n':
-                // Kept inside attribute values as a line break of the hover text.
-                out += "&#10;";
-                break;
-            case '\r':
-                out += "&#13;";
-                break;
-            default:
-                out.append(text, i, length);
+        if (const char* reference = markupReference(codePoint)) {
+            out += reference;
+        } else {
+            out.append(text, i, length);
         }
     }
     return out;

@@ -20,6 +20,11 @@ inline constexpr char PreviewFileName[] = "index.html";
 // loads nothing but the pictures, by file names relative to its own folder.
 std::string previewPageHtml(std::span<const PackEntry> entries, std::string_view title);
 
+// The reference that stands for `c` in XML or HTML text and attribute
+// values: the markup characters, and LF and CR so that no line-end
+// normalisation changes them; null when `c` stands for itself.
+const char* markupReference(char32_t c);
+
 // Text made safe for HTML content and quoted attribute values. Broken UTF-8 and
 // control characters (other than tab, line feed and carriage return) become U+FFFD.
 std::string escapeHtml(std::string_view text);

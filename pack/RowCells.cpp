@@ -125,7 +125,7 @@ std::string cleanShortName(std::u16string_view cell)
     std::string name = chartTextUtf8(cell);
     std::size_t begin = 0;
     while (true) {
-        while (begin < name.size() && isWhitespaceUnit(static_cast<unsigned char>(name[begin]))) {
+        while (begin < name.size() && isChartWhitespace(static_cast<unsigned char>(name[begin]))) {
             ++begin;
         }
         if (name.compare(begin, newRecentMarker.size(), newRecentMarker) != 0) {
@@ -134,7 +134,7 @@ std::string cleanShortName(std::u16string_view cell)
         begin += newRecentMarker.size();
     }
     std::size_t end = name.size();
-    while (end > begin && isWhitespaceUnit(static_cast<unsigned char>(name[end - 1]))) {
+    while (end > begin && isChartWhitespace(static_cast<unsigned char>(name[end - 1]))) {
         --end;
     }
     return name.substr(begin, end - begin);

@@ -61,7 +61,7 @@ std::size_t conversionsInHand(unsigned workers) { return 4 * std::size_t{workers
 }  // namespace
 
 RowWalk::RowWalk(std::vector<ColumnPack>& columns, const WalkOptions& options)
-    : m_columns(columns), m_options(options)
+    : m_columns(columns), m_options(options), m_listing(options.listRows)
 {
     for (std::size_t c = 0; c < m_columns.size(); ++c) {
         m_columnsByCell.emplace_back(m_columns[c].index, c);
@@ -115,6 +115,9 @@ void RowWalk::finish()
             entry.shortcode = row.shortcode;
         }
         column.report.written = column.names.size();
+        if (m_listing.on()) {
+            column.report.sharedNames = sharedNames(column.entries);
+        }
     }
 }
 
@@ -267,9 +270,13 @@ void RowWalk::imageStep()
         ColumnPack& column = m_columns[c];
         column.pictureInRow = true;
         if (!m_valid) {
-            column.report.leftOutByMode += m_modeExcluded ? 1 : 0;
+            if (m_modeExcluded) {
+                ++column.report.leftOutByMode;
+                m_listing.add(column.report, RowListing::List::ByMode, anchorText());
+            }
         } else if (m_skinExcluded) {
             ++column.report.leftOutBySkinTone;
+            m_listing.add(column.report, RowListing::List::BySkinTone, anchorText());
         } else {
             pictureStep(c);
         }
@@ -296,20 +303,19 @@ void RowWalk::pictureStep(std::size_t c)
         readPictureBytes(*m_parser, m_buffers);
     } catch (const PictorelError& error) {
         m_pictureColumn.reset();
-        column.report.failed.push_back({fileName, error.what()});
+        failPicture(column, fileName, error.what());
         return;
     }
     m_pictureColumn.reset();
     if (const int error = unwritableName(fileName, decodable)) {
-        column.report.failed.push_back(
-            {fileName, fileCreateError(column.folders.front()->pathOf(fileName), error).what()});
+        failPicture(column, fileName,
+                    fileCreateError(column.folders.front()->pathOf(fileName), error).what());
         return;
     }
     if (m_options.plainLines && breaksLine(fileName, text)) {
-        column.report.failed.push_back({fileName,
-                                        "Name oder Text enth\u00E4lt "
-                                        "Anf\u00FChrungszeichen oder Zeilenumbruch und "
-                                        "passt nicht in emoticons.txt."});
+        failPicture(column, fileName,
+                    "Name oder Text enth\u00E4lt Anf\u00FChrungszeichen oder Zeilenumbruch "
+                    "und passt nicht in emoticons.txt.");
         return;
     }
     m_pictureColumn = c;
@@ -349,7 +355,10 @@ void RowWalk::finishConversion(ConversionJob& job)
     ColumnPack& column = m_columns[job.column];
     const ConvertedPicture& last = job.results.back();
     if (!last.ok()) {
-        column.report.failed.push_back({job.entry.fileName, failureText(last.failure)});
+        // The row may still be open, its name to come.
+        const bool open = m_rowNumbered && job.row + 1 == m_rows.size();
+        failPicture(column, job.entry.fileName, failureText(last.failure),
+                    open ? nullptr : &m_rows[job.row].shortName);
         return;
     }
     if (const std::string* first = column.firstName(job.entry.fileName)) {
@@ -382,6 +391,23 @@ void RowWalk::record(ColumnPack& column, PackEntry entry, std::size_t row)
     column.rowOf.push_back(row);
 }
 
+// Leaves the picture out of the pack and names it in the report; the row is
+// the open one unless its name is given.
+void RowWalk::failPicture(ColumnPack& column, std::string fileName, std::string reason,
+                          const std::string* rowName)
+{
+    column.report.failed.push_back({std::move(fileName), std::move(reason), {}});
+    const std::string& file = column.report.failed.back().fileName;
+    m_listing.add(column.report, RowListing::List::LastFailed,
+                  std::string_view(file).substr(0, file.size() - std::string_view(".png").size()),
+                  rowName);
+}
+
+std::string RowWalk::anchorText() const
+{
+    return m_listing.on() ? utf16ToUtf8(m_anchorName) : std::string();
+}
+
 // The row the current picture belongs to, numbered once it has a picture.
 std::size_t RowWalk::currentRow(const std::string& fileName)
 {
@@ -396,9 +422,14 @@ void RowWalk::endRow()
 {
     if (m_inRow && m_valid && !m_skinExcluded) {
         for (ColumnPack& column : m_columns) {
-            column.report.withoutPicture += column.pictureInRow ? 0 : 1;
+            if (!column.pictureInRow) {
+                ++column.report.withoutPicture;
+                m_listing.add(column.report, RowListing::List::WithoutPicture, anchorText(),
+                              &m_rowShortName);
+            }
         }
     }
+    m_listing.endRow(m_rowShortName);
     for (ColumnPack& column : m_columns) {
         column.pictureInRow = false;
     }

@@ -17,6 +17,7 @@
 #include "pack/ConversionJob.h"
 #include "pack/PackEngine.h"
 #include "pack/RowCells.h"
+#include "pack/RowListing.h"
 #include "pack/Shortcodes.h"
 #include "pack/WriteBehind.h"
 #include "platform/OutputFile.h"
@@ -37,6 +38,8 @@ struct WalkOptions {
     const PackProgressCallback* progress = nullptr;
     // emoticons.txt is written: its unescaped lines take no quote or line break.
     bool plainLines = true;
+    // Name the rows behind the report's counts (implies readNames).
+    bool listRows = false;
 };
 
 // One column of the walk: its folders (one per size) and its entries so far.
@@ -104,6 +107,9 @@ private:
     void pictureStep(std::size_t c);
     void finishConversion(ConversionJob& job);
     void record(ColumnPack& column, PackEntry entry, std::size_t row);
+    void failPicture(ColumnPack& column, std::string fileName, std::string reason,
+                     const std::string* rowName = nullptr);
+    std::string anchorText() const;
     std::size_t currentRow(const std::string& fileName);
     void endRow();
     void tellProgress(bool chartDone);
@@ -138,6 +144,7 @@ private:
     PictureBuffers m_buffers;
     std::vector<RowInfo> m_rows;
     ShortcodeRegistry m_shortcodes;
+    RowListing m_listing;
     std::map<std::string, std::pair<std::string, std::string>> m_codeByAnchor;
     ConversionJob::Delivery m_delivery;
     std::unique_ptr<WorkQueue> m_conversions;

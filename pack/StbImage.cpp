@@ -34,6 +34,14 @@ bool info(std::span<const std::uint8_t> bytes, int& width, int& height)
                                  &channels) != 0;
 }
 
+bool pngInfo(std::span<const std::uint8_t> bytes, int& width, int& height)
+{
+    stbi__context context;
+    stbi__start_mem(&context, bytes.data(), static_cast<int>(bytes.size()));
+    int channels = 0;
+    return stbi__png_info(&context, &width, &height, &channels) != 0;
+}
+
 bool is16Bit(std::span<const std::uint8_t> bytes)
 {
     return stbi_is_16_bit_from_memory(bytes.data(), static_cast<int>(bytes.size())) != 0;

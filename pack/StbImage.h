@@ -22,6 +22,10 @@ Pixels loadRgba(std::span<const std::uint8_t> bytes, int& width, int& height, bo
 // The size from the header (a GIF's screen); false when it is not readable.
 bool info(std::span<const std::uint8_t> bytes, int& width, int& height);
 
+// The same for bytes that start with the PNG signature, read as a PNG alone:
+// info() first tries them as a JPEG, setting a zeroed decoder up for nothing.
+bool pngInfo(std::span<const std::uint8_t> bytes, int& width, int& height);
+
 bool is16Bit(std::span<const std::uint8_t> bytes);
 
 }  // namespace pictorel::stb

@@ -4,11 +4,9 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <vector>
 
 #include "platform/Errors.h"
 #include "platform/InputFile.h"
-#include "text/DocumentDecoder.h"
 
 namespace pictorel {
 
@@ -50,41 +48,6 @@ FileBytes readWhole(InputFile& input, std::uint64_t sizeLimit)
     return FileBytes{bytes, std::move(owner)};
 }
 
-// Feeds the whole file to the decoder, or as much of it as can still matter.
-void readInto(const std::filesystem::path& file, std::size_t chunkSize, bool normalized,
-              std::uint64_t sizeLimit, std::u16string& text)
-{
-    InputFile input(file);
-    const bool regular = input.isRegular();
-    const std::uint64_t expected = input.size();
-    input.adviseSequential();
-
-    DocumentDecoder decoder(
-        normalized ? DocumentDecoder::Form::Normalized : DocumentDecoder::Form::Lines,
-        std::min(expected, sizeLimit), adviseHugePages);
-    // A small file needs no piece of full size.
-    const std::uint64_t pieceSize = std::max<std::uint64_t>(
-        1, regular ? std::min<std::uint64_t>(chunkSize, expected + 1) : chunkSize);
-    std::vector<char> chunk(static_cast<std::size_t>(pieceSize));
-    std::uint64_t total = 0;
-    while (decoder.wantsMore()) {
-        // One byte past the limit is enough to know the file is too large.
-        const std::uint64_t room = sizeLimit - total;
-        const std::size_t want =
-            room < chunk.size() ? static_cast<std::size_t>(room) + 1 : chunk.size();
-        const std::size_t got = input.read(chunk.data(), want);
-        if (got == 0) {
-            break;
-        }
-        total += got;
-        if (total > sizeLimit) {
-            throw fileTooLargeError(file, sizeLimit);
-        }
-        decoder.feed(std::string_view(chunk.data(), got));
-    }
-    text = decoder.finish();
-}
-
 }  // namespace
 
 FileBytes readFileBytes(const std::filesystem::path& file, std::uint64_t sizeLimit)
@@ -104,21 +67,6 @@ FileBytes mapFileBytes(const std::filesystem::path& file, std::uint64_t sizeLimi
     }
     FileBytes mapped = input.map();
     return mapped.owner ? std::move(mapped) : readWhole(input, sizeLimit);
-}
-
-std::u16string readTextFile(const std::filesystem::path& file, std::uint64_t sizeLimit)
-{
-    std::u16string text;
-    readInto(file, 1 << 20, false, sizeLimit, text);
-    return text;
-}
-
-std::u16string readNormalizedTextFile(const std::filesystem::path& file, std::size_t chunkSize,
-                                      std::uint64_t sizeLimit)
-{
-    std::u16string text;
-    readInto(file, chunkSize, true, sizeLimit, text);
-    return text;
 }
 
 }  // namespace pictorel

@@ -1,4 +1,4 @@
-// Reading a whole text file through the DocumentDecoder.
+// Reading a whole file's bytes: copied, or mapped.
 #pragma once
 
 #include <cstddef>
@@ -33,22 +33,5 @@ FileBytes readFileBytes(const std::filesystem::path& file,
 // mapping lives (it installs a handler for SIGBUS). Throws as readFileBytes.
 FileBytes mapFileBytes(const std::filesystem::path& file,
                        std::uint64_t sizeLimit = documentSizeLimit);
-
-// The document text of a file: its bytes decoded by their byte order mark
-// (FF FE UTF-16 LE, FE FF UTF-16 BE, EF BB BF UTF-8, none: Windows-1252), cut
-// at the first U+0000, every line (ended by CR LF, CR or LF) followed by CR LF.
-// Under the UTF-8 mark one invalid sequence makes the text empty; a lone last
-// byte of UTF-16 is dropped. Throws PictorelError when the file cannot be
-// opened or read, or when more than `sizeLimit` bytes would be read.
-std::u16string readTextFile(const std::filesystem::path& file,
-                            std::uint64_t sizeLimit = documentSizeLimit);
-
-// The tokenizer's text of the file: readTextFile(file) with its whitespace
-// collapsed, followed by one space, ready for HtmlTokenizer::fromNormalizedText. Built in one pass
-// over the file, read in pieces of `chunkSize` bytes, without holding the file's bytes or a second
-// copy of the text.
-std::u16string readNormalizedTextFile(const std::filesystem::path& file,
-                                      std::size_t chunkSize = 1 << 20,
-                                      std::uint64_t sizeLimit = documentSizeLimit);
 
 }  // namespace pictorel

@@ -13,9 +13,8 @@ bool hasByteOrderMark(std::string_view bytes)
            bytes.starts_with("\xEF\xBB\xBF");
 }
 
-DocumentDecoder::DocumentDecoder(Form form, std::uint64_t expectedBytes,
-                                 LargeBufferAdvice adviseLargeBuffer)
-    : m_form(form), m_expectedBytes(expectedBytes), m_adviseLargeBuffer(adviseLargeBuffer)
+DocumentDecoder::DocumentDecoder(std::uint64_t expectedBytes, LargeBufferAdvice adviseLargeBuffer)
+    : m_expectedBytes(expectedBytes), m_adviseLargeBuffer(adviseLargeBuffer)
 {
 }
 
@@ -53,11 +52,11 @@ void DocumentDecoder::decide()
     } else {
         m_encoding = Encoding::Ansi;
     }
-    if (m_form != Form::Lines && m_expectedBytes > mark) {
-        // At most one unit per byte (per two for UTF-16), plus the two closing spaces.
+    if (m_expectedBytes > mark) {
+        // At most one unit per byte (per two for UTF-16).
         const std::uint64_t bytes = m_expectedBytes - mark;
         const bool wide = m_encoding == Encoding::Utf16LE || m_encoding == Encoding::Utf16BE;
-        m_text.reserve(static_cast<std::size_t>((wide ? bytes / 2 : bytes) + 2));
+        m_text.reserve(static_cast<std::size_t>(wide ? bytes / 2 : bytes));
         if (m_adviseLargeBuffer != nullptr) {
             m_adviseLargeBuffer(m_text.data(), m_text.capacity() * sizeof(char16_t));
         }
@@ -88,18 +87,6 @@ void DocumentDecoder::put(char16_t unit)
     if (unit == 0) {
         m_afterNul = true;
         return;
-    }
-    // Every whitespace unit comes here, so that runs are collapsed as they
-    // are staged.
-    if (m_form == Form::Normalized) {
-        if (isWhitespaceUnit(unit)) {
-            if (m_lastOrdinary) {
-                m_staging[m_staged++] = u' ';
-                m_lastOrdinary = false;
-            }
-            return;
-        }
-        m_lastOrdinary = true;
     }
     m_staging[m_staged++] = unit;
 }
@@ -144,7 +131,6 @@ void DocumentDecoder::decodeSingleBytes(const std::uint8_t* bytes, std::size_t c
                     widenPrintableAscii(bytes + i, room, m_staging + m_staged);
                 m_staged += plain;
                 i += plain;
-                m_lastOrdinary = m_lastOrdinary || plain > 0;
                 if (plain == room) {
                     continue;
                 }
@@ -187,7 +173,6 @@ void DocumentDecoder::decodeUtf16(const std::uint8_t* bytes, std::size_t count)
             copyUtf16AboveSpace(bytes + i, room, bigEndian, m_staging + m_staged);
         m_staged += plain;
         i += 2 * plain;
-        m_lastOrdinary = m_lastOrdinary || plain > 0;
         if (plain == room) {
             continue;
         }
@@ -211,42 +196,8 @@ std::u16string DocumentDecoder::finish()
     }
     if (m_invalid) {
         m_text.clear();
-        m_lastOrdinary = false;
     }
-    if (m_form == Form::Lines) {
-        return withLineBreaks();
-    }
-    if (m_form == Form::Units) {
-        return std::move(m_text);
-    }
-    // The line break that ends the last line collapses with any whitespace
-    // before it; then the tokenizer's closing space.
-    if (m_lastOrdinary) {
-        m_text += u' ';
-    }
-    m_text += u' ';
     return std::move(m_text);
-}
-
-std::u16string DocumentDecoder::withLineBreaks() const
-{
-    std::u16string lines;
-    lines.reserve(m_text.size() + m_text.size() / 16 + 2);
-    for (std::size_t i = 0; i < m_text.size(); ++i) {
-        const char16_t unit = m_text[i];
-        if (unit == u'\r' || unit == u'\n') {
-            if (unit == u'\r' && i + 1 < m_text.size() && m_text[i + 1] == u'\n') {
-                ++i;
-            }
-            lines += u"\r\n";
-        } else {
-            lines += unit;
-        }
-    }
-    if (!m_text.empty() && m_text.back() != u'\r' && m_text.back() != u'\n') {
-        lines += u"\r\n";
-    }
-    return lines;
 }
 
 }  // namespace pictorel

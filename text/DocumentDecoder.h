@@ -14,25 +14,15 @@ namespace pictorel {
 // by their byte order mark (FF FE UTF-16 LE, FE FF UTF-16 BE, EF BB BF UTF-8,
 // none: Windows-1252) and the text is cut at the first U+0000. Under the
 // UTF-8 mark one invalid sequence makes the text empty; a lone last byte of
-// UTF-16 is dropped.
-//
+// UTF-16 is dropped. The text is the decoded units as they are.
 class DocumentDecoder {
 public:
-    enum class Form {
-        // CR LF after every line (ended by CR LF, CR or LF).
-        Lines,
-        // The tokenizer's text: Lines with whitespace collapsed, then one SPACE.
-        Normalized,
-        // The decoded units as they are.
-        Units,
-    };
-
     // Called with the text's memory once it is sized up front.
     using LargeBufferAdvice = void (*)(void* data, std::size_t bytes);
 
     // `expectedBytes` (the file's size, when known) sizes the text up front;
     // `adviseLargeBuffer`, when given, may then tell the system how to back it.
-    explicit DocumentDecoder(Form form, std::uint64_t expectedBytes = 0,
+    explicit DocumentDecoder(std::uint64_t expectedBytes = 0,
                              LargeBufferAdvice adviseLargeBuffer = nullptr);
 
     // Takes the next bytes; they may split a mark, a sequence or a line break.
@@ -54,13 +44,11 @@ private:
     void put(char16_t unit);
     void putCodePoint(char32_t codePoint);
     void flush();
-    std::u16string withLineBreaks() const;
 
     static constexpr std::size_t stagingSize = 8192;
     // Room for the two units of a surrogate pair past the flush limit.
     static constexpr std::size_t stagingSlack = 2;
 
-    Form m_form;
     std::uint64_t m_expectedBytes;
     LargeBufferAdvice m_adviseLargeBuffer;
     Encoding m_encoding = Encoding::Undecided;
@@ -69,14 +57,12 @@ private:
 
     bool m_afterNul = false;
     bool m_invalid = false;
-    // Whether the normalised text so far ends in a unit that is not whitespace.
-    bool m_lastOrdinary = false;
     Utf8Decoder m_utf8;
     bool m_hasOddByte = false;
     std::uint8_t m_oddByte = 0;
 
     std::u16string m_text;
-    // Decoded units (collapsed when normalised) waiting to join the text.
+    // Decoded units waiting to join the text.
     char16_t m_staging[stagingSize + stagingSlack];
     std::size_t m_staged = 0;
 };

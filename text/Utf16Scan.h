@@ -13,8 +13,9 @@
 
 namespace pictorel {
 
-// TAB, LF, CR and SPACE; every other unit is ordinary.
-inline bool isWhitespaceUnit(char16_t unit)
+// The whitespace of a chart's text: TAB, LF, CR and SPACE, collapsed by the
+// tokenizer and trimmed from names; every other unit is ordinary.
+inline bool isChartWhitespace(char16_t unit)
 {
     return unit == u' ' || unit == u'\t' || unit == u'\n' || unit == u'\r';
 }
@@ -276,7 +277,7 @@ inline std::size_t collapseWhitespace(const char16_t* in, std::size_t size, char
             break;
         }
         const char16_t unit = in[read++];
-        if (isWhitespaceUnit(unit)) {
+        if (isChartWhitespace(unit)) {
             if (lastOrdinary) {
                 out[written++] = u' ';
                 lastOrdinary = false;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QLabel>
@@ -48,6 +49,11 @@ public:
 }  // namespace
 
 MainWindow::MainWindow(QWidget* parent)
+    : MainWindow(windowFolders(QDir::homePath().toStdU16String()), parent)
+{
+}
+
+MainWindow::MainWindow(WindowFolders folders, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
@@ -57,7 +63,8 @@ MainWindow::MainWindow(QWidget* parent)
           new QRadioButton(QStringLiteral("UCS-2 (181 Stück, funktionieren überall)"), this)),
       m_ucs4Mode(
           new QRadioButton(QStringLiteral("UCS-4 (2623 Stück, benötigt TeaSpeak-Server)"), this)),
-      m_createButton(new QPushButton(QStringLiteral("Erstellen"), this))
+      m_createButton(new QPushButton(QStringLiteral("Erstellen"), this)),
+      m_folders(std::move(folders))
 {
     m_vendorList->setObjectName(QStringLiteral("vendorList"));
     m_vendorLabel->setObjectName(QStringLiteral("vendorLabel"));
@@ -108,7 +115,7 @@ MainWindow::~MainWindow() = default;
 void MainWindow::loadChart()
 {
     try {
-        pictorel::loadChart(chartFileName, m_chart);
+        pictorel::loadChart(m_folders.chartFile, m_chart);
     } catch (...) {
         listVendorColumns();
         throw;
@@ -133,13 +140,14 @@ void MainWindow::exportPack()
     settings.columnIndex = m_vendorList->currentIndex();
     settings.ucs4 = m_ucs4Mode->isChecked();
     settings.outputFolder = outputFolder();
+    settings.createOutputFolder = m_outputDir.empty() && m_folders.createOutputFolder;
     WaitCursor wait;
     exportEmojiPack(m_chart, settings);
 }
 
 std::filesystem::path MainWindow::outputFolder() const
 {
-    return m_outputDir.empty() ? defaultOutputFolder() : m_outputDir;
+    return m_outputDir.empty() ? m_folders.outputFolder : m_outputDir;
 }
 
 ErrorDialog setErrorDialog(ErrorDialog dialog)

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "pack/PackEngine.h"
+#include "pack/WindowFolders.h"
 
 class QComboBox;
 class QLabel;
@@ -16,18 +17,21 @@ class QRadioButton;
 
 namespace pictorel {
 
-// Reads the chart in the current directory on creation and offers its vendor
-// columns; "Erstellen" writes the chosen column's pack. A failure in either
-// handler is shown with showErrorMessage and the window goes on.
+// Reads the chart on creation and offers its vendor columns; "Erstellen"
+// writes the chosen column's pack. The folders are windowFolders()'s: beside
+// the program when it may write there, else the working folder. A failure in
+// either handler is shown with showErrorMessage and the window goes on.
 class MainWindow : public QWidget {
     Q_OBJECT
 
 public:
     // Builds the window and its controls, then runs loadChart.
     explicit MainWindow(QWidget* parent = nullptr);
+    // The same with the folders given.
+    explicit MainWindow(WindowFolders folders, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // Where "Erstellen" writes: defaultOutputFolder() unless replaced.
+    // Where "Erstellen" writes: the chosen output folder unless replaced.
     std::filesystem::path outputFolder() const;
     void setOutputFolder(std::filesystem::path folder) { m_outputDir = std::move(folder); }
 
@@ -47,7 +51,8 @@ private:
 
     // The chart as far as it could be read: no tokenizer when reading failed.
     Chart m_chart;
-    // Empty for the folder beside the program.
+    WindowFolders m_folders;
+    // Empty for m_folders' output folder.
     std::filesystem::path m_outputDir;
 };
 

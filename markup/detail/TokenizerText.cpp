@@ -36,7 +36,7 @@ std::size_t collapseInto(const char* in, std::size_t count, char16_t* out, bool&
             break;
         }
         const unsigned char byte = bytes[read++];
-        if (isTokenizerWhitespace(byte)) {
+        if (isChartWhitespace(byte)) {
             if (lastOrdinary) {
                 out[written++] = u' ';
                 lastOrdinary = false;
@@ -114,7 +114,7 @@ std::size_t TokenizerText<Unit>::afterSpace(std::size_t i) const
 {
     // Behind the document everything up to the final SPACE is whitespace.
     std::size_t j = i + 1;
-    while (j < m_count && isTokenizerWhitespace(at(j))) {
+    while (j < m_count && isChartWhitespace(at(j))) {
         ++j;
     }
     return j < m_count ? j : std::max(i + 1, m_size - 1);
@@ -183,7 +183,7 @@ void TokenizerText<Unit>::assignLowered(std::size_t begin, std::size_t end,
     std::size_t written = 0;
     const auto put = [this, &out, &written, &lastOrdinary](std::size_t i) {
         char16_t unit = raw(i);
-        if (isTokenizerWhitespace(unit)) {
+        if (isChartWhitespace(unit)) {
             if (lastOrdinary) {
                 out[written++] = u' ';
                 lastOrdinary = false;
@@ -204,7 +204,7 @@ void TokenizerText<Unit>::assignLowered(std::size_t begin, std::size_t end,
         put(i);
     }
     for (; i < end; ++i) {
-        if (written == longestName && (!isTokenizerWhitespace(raw(i)) || lastOrdinary)) {
+        if (written == longestName && (!isChartWhitespace(raw(i)) || lastOrdinary)) {
             out[written++] = cutNameMark;
             break;
         }
@@ -336,65 +336,73 @@ SearchMemo* TokenizerText<Unit>::memoFor(char16_t c) const
 }
 
 template <class Unit>
-std::size_t TokenizerText<Unit>::find(char16_t c, std::size_t from) const
+template <class Near, class Scan>
+[[gnu::always_inline]] inline std::size_t TokenizerText<Unit>::rememberedFind(
+    SearchMemo* memo, std::size_t from, const Near& near, const Scan& scan) const
 {
     if (from >= m_size) {
         return npos;
     }
-    SearchMemo* memo = memoFor(c);
     std::size_t hit = npos;
     if (memo != nullptr && memo->known(from, hit)) {
         return hit >= m_size ? npos : hit;
     }
-    const std::size_t near = c == u' ' ? nearHit(from, whitespaceUnits) : nearHit(from, {c});
-    if (near != npos) {
-        return near;
+    const std::size_t close = near();
+    if (close != npos) {
+        return close;
     }
-    const Unit* units = m_units;
-    const auto scanRaw = [this, units, c](std::size_t start, std::size_t end) {
-        if (c == u' ') {
-            return search(start, end, true, [units](std::size_t a, std::size_t b) {
-                return findUnitOf<true>(units, a, b, whitespaceUnits);
-            });
-        }
-        return search(start, end, false, [units, c](std::size_t a, std::size_t b) {
-            return findUnitOf<true>(units, a, b, {c});
-        });
-    };
-    hit = memo != nullptr ? memo->find(from, m_size, scanRaw) : scanRaw(from, m_size);
+    hit = memo != nullptr ? memo->find(from, m_size, scan) : scan(from, m_size);
     return hit >= m_size ? npos : hit;
+}
+
+template <class Unit>
+std::size_t TokenizerText<Unit>::find(char16_t c, std::size_t from) const
+{
+    const Unit* units = m_units;
+    if (c == u' ') {
+        return rememberedFind(
+            &m_spaceMemo, from, [this, from] { return nearHit(from, whitespaceUnits); },
+            [this, units](std::size_t start, std::size_t end) {
+                return search(start, end, true, [units](std::size_t a, std::size_t b) {
+                    return findUnitOf<true>(units, a, b, whitespaceUnits);
+                });
+            });
+    }
+    return rememberedFind(
+        memoFor(c), from, [this, from, c] { return nearHit(from, {c}); },
+        [this, units, c](std::size_t start, std::size_t end) {
+            return search(start, end, false, [units, c](std::size_t a, std::size_t b) {
+                return findUnitOf<true>(units, a, b, {c});
+            });
+        });
 }
 
 template <class Unit>
 std::size_t TokenizerText<Unit>::findGreaterOr(char16_t c, std::size_t from) const
 {
-    if (from >= m_size) {
-        return npos;
-    }
+    const Unit* units = m_units;
     // Remembered, so that the tags of a run like "<<<<" or "<a x<a x" that
     // share one far stop find it once.
-    SearchMemo& memo = c == u' ' ? m_greaterOrSpaceMemo : m_greaterOrEqualsMemo;
-    std::size_t hit = npos;
-    if (memo.known(from, hit)) {
-        return hit >= m_size ? npos : hit;
-    }
-    const std::size_t near =
-        c == u' ' ? nearHit(from, greaterOrWhitespace) : nearHit(from, {u'>', c});
-    if (near != npos) {
-        return near;
-    }
-    const Unit* units = m_units;
-    hit = memo.find(from, m_size, [this, units, c](std::size_t start, std::size_t end) {
-        if (c == u' ') {
-            return search(start, end, true, [units](std::size_t a, std::size_t b) {
-                return findUnitOf<true>(units, a, b, greaterOrWhitespace);
+    if (c == u' ') {
+        return rememberedFind(
+            &m_greaterOrSpaceMemo, from,
+            [this, from] { return nearHit(from, greaterOrWhitespace); },
+            [this, units](std::size_t start, std::size_t end) {
+                return search(start, end, true, [units](std::size_t a, std::size_t b) {
+                    return findUnitOf<true>(units, a, b, greaterOrWhitespace);
+                });
             });
-        }
-        return search(start, end, false, [units, c](std::size_t a, std::size_t b) {
-            return findUnitOf<true>(units, a, b, {u'>', c});
+    }
+    return rememberedFind(
+        &m_greaterOrEqualsMemo, from,
+        [this, from, c] {
+            return nearHit(from, {u'>', c});
+        },
+        [this, units, c](std::size_t start, std::size_t end) {
+            return search(start, end, false, [units, c](std::size_t a, std::size_t b) {
+                return findUnitOf<true>(units, a, b, {u'>', c});
+            });
         });
-    });
-    return hit >= m_size ? npos : hit;
 }
 
 template <class Unit>
@@ -406,52 +414,33 @@ std::size_t TokenizerText<Unit>::findTagStop(char16_t c, std::size_t from) const
 template <class Unit>
 std::size_t TokenizerText<Unit>::findClosingQuote(char16_t quote, std::size_t from) const
 {
-    if (from >= m_size) {
-        return npos;
-    }
-    SearchMemo* memo = memoFor(quote);
-    std::size_t hit = npos;
-    if (memo->known(from, hit)) {
-        return hit >= m_size ? npos : hit;
-    }
-    const std::size_t near = nearHit(from, {quote});
-    if (near != npos) {
-        return near;
-    }
     const Unit* units = m_units;
     // Values are the bulk of the chart: note that the one skipped holds no
     // "<", and the next step need not search it again.
-    const auto scanRaw = [this, units, quote](std::size_t start, std::size_t end) {
-        return search(start, end, false, [this, units, quote](std::size_t a, std::size_t b) {
-            const std::size_t stop = findUnitOf<true>(units, a, b, {quote, u'<'});
-            m_lessMemo.noteNone(a, stop);
-            return stop == b || units[stop] == static_cast<Unit>(quote)
-                       ? stop
-                       : findUnitOf<true>(units, stop + 1, b, {quote});
+    return rememberedFind(
+        memoFor(quote), from, [this, from, quote] { return nearHit(from, {quote}); },
+        [this, units, quote](std::size_t start, std::size_t end) {
+            return search(start, end, false, [this, units, quote](std::size_t a, std::size_t b) {
+                const std::size_t stop = findUnitOf<true>(units, a, b, {quote, u'<'});
+                m_lessMemo.noteNone(a, stop);
+                return stop == b || units[stop] == static_cast<Unit>(quote)
+                           ? stop
+                           : findUnitOf<true>(units, stop + 1, b, {quote});
+            });
         });
-    };
-    hit = memo->find(from, m_size, scanRaw);
-    return hit >= m_size ? npos : hit;
 }
 
 template <class Unit>
 std::size_t TokenizerText<Unit>::findScanStop(std::size_t from) const
 {
-    std::size_t hit = npos;
-    if (m_scanStopMemo.known(from, hit)) {
-        return hit >= m_size ? npos : hit;
-    }
-    const std::size_t near = nearHit(from, scanStops);
-    if (near != npos) {
-        return near;
-    }
     const Unit* units = m_units;
-    hit = m_scanStopMemo.find(from, m_size, [this, units](std::size_t start, std::size_t end) {
-        return search(start, end, true, [units](std::size_t a, std::size_t b) {
-            return findUnitOf<true>(units, a, b, scanStops);
+    return rememberedFind(
+        &m_scanStopMemo, from, [this, from] { return nearHit(from, scanStops); },
+        [this, units](std::size_t start, std::size_t end) {
+            return search(start, end, true, [units](std::size_t a, std::size_t b) {
+                return findUnitOf<true>(units, a, b, scanStops);
+            });
         });
-    });
-    return hit >= m_size ? npos : hit;
 }
 
 template <class Unit>

@@ -7,13 +7,9 @@
 #include <string_view>
 
 #include "markup/detail/SearchMemo.h"
+#include "text/Utf16Scan.h"
 
 namespace pictorel {
-
-inline bool isTokenizerWhitespace(char16_t unit)
-{
-    return unit == u' ' || unit == u'\t' || unit == u'\n' || unit == u'\r';
-}
 
 // Names are kept up to HtmlTokenizer::longestName units, a longer one cut
 // and marked with ">", which no tag or attribute name holds: no name the
@@ -56,7 +52,7 @@ public:
         }
         return i < m_count ? raw(i) : u' ';
     }
-    bool isSpace(std::size_t i) const { return isTokenizerWhitespace(at(i)); }
+    bool isSpace(std::size_t i) const { return isChartWhitespace(at(i)); }
     // The first visible index after the whitespace at i.
     std::size_t afterSpace(std::size_t i) const;
     // The visible units of [begin, end) (cut at the end), whitespace as SPACE,
@@ -112,6 +108,12 @@ private:
     // less than the remembered search.
     template <std::size_t N>
     std::size_t nearHit(std::size_t from, const char16_t (&units)[N]) const;
+    // The remembered search every finder shares: npos from the end on, the
+    // memo's answer when it has one, else `near()`, else `scan` over the rest
+    // through the memo (directly when `memo` is null).
+    template <class Near, class Scan>
+    std::size_t rememberedFind(SearchMemo* memo, std::size_t from, const Near& near,
+                               const Scan& scan) const;
     // The unit at i < m_count as it stands, widened without mapping.
     char16_t raw(std::size_t i) const
     {

@@ -1,4 +1,7 @@
 // pictorel-cli run as a separate program on charts written by the tests.
+#include <algorithm>
+#include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -6,8 +9,12 @@
 #include <stb_image_write.h>
 #include <nlohmann/json.hpp>
 
+#include "cli/CommandLine.h"
+#include "cli/TerminalText.h"
+#include "pack/PictureConversion.h"
 #include "platform/Errors.h"
 #include "tests/pack/ExportChart.h"
+#include "tests/support/ExpectThrow.h"
 
 namespace pictorel {
 namespace {
@@ -85,17 +92,30 @@ std::set<std::string> filesEndingIn(const fs::path& folder, bool png)
     return files;
 }
 
+std::string repeated(const std::string& text, int times)
+{
+    std::string all;
+    for (int i = 0; i < times; ++i) {
+        all += text;
+    }
+    return all;
+}
+
 void appendBytes(void* context, void* data, int size)
 {
     static_cast<std::string*>(context)->append(static_cast<const char*>(data), size);
 }
 
-std::string pngOfSide(int side)
+std::string pngOf(int side, const std::vector<unsigned char>& pixels)
 {
-    const std::vector<unsigned char> pixels(static_cast<std::size_t>(side) * side * 4, 0x80);
     std::string png;
     EXPECT_TRUE(stbi_write_png_to_func(&appendBytes, &png, side, side, 4, pixels.data(), side * 4));
     return png;
+}
+
+std::string pngOfSide(int side)
+{
+    return pngOf(side, std::vector<unsigned char>(static_cast<std::size_t>(side) * side * 4, 0x80));
 }
 
 TEST_F(CliTest, HelpAndWrongUsage)
@@ -159,6 +179,11 @@ TEST_F(CliTest, HelpAndWrongUsage)
         {{"export", "--vendor", "0", "--png=1"}, "Option --png nimmt keinen Wert (--png=1)."},
         {{"vendors", "--size", "32"}, "Option --size gibt es für vendors nicht."},
         {{"export", "--all", "--size"}, "Option --size braucht einen Wert."},
+        {{"export", "--all", "--size", "32", "--filter", "gauss"},
+         "Ungültiger Wert \"gauss\" für --filter (erlaubt: box, lanczos3, mitchell)."},
+        {{"export", "--all", "--filter", "lanczos3"}, "Option --filter braucht --size."},
+        {{"export", "--all", "--size", "32", "--filter", "box", "--filter=box"},
+         "Option --filter ist mehrfach angegeben."},
         {{"export", "--all", "--format", "json", "--format", "json"},
          "Option --format ist mehrfach angegeben."},
         {{"export", "--all", "--skin-tones", "all", "--skin-tones", "none"},
@@ -178,6 +203,27 @@ TEST_F(CliTest, HelpAndWrongUsage)
         EXPECT_EQ(run.status, 2) << ::testing::PrintToString(args);
         EXPECT_EQ(run.err, message + "\nMehr dazu: pictorel-cli --help\n");
         EXPECT_EQ(run.out, "");
+    }
+}
+
+TEST(CommandLineTest, RefusesAnArgumentHoldingNul)
+{
+    // Only a caller in the same process can pass one: the parser read it cut
+    // short, and looped on some of these.
+    using namespace std::string_literals;
+    const std::vector<std::vector<std::string>> cases = {
+        {"export", "\0x"s, "--report"},
+        {"export", "\0"s, "--out", "--out=\0"s, "--all"},
+        {"export", "\0x"s, "--version", "bash", "-", "\0x"s},
+        {"export", "--all", "--out=x\0y"s},
+        {"export\0"s, "--all"},
+    };
+    for (const std::vector<std::string>& args : cases) {
+        const std::string bad = *std::find_if(args.begin(), args.end(), [](const std::string& arg) {
+            return arg.find('\0') != std::string::npos;
+        });
+        EXPECT_THROW_MESSAGE(parseCommandLine(args), UsageError,
+                             "Argument \"" + escapeControls(bad) + "\" enthält ein Nullzeichen.");
     }
 }
 
@@ -296,6 +342,10 @@ TEST_F(CliTest, ExportAllColumnsIntoSafeFolders)
         // A name made for a taken one is never one taken already.
         {{"A", "A (2)", "A", "", ".", "..", "/", "_", "Spalte 3"},
          {"A", "A (2)", "A (3)", "Spalte 3", "Spalte 4", "Spalte 5", "_", "_ (7)", "Spalte 3 (8)"}},
+        // Long titles are cut to the 255 bytes a folder name may have, on a
+        // character's boundary, and stay apart.
+        {{std::string(300, 'x'), std::string(300, 'x'), repeated("&#228;", 150)},
+         {std::string(255, 'x'), std::string(251, 'x') + " (1)", repeated("\u00E4", 127)}},
     };
     for (const Case& c : cases) {
         const int columns = static_cast<int>(c.titles.size());
@@ -314,11 +364,19 @@ TEST_F(CliTest, ExportAllColumnsIntoSafeFolders)
     }
 }
 
-TEST_F(CliTest, ExportAllRefusesColumnFoldersThatAreNoFolders)
+TEST_F(CliTest, ExportAllLeavesOutAColumnWhoseFolderCannotBeMade)
 {
-    writeChart(chart({"Appl", "Goog"}, pictureRow("263a", 2)));
+    writeChart(chart({"Appl", "Goog", "Twtr"}, pictureRow("263a", 3)));
     fs::create_directory(scratch.root / "elsewhere");
     const fs::path out = scratch.root / "out";
+    const auto columnLine = [&](const std::string& title) {
+        return "Ordner " + (out / title).string() + " angelegt.\n" + title + ": 1 Bilder nach " +
+               (out / title).string() +
+               " geschrieben. Ausgelassen: 0 durch den Modus, 0 durch die Hautfarbe, 0 ohne "
+               "Bild; 0 Namen doppelt, 0 nicht umwandelbar.\n";
+    };
+    const std::string refused =
+        "Ordner \"" + (out / "Goog").string() + "\" kann nicht angelegt werden. Datei schon vorhanden";
     for (const bool link : {false, true}) {
         fs::remove_all(out);
         fs::create_directory(out);
@@ -331,14 +389,27 @@ TEST_F(CliTest, ExportAllRefusesColumnFoldersThatAreNoFolders)
         }
         const CliRun run = runCli({"export", "--all", "--out", "out"});
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, "Ordner \"" + (out / "Goog").string() +
-                               "\" kann nicht angelegt werden. Datei schon vorhanden\n");
+        EXPECT_EQ(run.err, "1 Spalte ausgelassen: " + refused + "\n");
+        EXPECT_EQ(run.out,
+                  columnLine("Appl") + "Goog: ausgelassen. " + refused + "\n" + columnLine("Twtr"));
         expectPack(out / "Appl", 0, {"263a"});
+        expectPack(out / "Twtr", 2, {"263a"});
         EXPECT_TRUE(fs::is_empty(scratch.root / "elsewhere"));
         if (!link) {
             EXPECT_EQ(readAll(out / "Goog"), "mine");
         }
     }
+    // The report names the column and is not ok.
+    const CliRun reported = runCli({"export", "--all", "--out", "out", "--report", "report.json"});
+    EXPECT_EQ(reported.status, 1);
+    const nlohmann::json report = nlohmann::json::parse(readAll(scratch.root / "report.json"));
+    EXPECT_EQ(report["ok"], false);
+    EXPECT_EQ(report["columns"].size(), 2u);
+    ASSERT_EQ(report["leftOutColumns"].size(), 1u);
+    EXPECT_EQ(report["leftOutColumns"][0]["index"], 1);
+    EXPECT_EQ(report["leftOutColumns"][0]["title"], "Goog");
+    EXPECT_EQ(report["leftOutColumns"][0]["folder"], (out / "Goog").string());
+    EXPECT_EQ(report["leftOutColumns"][0]["reason"], refused);
 
     // The output folder itself is the user's choice and may be a link.
     fs::remove_all(out);
@@ -346,6 +417,42 @@ TEST_F(CliTest, ExportAllRefusesColumnFoldersThatAreNoFolders)
     const CliRun run = runCli({"export", "--all", "--out", "out"});
     EXPECT_EQ(run.status, 0) << run.err;
     expectPack(scratch.root / "elsewhere" / "Goog", 1, {"263a"});
+}
+
+TEST_F(CliTest, ExportAllKeepsTheOpenFoldersFewerThanTheLimit)
+{
+    // More folders than the process may hold open at once: 300 columns, or
+    // 60 columns with six sizes each.
+    const std::string limit = "ulimit -n 290";
+    std::vector<std::string> titles;
+    for (int k = 0; k < 300; ++k) {
+        titles.push_back("V" + std::to_string(k));
+    }
+    writeChart(chart(titles, pictureRow("263a", 300)));
+    const CliRun plain =
+        runCli({"export", "--all", "--quiet", "--out", "plain"}, PICTOREL_CLI, limit);
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    for (int k = 0; k < 300; k += 37) {
+        expectPack(scratch.root / "plain" / titles[k], k, {"263a"});
+    }
+    EXPECT_EQ(tree(scratch.root / "plain").size(), 300u * 3);
+
+    titles.resize(60);
+    writeChart(chart(titles, row("263a", std::vector<std::string>(60, img(pngOfSide(40))))));
+    const std::vector<std::string> sizes = {"16", "20", "24", "32", "48", "64"};
+    std::vector<std::string> args = {"export", "--all", "--quiet", "--out", "sized"};
+    for (const std::string& size : sizes) {
+        args.insert(args.end(), {"--size", size});
+    }
+    const CliRun sized = runCli(args, PICTOREL_CLI, limit);
+    EXPECT_EQ(sized.status, 0) << sized.err;
+    for (const std::string& title : titles) {
+        for (const std::string& size : sizes) {
+            EXPECT_EQ(tree(scratch.root / "sized" / title / size),
+                      (std::set<std::string>{"263a.png", "emoticons.txt"}))
+                << title << "/" << size;
+        }
+    }
 }
 
 TEST_F(CliTest, OutOfMemoryNamesTheFile)
@@ -424,6 +531,11 @@ TEST_F(CliTest, ProgressOnATerminalOrWhenAsked)
     // A log gets the first row and where the export ended.
     EXPECT_EQ(asked.err.rfind("Goog: 0 Bilder | ", 0), 0u) << asked.err;
     EXPECT_TRUE(asked.err.ends_with("\nGoog: 1 Bilder | 100 % gelesen\n")) << asked.err;
+    // Every column in one walk of the rows: one line counts them all.
+    const CliRun all = runCli({"export", "--all", "--out", "e", "--progress"});
+    EXPECT_EQ(all.status, 0) << all.err;
+    EXPECT_EQ(all.err.rfind("Appl: 0 Bilder, Goog: 0 Bilder | ", 0), 0u) << all.err;
+    EXPECT_TRUE(all.err.ends_with("\nAppl: 1 Bilder, Goog: 1 Bilder | 100 % gelesen\n")) << all.err;
 
     // Under a terminal the line is rewritten in place and cleared before the
     // summary; --quiet keeps it away.
@@ -603,7 +715,113 @@ TEST_F(CliTest, ExportReportsPicturesThatCannotBeDecodedAndGoesOn)
     EXPECT_EQ(report["failed"], 1);
     ASSERT_EQ(report["columns"][0]["failed"].size(), 1u);
     EXPECT_EQ(report["columns"][0]["failed"][0]["file"], "263a.png");
+    EXPECT_EQ(report["columns"][0]["failed"][0]["codePoints"], "U+263A");
     EXPECT_EQ(report["columns"][1]["failed"].size(), 0u);
+}
+
+// A chart row with a short name cell after its vendor cells.
+std::string namedRow(std::string_view anchor, const std::vector<std::string>& cells,
+                     const std::string& name)
+{
+    std::string html = row(anchor, cells);
+    return html.insert(html.rfind("</tr>"), "<td class='name'>" + name + "</td>");
+}
+
+TEST_F(CliTest, ReportNamesTheRowsBehindTheCounts)
+{
+    const auto both = [](std::string_view anchor, char variant = 'a') {
+        return std::vector<std::string>{img(pictureBytes(anchor, 0, variant)),
+                                        img(pictureBytes(anchor, 1, variant))};
+    };
+    writeChart(
+        chart({"Appl", "Goog"},
+              namedRow("263a", both("263a"), "smiling face") +
+                  namedRow("1f600", both("1f600"), "grinning face") +
+                  namedRow("270b_1f3fb", both("270b_1f3fb"), "raised hand: light") +
+                  namedRow("2764", {img(pictureBytes("2764", 0)), "\xE2\x80\x94"}, "red heart") +
+                  namedRow("22", both("22"), "quotation mark") +
+                  namedRow("263a", both("263a", 'b'), "smiling face again")));
+
+    using Rows = std::vector<std::pair<std::string, std::string>>;
+    const auto rowsOf = [](const nlohmann::json& list) {
+        Rows rows;
+        for (const nlohmann::json& row : list) {
+            rows.emplace_back(row["codePoints"], row["name"]);
+        }
+        return rows;
+    };
+    const Rows grinning = {{"U+1F600", "grinning face"}};
+    const Rows hand = {{"U+270B U+1F3FB", "raised hand: light"}};
+    const struct {
+        const char* mode;
+        Rows byMode, bySkinTone;
+    } cases[] = {{"ucs2", {grinning.front(), hand.front()}, {}}, {"ucs4", {}, hand}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const CliRun run = runCli({"export", "--all", "--mode", c.mode, "--skin-tones", "none",
+                                   "--out", "out", "--report", "report.json"});
+        EXPECT_EQ(run.status, 1) << run.err;
+        const nlohmann::json report = nlohmann::json::parse(readAll(scratch.root / "report.json"));
+        for (int k = 0; k < 2; ++k) {
+            SCOPED_TRACE(k);
+            const nlohmann::json& column = report["columns"][k];
+            EXPECT_EQ(column["leftOutByMode"], c.byMode.size());
+            EXPECT_EQ(rowsOf(column["leftOutByModeRows"]), c.byMode);
+            EXPECT_EQ(rowsOf(column["leftOutBySkinToneRows"]), c.bySkinTone);
+            EXPECT_EQ(rowsOf(column["withoutPictureRows"]),
+                      (k == 0 ? Rows{} : Rows{{"U+2764", "red heart"}}));
+            // Unwritable: the quote would break its emoticons.txt line.
+            ASSERT_EQ(column["failed"].size(), 1u);
+            EXPECT_EQ(column["failed"][0]["file"], "22.png");
+            EXPECT_EQ(rowsOf(column["failed"]), (Rows{{"U+0022", "quotation mark"}}));
+            // The later row's picture is the file.
+            ASSERT_EQ(column["sharedNames"].size(), 1u);
+            const nlohmann::json& shared = column["sharedNames"][0];
+            EXPECT_EQ(shared["file"], "263a.png");
+            EXPECT_EQ(rowsOf(shared["rows"]),
+                      (Rows{{"U+263A", "smiling face"}, {"U+263A", "smiling face again"}}));
+            EXPECT_EQ(rowsOf(nlohmann::json::array({shared["kept"]})),
+                      (Rows{{"U+263A", "smiling face again"}}));
+            EXPECT_EQ(
+                readAll(scratch.root / "out" / column["title"].get<std::string>() / "263a.png"),
+                pictureBytes("263a", k, 'b'));
+        }
+    }
+}
+
+TEST_F(CliTest, FilterChoosesHowPicturesAreScaled)
+{
+    // Black beside white, the edge off the 40 -> 16 grid: every filter
+    // weighs it differently.
+    constexpr int side = 40;
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(side) * side * 4, 0xff);
+    for (std::size_t y = 0; y < side; ++y) {
+        for (std::size_t x = 0; x < 17; ++x) {
+            std::fill_n(pixels.begin() + std::ptrdiff_t((y * side + x) * 4), 3, 0);
+        }
+    }
+    const std::string picture = pngOf(side, pixels);
+    writeChart(chart({"Appl"}, row("263a", {img(picture)})));
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(picture.data()),
+                                              picture.size());
+
+    std::set<std::string> written;
+    for (const char* name : {"", "box", "lanczos3", "mitchell"}) {
+        std::vector<std::string> args = {"export", "--vendor", "0", "--size", "16", "--out", "out"};
+        PictureFilter filter = DefaultPictureFilter;
+        if (*name != 0) {
+            args.insert(args.end(), {"--filter", name});
+            ASSERT_TRUE(parseFilterName(name, filter));
+        }
+        const CliRun run = runCli(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        const std::string png = readAll(scratch.root / "out/263a.png");
+        const std::vector<std::uint8_t> expected = convertPicture(bytes, {16, false, filter}).bytes;
+        EXPECT_EQ(png, std::string(expected.begin(), expected.end())) << name;
+        written.insert(png);
+    }
+    // The default is box; the three filters give three pictures.
+    EXPECT_EQ(written.size(), 3u);
 }
 
 }  // namespace

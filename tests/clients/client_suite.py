@@ -8,26 +8,39 @@ two). From screenshots of the message area it checks that
      exactly as without a pack: no long shortcode leaves a stray piece
      behind that turns ordinary writing into pictures;
   2. emoji and shortcodes become pictures;
-  3. two Pidgin packs of one column, differing only in size, are told apart
-     by their names: each chosen by name shows its own pictures.
-Every wait is bounded, and every process it starts is ended on the way out.
-Exit status 77 (skipped, with the reason) when a program it needs is missing.
+  3. two packs of one column, of two sizes, the second named with --name,
+     are told apart by their names: in Pidgin each chosen by name shows its
+     own pictures, and Psi's own Options window lists both by the names
+     their icon sets give.
+Psi's window is read through the accessibility bus (AT-SPI) on a session bus
+of the suite's own. Every wait is bounded, and every process it starts, with
+the daemons those start in turn, is ended on the way out. Exit status 77
+(skipped, with the reason) when a program it needs is missing.
 """
 
 import argparse
+import ctypes
 import os
 import shutil
+import select
 import signal
 import socket
 import subprocess
 import sys
 import tempfile
 import time
+from xml.etree import ElementTree
 
 from xmpp_sender import XmppSender
 
 SKIPPED = 77
-NEEDED = ["Xvfb", "xdotool", "import", "convert", "pidgin", "psi", "prosody"]
+NEEDED = ["Xvfb", "xdotool", "import", "convert", "pidgin", "psi", "prosody", "dbus-daemon"]
+# Psi's window is read with Debian's own Python, which has python3-pyatspi,
+# whichever python3 runs the suite; the accessibility bus is started on
+# demand by the session bus, through at-spi2-core's service file.
+DEBIAN_PYTHON = "/usr/bin/python3"
+ACCESSIBILITY_BUS_SERVICE = "/usr/share/dbus-1/services/org.a11y.Bus.service"
+ICONSET_READER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "psi_iconsets.py")
 
 PASSWORD = "secret"
 PLAIN_TEXT = (
@@ -68,10 +81,16 @@ def free_port():
 
 
 class Processes:
-    """Every process the suite starts, ended in reverse order."""
+    """Every process the suite starts, ended in reverse order, each with its
+    process group: a session bus starts the accessibility daemons in its
+    own group, and they leave it as orphans when they fork."""
 
     def __init__(self):
         self.started = []
+        # Orphans become this process's children (not init's), so that
+        # stop() can wait for them rather than leave them behind.
+        PR_SET_CHILD_SUBREAPER = 36
+        ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
 
     def start(self, args, log, env=None):
         with open(log, "wb") as out:
@@ -81,20 +100,43 @@ class Processes:
         return process
 
     def stop(self, process):
-        if process.poll() is None:
-            os.killpg(process.pid, signal.SIGTERM)
+        """Ends `process` and everything left in its process group."""
+        for how in (signal.SIGTERM, signal.SIGKILL):
             try:
-                process.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                os.killpg(process.pid, signal.SIGKILL)
-                process.wait(timeout=5)
+                os.killpg(process.pid, how)
+            except ProcessLookupError:
+                return
+            if self.group_gone(process, 5):
+                return
+        raise Failure(f"process group {process.pid} ({process.args[0]}) outlived SIGKILL")
+
+    @staticmethod
+    def group_gone(process, seconds):
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            process.poll()
+            try:
+                while os.waitpid(-process.pid, os.WNOHANG)[0]:
+                    pass
+            except ChildProcessError:
+                pass
+            try:
+                os.killpg(process.pid, 0)
+            except ProcessLookupError:
+                return True
+            time.sleep(0.05)
+        return False
 
     def stop_all(self):
+        """Stops every process; False if one of them could not be ended."""
+        ended = True
         for process in reversed(self.started):
             try:
                 self.stop(process)
-            except ProcessLookupError:
-                pass
+            except Failure as failure:
+                print("FAILED: " + str(failure))
+                ended = False
+        return ended
 
 
 def make_chart(fixtures, work):
@@ -111,17 +153,23 @@ def make_chart(fixtures, work):
     return [os.path.join(fixtures, "skin-tones", "full-emoji-list.html"), chart]
 
 
-def export_pack(cli, charts, size, folder):
+def export_pack(cli, charts, size, folder, name=None):
+    """Exports a Pidgin and Psi pack; gives the names the pack has in the
+    two: Pidgin's `Name=` and Psi's `<name>`."""
     args = [cli, "export", "--vendor", "Goog", "--mode", "ucs4", "--format", "pidgin,psi",
             "--aliases", "--size", str(size), "--out", folder]
     for chart in charts:
         args += ["--chart", chart]
+    if name is not None:
+        args += ["--name", name]
     subprocess.run(args, check=True, timeout=60, stdout=subprocess.DEVNULL)
     with open(os.path.join(folder, "theme"), encoding="utf-8") as theme:
-        for line in theme:
-            if line.startswith("Name="):
-                return line[len("Name="):].rstrip("\n")
-    raise Failure(f"no Name= in {folder}/theme")
+        pidgin_name = next((line[len("Name="):].rstrip("\n") for line in theme
+                            if line.startswith("Name=")), None)
+    psi_name = ElementTree.parse(os.path.join(folder, "icondef.xml")).findtext("meta/name")
+    if not pidgin_name or not psi_name:
+        raise Failure(f"the pack in {folder} has no name for Pidgin or Psi")
+    return pidgin_name, psi_name
 
 
 def start_server(processes, work, port):
@@ -163,25 +211,49 @@ VirtualHost "localhost"
     wait_for("prosody to listen", listening, 20)
 
 
-def start_display(processes, work):
+def start_announcing(processes, what, args, env=None):
+    """Starts a server that writes where it listens to the file descriptor
+    given in place of "{fd}" in `args`, and gives that first line."""
     read_end, write_end = os.pipe()
-    process = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
-        pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-        start_new_session=True)
+    process = subprocess.Popen([arg.replace("{fd}", str(write_end)) for arg in args],
+                               pass_fds=[write_end], env=env, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL, start_new_session=True)
     processes.started.append(process)
     os.close(write_end)
-    number = b""
+    line = b""
     deadline = time.monotonic() + 10
-    while not number.endswith(b"\n") and time.monotonic() < deadline:
-        chunk = os.read(read_end, 16)
-        if not chunk:
-            break
-        number += chunk
-    os.close(read_end)
-    if not number.strip():
-        raise Failure("Xvfb did not start")
-    return ":" + number.decode().strip()
+    try:
+        while not line.endswith(b"\n") and time.monotonic() < deadline:
+            ready, _, _ = select.select([read_end], [], [], deadline - time.monotonic())
+            chunk = os.read(read_end, 256) if ready else b""
+            if not chunk:
+                break
+            line += chunk
+    finally:
+        os.close(read_end)
+    if not line.strip():
+        raise Failure(f"{what} did not start")
+    return line.decode().strip()
+
+
+def start_display(processes):
+    return ":" + start_announcing(processes, "Xvfb", [
+        "Xvfb", "-displayfd", "{fd}", "-screen", "0", "1280x800x24", "-nolisten", "tcp"])
+
+
+def start_desktop(processes, work):
+    """An X display and a D-Bus session bus of the suite's own, so that the
+    programs meet neither the desktop they are run from (where a running
+    Pidgin or Psi would take their place) nor each other's, and the
+    accessibility bus keeps its socket in `work`. Gives the environment
+    variables that lead to them."""
+    runtime = os.path.join(work, "runtime")
+    os.makedirs(runtime, mode=0o700)
+    desktop = {"DISPLAY": start_display(processes), "XDG_RUNTIME_DIR": runtime}
+    desktop["DBUS_SESSION_BUS_ADDRESS"] = start_announcing(
+        processes, "dbus-daemon", ["dbus-daemon", "--session", "--nofork", "--print-address={fd}"],
+        dict(os.environ, HOME=work, **desktop))
+    return desktop
 
 
 def pidgin_home(work, name, port, theme, packs):
@@ -247,6 +319,9 @@ def psi_home(work, name, port, iconsets, packs):
 </a0></accounts></accounts>
 """)
     items = "".join(f"<item>{name}</item>" for name in iconsets)
+    # A port of its own for file transfer: Psi's default, 8010, taken by
+    # another Psi, brings up a warning that blocks the Options window.
+    transfer_port = free_port()
     with open(os.path.join(profile, "options.xml"), "w") as options:
         options.write(f"""<?xml version="1.0" encoding="UTF-8"?>
 <!DOCTYPE psi>
@@ -256,6 +331,7 @@ def psi_home(work, name, port, iconsets, packs):
   <chat><auto-popup type="bool">true</auto-popup>
    <show-status-changes type="bool">false</show-status-changes></chat>
  </ui>
+ <p2p><bytestreams><listen-port type="int">{transfer_port}</listen-port></bytestreams></p2p>
  <iconsets><emoticons type="QStringList">{items}</emoticons></iconsets>
 </options></psi>
 """)
@@ -312,29 +388,39 @@ def receive_messages(display, port, to, work, label, crop):
     return areas
 
 
-def run_pidgin(processes, work, display, port, label, theme, packs):
+def run_pidgin(processes, work, desktop, port, label, theme, packs):
     """Starts Pidgin with `theme`, sends both messages and gives the message
     area after each: below the window's menu and header, above the entry."""
     home, conf = pidgin_home(work, label, port, theme, packs)
     log = os.path.join(work, label + ".log")
-    env = dict(os.environ, DISPLAY=display, HOME=home, NO_AT_BRIDGE="1")
+    env = dict(os.environ, HOME=home, NO_AT_BRIDGE="1", **desktop)
     pidgin = processes.start(["pidgin", "-d", "-c", conf], log, env)
     try:
         wait_for("Pidgin to sign on",
                  lambda: count_in(log, "connection: Activating keepalive") > 0, 30)
-        return receive_messages(display, port, "alice@localhost/pidgin", work, label,
-                                "860x180+12+80")
+        return receive_messages(desktop["DISPLAY"], port, "alice@localhost/pidgin", work,
+                                label, "860x180+12+80")
     finally:
         processes.stop(pidgin)
 
 
-def run_psi(processes, work, display, port, label, iconsets, packs):
-    """As run_pidgin() for Psi with the emoticon sets `iconsets` switched on."""
+def run_psi(processes, work, desktop, port, label, iconsets, packs, list_iconsets=False):
+    """As run_pidgin() for Psi with the emoticon sets `iconsets` switched on;
+    with `list_iconsets`, also gives the names of the emoticon sets that Psi
+    lists in its Options window."""
     home = psi_home(work, label, port, iconsets, packs)
-    env = dict(os.environ, DISPLAY=display, HOME=home,
+    # Psi's Qt shows its widgets on the accessibility bus once that bus
+    # comes up, which the reader brings about, long after Psi has started:
+    # Qt 5.15 misses a bus that is there before it (it registers before it
+    # has connected and does not try again).
+    env = dict(os.environ, HOME=home,
                XDG_CONFIG_HOME=os.path.join(home, "config"),
                XDG_DATA_HOME=os.path.join(home, "data"),
-               XDG_CACHE_HOME=os.path.join(home, "cache"))
+               XDG_CACHE_HOME=os.path.join(home, "cache"),
+               QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", **desktop)
+    # The reader finds Psi's widgets by their English captions.
+    env.pop("LANGUAGE", None)
+    env["LC_ALL"] = "C.UTF-8"
     server_log = os.path.join(work, "prosody.log")
     signed_on = count_in(server_log, "Authenticated as alice@localhost")
     psi = processes.start(["psi"], os.path.join(work, label + ".log"), env)
@@ -344,10 +430,22 @@ def run_psi(processes, work, display, port, label, iconsets, packs):
                  30)
         # Psi sends its presence right after; messages before it would bounce.
         time.sleep(1.5)
-        return receive_messages(display, port, "alice@localhost/psi", work, label,
-                                "385x260+8+36")
+        areas = receive_messages(desktop["DISPLAY"], port, "alice@localhost/psi", work,
+                                 label, "385x260+8+36")
+        return (areas, read_iconsets(env)) if list_iconsets else areas
     finally:
         processes.stop(psi)
+
+
+def read_iconsets(env):
+    try:
+        read = subprocess.run([DEBIAN_PYTHON, ICONSET_READER], env=env, capture_output=True,
+                              text=True, timeout=30)
+    except subprocess.TimeoutExpired:
+        raise Failure("gave up after 30 s reading Psi's list of emoticon sets") from None
+    if read.returncode != 0:
+        raise Failure("could not read Psi's list of emoticon sets: " + read.stderr.strip())
+    return read.stdout.splitlines()
 
 
 def main():
@@ -356,6 +454,12 @@ def main():
     parser.add_argument("--fixtures", required=True)
     args = parser.parse_args()
     missing = [tool for tool in NEEDED if shutil.which(tool) is None]
+    if not os.path.exists(ACCESSIBILITY_BUS_SERVICE):
+        missing.append("at-spi2-core")
+    if not os.path.exists(DEBIAN_PYTHON) or subprocess.run(
+            [DEBIAN_PYTHON, "-c", "import pyatspi"], stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL, timeout=30).returncode != 0:
+        missing.append("python3-pyatspi")
     if missing:
         print("skipped: not installed: " + ", ".join(missing))
         return SKIPPED
@@ -363,24 +467,28 @@ def main():
     processes = Processes()
     work = tempfile.mkdtemp(prefix="pictorel-clients-")
     keep = os.environ.get("PICTOREL_KEEP_CLIENT_FILES")
+    status = 1
     try:
         charts = make_chart(args.fixtures, work)
         small = os.path.join(work, "goog-24")
         large = os.path.join(work, "goog-32")
         os.makedirs(small)
         os.makedirs(large)
-        small_name = export_pack(args.cli, charts, 24, small)
-        large_name = export_pack(args.cli, charts, 32, large)
-        if small_name == large_name:
-            raise Failure(f"both packs are named {small_name!r}")
+        small_name, small_psi_name = export_pack(args.cli, charts, 24, small)
+        # The other named by hand, with characters that markup would take.
+        large_name, large_psi_name = export_pack(args.cli, charts, 32, large,
+                                                 "Goog <32 px> & more")
+        if small_name == large_name or small_psi_name == large_psi_name:
+            raise Failure(f"both packs are named {small_name!r} in Pidgin or "
+                          f"{small_psi_name!r} in Psi")
 
         port = free_port()
         start_server(processes, work, port)
-        display = start_display(processes, work)
+        desktop = start_desktop(processes, work)
         packs = [small, large]
-        plain = run_pidgin(processes, work, display, port, "none", "none", packs)
-        with_small = run_pidgin(processes, work, display, port, "small", small_name, packs)
-        with_large = run_pidgin(processes, work, display, port, "large", large_name, packs)
+        plain = run_pidgin(processes, work, desktop, port, "none", "none", packs)
+        with_small = run_pidgin(processes, work, desktop, port, "small", small_name, packs)
+        with_large = run_pidgin(processes, work, desktop, port, "large", large_name, packs)
 
         failures = []
         for label, areas in (("small", with_small), ("large", with_large)):
@@ -392,29 +500,35 @@ def main():
         if with_small[1] == with_large[1]:
             failures.append(f"Pidgin showed the same pictures for {small_name!r} and "
                             f"{large_name!r}")
-        psi_plain = run_psi(processes, work, display, port, "psi-none", [], packs)
-        psi_small = run_psi(processes, work, display, port, "psi-small", ["goog-24"], packs)
+        psi_plain = run_psi(processes, work, desktop, port, "psi-none", [], packs)
+        psi_small, psi_lists = run_psi(processes, work, desktop, port, "psi-small",
+                                       ["goog-24"], packs, list_iconsets=True)
         if psi_small[0] != psi_plain[0]:
             failures.append("Psi: plain text does not look as without emoticons (compare "
                             f"{work}/psi-none-1.png and {work}/psi-small-1.png)")
         if psi_small[1] == psi_plain[1]:
             failures.append("Psi: emoji and shortcodes show no pictures")
+        # Psi lists the sets switched on first, then every other one it found.
+        if psi_lists[:1] != [small_psi_name] or psi_lists.count(large_psi_name) != 1:
+            failures.append(f"Psi's Options list {psi_lists} instead of {small_psi_name!r} "
+                            f"first and {large_psi_name!r} once")
         if failures:
             keep = True
             raise Failure("; ".join(failures))
         print(f"Pidgin and Psi: plain text unchanged, pictures shown; Pidgin told "
-              f"{small_name!r} and {large_name!r} apart")
-        return 0
+              f"{small_name!r} and {large_name!r} apart, Psi's Options list {psi_lists}")
+        status = 0
     except Failure as failure:
         keep = True
         print("FAILED: " + str(failure))
-        return 1
     finally:
-        processes.stop_all()
+        if not processes.stop_all():
+            status = 1
         if keep:
             print("files kept in " + work)
         else:
             shutil.rmtree(work, ignore_errors=True)
+    return status
 
 
 if __name__ == "__main__":

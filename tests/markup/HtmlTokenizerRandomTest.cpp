@@ -363,13 +363,25 @@ std::vector<std::pair<const char*, std::string>> encodings(std::u16string_view d
     };
 }
 
-TEST(HtmlTokenizer, AgreesWithAPlainReadingOnRandomMarkup)
+// The rounds are walked in four parts, which the test runner may run side
+// by side; each part draws the documents before its own, so that together
+// they walk the same documents as one run through all rounds.
+class RandomMarkup : public ::testing::TestWithParam<int> {};
+
+TEST_P(RandomMarkup, AgreesWithAPlainReading)
 {
+    constexpr int rounds = 4000;
+    constexpr int parts = 4;
+    const int first = GetParam() * rounds / parts;
+    const int end = (GetParam() + 1) * rounds / parts;
     std::mt19937 random(2024);
-    for (int round = 0; round < 4000; ++round) {
+    for (int round = 0; round < end; ++round) {
         const std::u16string document = randomDocument(random);
-        const std::string context = utf16ToUtf8(document);
         const std::mt19937 steps(random());
+        if (round < first) {
+            continue;
+        }
+        const std::string context = utf16ToUtf8(document);
         {
             HtmlTokenizer parser(document);
             PlainTokenizer plain(document);
@@ -388,5 +400,7 @@ TEST(HtmlTokenizer, AgreesWithAPlainReadingOnRandomMarkup)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(HtmlTokenizer, RandomMarkup, ::testing::Range(0, 4));
 
 }  // namespace

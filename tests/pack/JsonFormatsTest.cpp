@@ -208,6 +208,32 @@ TEST(MattermostImportTest, LongNamesKeepTheirSkinTonesAndCountOnPerName)
     EXPECT_EQ(names, expected);
 }
 
+TEST(MattermostImportTest, ManyNamesCutToOneCountOnFromTheLastNumber)
+{
+    // Shortcodes equal in their first 64 characters are all cut to one name:
+    // each picture after the first takes the next number rather than
+    // counting up from 2 again, which took minutes for these.
+    constexpr std::size_t count = 30000;
+    const std::string longCode(70, 'x');
+    std::vector<PackEntry> pack;
+    for (std::size_t i = 0; i < count; ++i) {
+        pack.push_back(entry("e" + std::to_string(i) + ".png", "x", {}, "",
+                             longCode + "_" + std::to_string(i)));
+    }
+    const auto named = mattermostEmojiNames(pack, "Goog");
+    ASSERT_EQ(named.size(), count);
+    const std::string cut = "goog_" + longCode;
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string suffix = i == 0 ? "" : "_" + std::to_string(i + 1);
+        const std::string expected = cut.substr(0, MattermostNameLimit - suffix.size()) + suffix;
+        if (named[i].second != expected && wrong++ == 0) {
+            ADD_FAILURE() << "picture " << i << ": " << named[i].second << ", not " << expected;
+        }
+    }
+    EXPECT_EQ(wrong, 0u);
+}
+
 // What the shell command writes to its standard output.
 std::string commandOutput(const std::string& command)
 {

@@ -232,6 +232,40 @@ TEST(PackEngineTest, OneWalkWritesWhatOneExportPerColumnWrites)
     EXPECT_EQ(contents(scratch.root / "together"), contents(scratch.root / "alone"));
 }
 
+TEST(PackEngineTest, ColumnsBeyondTheFoldersOfOneWalkGoIntoAnother)
+{
+    // More folders than one walk keeps open: the progress counts every
+    // column throughout, and the reports keep the order asked for.
+    Scratch scratch;
+    constexpr std::size_t columns = 300;
+    std::vector<std::string> titles;
+    for (std::size_t k = 0; k < columns; ++k) {
+        titles.push_back("V" + std::to_string(k));
+    }
+    const int cells = static_cast<int>(columns);
+    writeText(scratch.root / "chart.html",
+              chart(titles, pictureRow("263a", cells) + pictureRow("2764", cells)));
+    std::vector<Chart> charts = openCharts({scratch.root / "chart.html"});
+    PackRequest request;
+    for (std::size_t k = columns; k-- > 0;) {
+        request.columns.push_back({k, makeFolder(scratch.root / "out" / titles[k])});
+    }
+    std::vector<std::size_t> last;
+    request.progress = [&](const PackProgress& progress) { last = progress.pictures; };
+    const PackReport report = writePack(charts, request);
+    ASSERT_EQ(report.columns.size(), columns);
+    for (std::size_t c = 0; c < columns; ++c) {
+        EXPECT_EQ(report.columns[c].index, columns - 1 - c);
+        EXPECT_EQ(report.columns[c].written, 2u);
+    }
+    EXPECT_EQ(last, std::vector<std::size_t>(columns, 2));
+    for (std::size_t k = 0; k < columns; k += 37) {
+        const fs::path folder = scratch.root / "out" / titles[k];
+        EXPECT_EQ(mappingFiles(folder), (std::vector<std::string>{"263a.png", "2764.png"}));
+        EXPECT_EQ(readAll(folder / "2764.png"), pictureBytes("2764", static_cast<int>(k)));
+    }
+}
+
 TEST(PackEngineTest, ARepeatedAnchorKeepsEachLineWhicheverOptionsAreSpelledOut)
 {
     Scratch scratch;

@@ -439,6 +439,30 @@ TEST(PictureConversionTest, UndecodablePictureIsAFailure)
     }
 }
 
+TEST(PictureConversionTest, PngDecodesAsStbImageDecodesItWhateverItsRowFilter)
+{
+    // Random samples take every branch of the Paeth predictor, ties included.
+    std::mt19937 random(7);
+    const RgbaImage image = makeImage(37, 23, [&random](int, int) {
+        return Rgba{std::uint8_t(random()), std::uint8_t(random() % 3 * 127),
+                    std::uint8_t(random()), std::uint8_t(random() % 2 * 255)};
+    });
+    // None, sub, up, average, Paeth; then each row its own.
+    for (const int filter : {0, 1, 2, 3, 4, -1}) {
+        SCOPED_TRACE(filter);
+        stbi_write_force_png_filter = filter;
+        Bytes png;
+        ASSERT_TRUE(stbi_write_png_to_func(&appendBytes, &png, image.width, image.height, 4,
+                                           image.pixels.data(), image.width * 4));
+        RgbaImage decoded;
+        ASSERT_EQ(decodePicture(png, decoded), PictureFailure::None);
+        EXPECT_EQ(decoded.width, image.width);
+        EXPECT_EQ(decoded.height, image.height);
+        EXPECT_EQ(decoded.pixels, image.pixels);
+    }
+    stbi_write_force_png_filter = -1;
+}
+
 TEST(PictureConversionTest, SizeOutsideTheRangeIsRefused)
 {
     const Bytes png = pngOf(whiteDisc(24));

@@ -107,8 +107,8 @@ TEST(FileNames, Utf8TextNamesTheFileItSays)
         names.insert(genericPathToUtf8(fs::relative(entry.path(), scratch.root)));
     }
     EXPECT_EQ(names, (std::set<std::string>{folderName, folderName + "/Übersicht-😀.html"}));
-    EXPECT_EQ(readTextFile(pathFromUtf8(pathToUtf8(folder) + "/Übersicht-😀.html")),
-              u"<p>\u00C3\u00B6\r\n");
+    EXPECT_EQ(readFileBytes(pathFromUtf8(pathToUtf8(folder) + "/Übersicht-😀.html")).bytes,
+              "<p>ö");
     EXPECT_EQ(pathToUtf8(pathFromUtf8(folderName)), folderName);
     EXPECT_TRUE(fullPathText(folder).ends_with(folderName));
 }
@@ -119,7 +119,7 @@ TEST(FileNames, SystemErrorsReadInGerman)
     const Scratch scratch;
     const fs::path missing = scratch.root / "fehlt.html";
     try {
-        readTextFile(missing);
+        readFileBytes(missing);
         ADD_FAILURE() << "read";
     } catch (const PictorelError& error) {
         EXPECT_EQ(error.what(),

@@ -1,27 +1,17 @@
 #include "platform/TextFile.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 #include "platform/Errors.h"
-#include "tests/support/DocumentCases.h"
 #include "tests/support/ExpectThrow.h"
 #include "tests/support/Scratch.h"
 #include "tests/support/TestSystem.h"
-#include "text/Encoding.h"
 
 using namespace pictorel;
 using namespace std::string_literals;
@@ -29,19 +19,6 @@ using namespace std::string_literals;
 namespace {
 
 using namespace pictorel::testing;
-
-TEST(TextFile, ReadsFilesInChunks)
-{
-    const pictorel::testing::Scratch dir;
-    for (const BytesCase& c : trickyInputs()) {
-        const std::filesystem::path file = dir.write("document.html", c.bytes);
-        EXPECT_EQ(readTextFile(file), referenceDocumentText(c.bytes)) << c.name;
-        for (std::size_t chunk : {1, 3, 16, 1 << 20}) {
-            EXPECT_EQ(readNormalizedTextFile(file, chunk), referenceTokenizerText(c.bytes))
-                << c.name << ", " << chunk;
-        }
-    }
-}
 
 TEST(TextFile, FileBytesAreTheFilesBytes)
 {
@@ -88,11 +65,9 @@ TEST(TextFile, FailsWhenTheFileCannotBeOpened)
     const std::filesystem::path missing = dir.root / "missing.html";
     const std::string expected = "Datei " + fullPathText(missing) +
                                  " kann nicht geöffnet werden. " + systemErrorText(ENOENT);
-    EXPECT_THROW_MESSAGE(readTextFile(missing), PictorelError, expected);
-    EXPECT_THROW_MESSAGE(readNormalizedTextFile(missing), PictorelError, expected);
     EXPECT_THROW_MESSAGE(readFileBytes(missing), PictorelError, expected);
     EXPECT_THROW_MESSAGE(mapFileBytes(missing), PictorelError, expected);
-    EXPECT_THROW_MESSAGE(readNormalizedTextFile(dir.root), PictorelError,
+    EXPECT_THROW_MESSAGE(readFileBytes(dir.root), PictorelError,
                          "Datei " + fullPathText(dir.root) + " kann nicht geöffnet werden. " +
                              systemErrorText(EISDIR));
 }
@@ -103,19 +78,18 @@ TEST(TextFile, FailsWhenReadingFails)
     // Opens, but reading its first page (never mapped) fails.
     const std::string expected =
         "Datei /proc/self/mem kann nicht gelesen werden. " + systemErrorText(EIO);
-    EXPECT_THROW_MESSAGE(readNormalizedTextFile("/proc/self/mem"), PictorelError, expected);
+    EXPECT_THROW_MESSAGE(readFileBytes("/proc/self/mem"), PictorelError, expected);
     EXPECT_THROW_MESSAGE(mapFileBytes("/proc/self/mem"), PictorelError, expected);
 }
 
 TEST(TextFile, NamedPipeWithoutWriterIsAnEmptyDocument)
 {
-    PICTOREL_SKIP_ON_WINDOWS("no named pipes in the file system");
     // Opening it must not wait for a writer that never comes.
     const pictorel::testing::Scratch dir;
     const std::filesystem::path pipe = dir.root / "full-emoji-list.html";
-    ASSERT_TRUE(makeNamedPipe(pipe));
-    EXPECT_EQ(readTextFile(pipe), u"");
-    EXPECT_EQ(readNormalizedTextFile(pipe), u" ");
+    if (!makeNamedPipe(pipe)) {
+        GTEST_SKIP() << "No named pipes here.";
+    }
     EXPECT_EQ(mapFileBytes(pipe).bytes, "");
 }
 
@@ -123,47 +97,34 @@ TEST(TextFile, StopsAtTheSizeLimit)
 {
     const pictorel::testing::Scratch dir;
     const auto tooLarge = [](const std::filesystem::path& file) {
-        return "Datei " + file.string() + " ist größer als 1 KiB und wird nicht gelesen.";
+        return "Datei " + fullPathText(file) + " ist größer als 1 KiB und wird nicht gelesen.";
     };
     const auto fits = dir.write("fits.html", std::string(1024, 'a'));
-    EXPECT_EQ(readTextFile(fits, 1024).size(), 1026u);
-    EXPECT_EQ(readNormalizedTextFile(fits, 100, 1024).size(), 1026u);
     EXPECT_EQ(readFileBytes(fits, 1024).bytes.size(), 1024u);
     EXPECT_EQ(mapFileBytes(fits, 1024).bytes.size(), 1024u);
     const auto over = dir.write("over.html", std::string(1025, 'a'));
-    for (const std::size_t chunk : {100, 1 << 20}) {
-        EXPECT_THROW_MESSAGE(readNormalizedTextFile(over, chunk, 1024), PictorelError,
-                             tooLarge(over));
-    }
     EXPECT_THROW_MESSAGE(readFileBytes(over, 1024), PictorelError, tooLarge(over));
     EXPECT_THROW_MESSAGE(mapFileBytes(over, 1024), PictorelError, tooLarge(over));
+
+    // Pipes that never end: growing text, and a UTF-8 mark followed by
+    // U+0000 only.
+    for (const std::string& start : {"<p>abc"s, "\xEF\xBB\xBF"s + '\0'}) {
+        const std::string more = start.substr(0, 3) == "\xEF\xBB\xBF"
+                                     ? std::string(4096, '\0')
+                                     : std::string(4096 / 6 * 6, 'x');
+        const EndlessPipe pipe(start, more);
+        if (!pipe.path().empty()) {
+            const std::string message =
+                "Datei " + pipe.path().string() + " ist größer als 1 MiB und wird nicht gelesen.";
+            EXPECT_THROW_MESSAGE(readFileBytes(pipe.path(), 1 << 20), PictorelError, message);
+        }
+    }
 
     const std::string shown = fullPathText("/x.html");
     EXPECT_EQ(fileTooLargeError("/x.html", documentSizeLimit).what(),
               "Datei " + shown + " ist größer als 2 GiB und wird nicht gelesen.");
     EXPECT_EQ(fileTooLargeError("/x.html", 1000).what(),
               "Datei " + shown + " ist größer als 1000 Byte und wird nicht gelesen.");
-}
-
-TEST(TextFile, StopsReadingAPipeThatNeverEnds)
-{
-    PICTOREL_SKIP_ON_WINDOWS("an unnamed pipe has no path to open");
-    // Growing text, and a UTF-8 mark followed by U+0000 only, which grows
-    // nothing but would be read for ever.
-    for (const std::string& start : {"<p>abc"s, "\xEF\xBB\xBF"s + '\0'})
-        for (const bool whole : {false, true}) {
-            const std::string more = start.substr(0, 3) == "\xEF\xBB\xBF"
-                                         ? std::string(4096, '\0')
-                                         : std::string(4096 / 6 * 6, 'x');
-            const EndlessPipe pipe(start, more);
-            const std::string message =
-                "Datei " + pipe.path().string() + " ist größer als 1 MiB und wird nicht gelesen.";
-            if (whole) {
-                EXPECT_THROW_MESSAGE(readFileBytes(pipe.path(), 1 << 20), PictorelError, message);
-            } else {
-                EXPECT_THROW_MESSAGE(readTextFile(pipe.path(), 1 << 20), PictorelError, message);
-            }
-        }
 }
 
 }  // namespace

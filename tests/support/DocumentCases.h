@@ -1,6 +1,6 @@
 // Documents' bytes and what reading them must give, written out plainly:
-// the separate steps (decode by the mark, cut at U+0000, CR LF after every
-// line, collapse whitespace) and inputs that are hard on a fused reader.
+// the separate steps (decode by the mark, cut at U+0000) and inputs that are
+// hard on a fused reader.
 #pragma once
 
 #include <string>
@@ -8,7 +8,6 @@
 
 #include "tests/support/Scratch.h"
 #include "text/Encoding.h"
-#include "text/Whitespace.h"
 
 namespace pictorel::testing {
 
@@ -51,37 +50,6 @@ inline std::u16string referenceUnits(const std::string& bytes)
 {
     const std::u16string text = referenceDecode(bytes);
     return text.substr(0, text.find(u'\0'));
-}
-
-inline std::u16string referenceLines(std::u16string text)
-{
-    text = text.substr(0, text.find(u'\0'));
-    std::vector<std::u16string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find_first_of(u"\r\n", start);
-        if (end == std::u16string::npos) {
-            lines.push_back(text.substr(start));
-            break;
-        }
-        lines.push_back(text.substr(start, end - start));
-        start = end + (text.compare(end, 2, u"\r\n") == 0 ? 2 : 1);
-    }
-    std::u16string joined;
-    for (const std::u16string& line : lines) {
-        joined += line + u"\r\n";
-    }
-    return joined;
-}
-
-inline std::u16string referenceDocumentText(const std::string& bytes)
-{
-    return referenceLines(referenceDecode(bytes));
-}
-
-inline std::u16string referenceTokenizerText(const std::string& bytes)
-{
-    return collapseWhitespace(referenceDocumentText(bytes)) + u" ";
 }
 
 inline std::string repeat(const std::string& piece, int count)

@@ -21,9 +21,9 @@ namespace {
 
 // Feeds every piece as its own exact-size heap copy, so that a read past a
 // piece's end is a read past its allocation.
-std::u16string fedInPieces(const std::string& bytes, DocumentDecoder::Form form, std::size_t piece)
+std::u16string fedInPieces(const std::string& bytes, std::size_t piece)
 {
-    DocumentDecoder decoder(form, bytes.size());
+    DocumentDecoder decoder(bytes.size());
     for (std::size_t start = 0; start < bytes.size() && decoder.wantsMore(); start += piece) {
         const std::size_t size = std::min(piece, bytes.size() - start);
         const std::unique_ptr<char[]> copy = std::make_unique<char[]>(size);
@@ -36,50 +36,40 @@ std::u16string fedInPieces(const std::string& bytes, DocumentDecoder::Form form,
 TEST(DocumentDecoder, OnePassEqualsTheSeparateSteps)
 {
     // Every piece size up to beyond the widest vector step, so that pieces end
-    // inside and right after every mark, sequence, pair, CR LF and run.
+    // inside and right after every mark, sequence and pair.
     std::vector<std::size_t> pieces(130);
     std::iota(pieces.begin(), pieces.end(), 1);
     pieces.push_back(1 << 20);
     for (const BytesCase& c : trickyInputs()) {
-        const std::u16string document = referenceDocumentText(c.bytes);
-        const std::u16string tokenizerText = referenceTokenizerText(c.bytes);
         const std::u16string units = referenceUnits(c.bytes);
         for (const std::size_t piece : pieces) {
-            EXPECT_EQ(fedInPieces(c.bytes, DocumentDecoder::Form::Lines, piece), document)
-                << c.name << ", pieces of " << piece;
-            EXPECT_EQ(fedInPieces(c.bytes, DocumentDecoder::Form::Normalized, piece), tokenizerText)
-                << c.name << ", pieces of " << piece;
-            EXPECT_EQ(fedInPieces(c.bytes, DocumentDecoder::Form::Units, piece), units)
-                << c.name << ", pieces of " << piece;
+            EXPECT_EQ(fedInPieces(c.bytes, piece), units) << c.name << ", pieces of " << piece;
         }
         EXPECT_EQ(hasByteOrderMark(c.bytes), referenceHasMark(c.bytes)) << c.name;
     }
 }
 
-TEST(DocumentDecoder, DecodingAndLineRule)
+TEST(DocumentDecoder, DecodesByTheMark)
 {
     const struct {
         std::string bytes;
         std::u16string text;
     } cases[] = {
-        {"a\rb\nc\r\nd", u"a\r\nb\r\nc\r\nd\r\n"},
-        {"a\n", u"a\r\n"},
-        {"\n", u"\r\n"},
+        {"a\rb\nc\r\nd", u"a\rb\nc\r\nd"},
         {"", u""},
-        {std::string("a\0b\nc", 5), u"a\r\n"},
-        {"\x80\x81\x9F", u"\u20AC\u0081\u0178\r\n"},
-        {"\xEF\xBB\xBF\xE2\x82\xAC", u"\u20AC\r\n"},
+        {std::string("a\0b\nc", 5), u"a"},
+        {"\x80\x81\x9F", u"\u20AC\u0081\u0178"},
+        {"\xEF\xBB\xBF\xE2\x82\xAC", u"\u20AC"},
         {"\xEF\xBB\xBF\xE2\x82", u""},
         {"\xFF\xFE"
          "a\x00\x3D\xD8\x00\xDE"s,
-         u"a\U0001F600\r\n"},
+         u"a\U0001F600"},
         {"\xFE\xFF\x00"
          "a\xD8\x3D\xDE\x00"s,
-         u"a\U0001F600\r\n"},
+         u"a\U0001F600"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(fedInPieces(c.bytes, DocumentDecoder::Form::Lines, 1 << 20), c.text)
-            << utf16ToUtf8(c.text);
+        EXPECT_EQ(fedInPieces(c.bytes, 1 << 20), c.text) << utf16ToUtf8(c.text);
     }
 }
 

@@ -1,74 +1,34 @@
 #!/bin/sh
-# The real program in a real X server (Xvfb): picks the second "Satz" and
-# mode UCS-4 and presses "Erstellen" with real input events (xdotool), checks
-# the written pack and saves a screenshot as WORK/window.png.
+# The real program in a real X server, driven by real input events
+# (drive_window.sh): as a portable copy, which writes into "emoticons" beside
+# itself, then with a program folder it may not write, as when installed,
+# which makes "emoticons" in the folder it was started from.
 #   end_to_end.sh PROGRAM SAMPLE_CHART WORK
 set -eu
 program=$1 chart=$2 work=$3
-
-# The sample chart: "Twtr" is its second column, all of its 50 rows pass UCS-4.
-expected_pictures=50
+drive="sh $(dirname "$0")/drive_window.sh"
+fail() { echo "end_to_end: $*" >&2; exit 1; }
 
 rm -rf "$work"
 mkdir -p "$work/bin/emoticons" "$work/charts"
 cp "$program" "$work/bin/Pictorel"
 cp "$chart" "$work/charts/full-emoji-list.html"
 
-server_pid="" program_pid=""
-cleanup() {
-    [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
-    [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
-}
-trap cleanup EXIT
-fail() { echo "end_to_end: $*" >&2; exit 1; }
-
-# Xvfb picks a free display and writes its number to the given descriptor.
-Xvfb -displayfd 3 -screen 0 640x360x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-server_pid=$!
-tries=0
-while [ ! -s "$work/display" ]; do
-    tries=$((tries + 1))
-    [ $tries -le 100 ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-    sleep 0.1
-done
-DISPLAY=:$(head -n 1 "$work/display")
-export DISPLAY
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM
-
 # Started from the chart's folder; the pack goes beside the program.
-(cd "$work/charts" && exec "$work/bin/Pictorel") >"$work/program.log" 2>&1 &
-program_pid=$!
-window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Pictorel$' | head -n 1) ||
-    fail "no window: $(cat "$work/program.log")"
-sleep 0.5
+$drive "$work/bin/Pictorel" "$work/charts" "$work/bin/emoticons" "$work/portable"
+[ ! -e "$work/charts/emoticons" ] || fail "the portable copy wrote into the current directory"
 
-click() { xdotool mousemove --window "$window" "$1" "$2" click 1; sleep 0.3; }
-click 136 34          # opens the "Satz" list
-# Picks the second title, in the open list as in the closed one.
-xdotool key Down Down Return
-sleep 0.3
-click 20 80           # "UCS-4"
-click 136 108         # "Erstellen"
-
-tries=0
-while [ ! -s "$work/bin/emoticons/emoticons.txt" ]; do
-    tries=$((tries + 1))
-    [ $tries -le 300 ] || fail "no emoticons.txt: $(cat "$work/program.log")"
-    sleep 0.1
-done
-sleep 0.3
-xwd -root -silent | convert xwd:- png:"$work/window.png"
-
-mapping="$work/bin/emoticons/emoticons.txt"
-[ "$(head -c 3 "$mapping" | od -An -tx1 | tr -d ' ')" = efbbbf ] || fail "emoticons.txt has no BOM"
-lines=$(grep -c "$(printf '\r')\$" "$mapping" || true)
-[ "$lines" -eq $expected_pictures ] || fail "emoticons.txt has $lines lines, expected $expected_pictures"
-grep -q '^1f1e9_1f1ea.png = "' "$mapping" || fail "flag line missing"
-pictures=0
-for png in "$work"/bin/emoticons/*.png; do
-    [ "$(head -c 8 "$png" | od -An -tx1 | tr -d ' ')" = 89504e470d0a1a0a ] || fail "$png is no PNG"
-    pictures=$((pictures + 1))
-done
-[ $pictures -eq $expected_pictures ] || fail "$pictures pictures, expected $expected_pictures"
-[ ! -e "$work/charts/emoticons" ] || fail "wrote into the current directory"
-echo "end_to_end: $pictures pictures and emoticons.txt written; screenshot $work/window.png"
+# The same in a folder that "nobody" can reach, whoever owns the build; it
+# stays for a look when the run fails.
+spare=$(mktemp -d -p /tmp pictorel-window.XXXXXX)
+chmod 755 "$spare"
+mkdir -p "$spare/bin" "$spare/charts"
+cp "$program" "$spare/bin/Pictorel"
+cp "$chart" "$spare/charts/full-emoji-list.html"
+chmod a-w "$spare/bin"
+[ "$(id -u)" -ne 0 ] || chown nobody "$spare/charts"
+$drive "$spare/bin/Pictorel" "$spare/charts" "$spare/charts/emoticons" "$spare/run" --unprivileged ||
+    fail "see $spare"
+[ ! -e "$spare/bin/emoticons" ] || fail "the installed copy wrote beside itself"
+chmod -R u+w "$spare"
+rm -rf "$spare"

@@ -16,6 +16,7 @@
 #include <cerrno>
 
 #include "pack/VendorColumns.h"
+#include "pack/WindowFolders.h"
 #include "platform/Errors.h"
 #include "window/MainWindow.h"
 
@@ -101,6 +102,8 @@ private slots:
     void tabOrderAndArrowKeys();
     void buttonWritesThePackOfTheChosenColumnAndMode();
     void failedExportShowsOneDialogAndWindowGoesOn();
+    void installedCopyWorksInTheWorkingFolder_data();
+    void installedCopyWorksInTheWorkingFolder();
     void applicationTitle_data();
     void applicationTitle();
     void dialogText_data();
@@ -342,6 +345,45 @@ void WindowTest::failedExportShowsOneDialogAndWindowGoesOn()
     QTest::mouseClick(controlsOf(form).createButton, Qt::LeftButton);
     QCOMPARE(m_dialogs.size(), 1);
     QCOMPARE(readAll(m_scratch.filePath("emoticons/263a.png")), QByteArray("GOOG-263a"));
+}
+
+void WindowTest::installedCopyWorksInTheWorkingFolder_data()
+{
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QString>("working");
+    QTest::newRow("started in a folder") << m_scratch.path() << m_scratch.path();
+    QTest::newRow("started from the desktop") << "/" << m_scratch.filePath("home");
+}
+
+// A program folder the user may not write: the chart is read from the working
+// folder and the pack goes into its "emoticons", made when missing.
+void WindowTest::installedCopyWorksInTheWorkingFolder()
+{
+    QFETCH(QString, current);
+    QFETCH(QString, working);
+    QVERIFY(QDir().mkpath(working));
+    QVERIFY(QDir(m_scratch.filePath("emoticons")).removeRecursively());
+    QFile chart(QDir(working).filePath(pictorel::chartFileName));
+    QVERIFY(chart.open(QIODevice::WriteOnly));
+    chart.write(chartText);
+    chart.close();
+    QVERIFY(QDir::setCurrent(current));
+
+    pictorel::FolderFacts facts;
+    facts.programFolder = QCoreApplication::applicationDirPath().toStdString();
+    facts.currentFolder = current.toStdString();
+    facts.currentFolderWritable = true;
+    facts.homeFolder = m_scratch.filePath("home").toStdString();
+    MainWindow form(pictorel::chooseWindowFolders(facts));
+    QCOMPARE(controlsOf(form).vendorList->count(), 2);
+    controlsOf(form).vendorList->setCurrentIndex(1);
+    QTest::mouseClick(controlsOf(form).createButton, Qt::LeftButton);
+    QVERIFY(m_dialogs.isEmpty());
+    const QString out = QDir(working).filePath("emoticons");
+    QCOMPARE(form.outputFolder(), std::filesystem::path(out.toStdString()));
+    QCOMPARE(readAll(out + "/263a.png"), QByteArray("TWTR-263a"));
+    QCOMPARE(readAll(out + "/emoticons.txt"),
+             QByteArray("\xEF\xBB\xBF") + "263a.png = \"\xE2\x98\xBA\"\r\n");
 }
 
 void WindowTest::applicationTitle_data()

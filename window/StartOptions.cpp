@@ -1,0 +1,51 @@
+#include "window/StartOptions.h"
+
+#include <string_view>
+
+namespace pictorel {
+
+namespace {
+
+constexpr char helpText[] =
+    "Aufruf:\n"
+    "  Pictorel\n"
+    "  Pictorel -h | --help | --version\n"
+    "\n"
+    "Pictorel baut aus Unicodes Emoji-Tabelle ein Emoticon-Paket für Chatprogramme.\n"
+    "Die Tabelle ist Unicodes Seite \"Full Emoji List\",\n"
+    "  https://unicode.org/emoji/charts/full-emoji-list.html,\n"
+    "im Browser als HTML gespeichert (\"Seite speichern unter\", nur HTML) unter dem\n"
+    "Namen full-emoji-list.html. Im Fenster wählt man einen Satz (eine\n"
+    "Herstellerspalte der Tabelle: Appl, Goog, ...) und den Modus, UCS-2 (nur\n"
+    "Zeichen bis U+FFFF) oder UCS-4 (alle); \"Erstellen\" schreibt die Bilder und\n"
+    "emoticons.txt in den Ordner \"emoticons\".\n"
+    "\n"
+    "Ordner:\n"
+    "  Darf Pictorel in seinen eigenen Ordner schreiben (eine mitgenommene Kopie),\n"
+    "  liest es full-emoji-list.html aus dem aktuellen Ordner und schreibt in den\n"
+    "  Ordner \"emoticons\" neben dem Programm, den es dort schon geben muss.\n"
+    "  Sonst (installiert) liest es die Tabelle aus dem aktuellen Ordner und\n"
+    "  schreibt in \"emoticons\" darin, das es bei Bedarf anlegt. Ist der aktuelle\n"
+    "  Ordner / (ein Start vom Desktop) oder nicht beschreibbar, tritt der\n"
+    "  persönliche Ordner an seine Stelle.\n"
+    "\n"
+    "Mehr Formate, Größen und einen Bericht bietet pictorel-cli(1).\n";
+
+}  // namespace
+
+std::optional<std::string> startOptionText(int argc, const char* const argv[])
+{
+    if (argc != 2) {
+        return std::nullopt;
+    }
+    const std::string_view option = argv[1];
+    if (option == "-h" || option == "--help") {
+        return helpText;
+    }
+    if (option == "--version") {
+        return "Pictorel " PICTOREL_VERSION "\n";
+    }
+    return std::nullopt;
+}
+
+}  // namespace pictorel
