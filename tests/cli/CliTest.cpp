@@ -36,6 +36,12 @@ std::string quote(const std::string& text)
     return quoted + "'";
 }
 
+// Column titles and the folders `export --all` names after them.
+struct FolderCase {
+    std::vector<std::string> titles;
+    std::vector<std::string> folders;
+};
+
 class CliTest : public ::testing::Test {
 protected:
     // Runs the program in the scratch folder, messages in the C locale,
@@ -51,6 +57,9 @@ protected:
         fs::remove(err);
         return run;
     }
+
+    // Every case exported with --all into the folders it names, and no other.
+    void expectFolders(std::span<const FolderCase> cases) const;
 
     void writeChart(const std::string& html, const std::string& name = "full-emoji-list.html") const
     {
@@ -333,21 +342,30 @@ TEST_F(CliTest, ExportFailures)
 
 TEST_F(CliTest, ExportAllColumnsIntoSafeFolders)
 {
-    struct Case {
-        std::vector<std::string> titles;
-        std::vector<std::string> folders;
-    };
-    const Case cases[] = {
+    const FolderCase cases[] = {
         {{"Appl", "A/B", "", "..", "Appl"}, {"Appl", "A_B", "Spalte 2", "Spalte 3", "Appl (4)"}},
         // A name made for a taken one is never one taken already.
         {{"A", "A (2)", "A", "", ".", "..", "/", "_", "Spalte 3"},
          {"A", "A (2)", "A (3)", "Spalte 3", "Spalte 4", "Spalte 5", "_", "_ (7)", "Spalte 3 (8)"}},
-        // Long titles are cut to the 255 bytes a folder name may have, on a
-        // character's boundary, and stay apart.
+    };
+    expectFolders(cases);
+}
+
+TEST_F(CliTest, ExportAllCutsLongTitlesToAFolderName)
+{
+    PICTOREL_SKIP_ON_WINDOWS("the C run-time that reads the pack back takes no path that long");
+    // Long titles are cut to the 255 bytes a folder name may have, on a
+    // character's boundary, and stay apart.
+    const FolderCase cases[] = {
         {{std::string(300, 'x'), std::string(300, 'x'), repeated("&#228;", 150)},
          {std::string(255, 'x'), std::string(251, 'x') + " (1)", repeated("\u00E4", 127)}},
     };
-    for (const Case& c : cases) {
+    expectFolders(cases);
+}
+
+void CliTest::expectFolders(std::span<const FolderCase> cases) const
+{
+    for (const FolderCase& c : cases) {
         const int columns = static_cast<int>(c.titles.size());
         writeChart(chart(c.titles, pictureRow("263a", columns)));
         fs::remove_all(scratch.root / "pack");

@@ -312,7 +312,7 @@ TEST(PackEngineTest, ReportJsonIsUtf8WhateverTheFolderIsNamed)
     const nlohmann::json parsed = nlohmann::json::parse(json);
     const auto& first = parsed["columns"][0];
     EXPECT_EQ(first["title"], "Goog\uFFFD");
-    EXPECT_EQ(first["folder"], pathToUtf8(parent / "pack-\uFFFD\uFFFD-\"quoted\""));
+    EXPECT_EQ(first["folder"], pathToUtf8(parent / pathFromUtf8("pack-\uFFFD\uFFFD-\"quoted\"")));
     EXPECT_EQ(first["failed"][0]["file"], "1f600\uFFFD.png");
     EXPECT_EQ(first["failed"][0]["reason"],
               "Die Bilddaten sind besch\u00E4"

@@ -348,6 +348,18 @@ inline std::filesystem::path undecodablePath(const std::filesystem::path& folder
 #endif
 }
 
+// Whether taking the write permission from a folder keeps this user from
+// making files in it: not for root, and not on Windows (access lists decide
+// there, not the read-only attribute).
+inline bool permissionsLockFolders()
+{
+#ifdef _WIN32
+    return false;
+#else
+    return ::geteuid() != 0;
+#endif
+}
+
 // The device that swallows whatever is written to it.
 inline std::filesystem::path nullDevice()
 {
