@@ -179,17 +179,17 @@ void defineExport(CLI::App& app, CommandLineOptions& options)
                 }
             },
             "die Emoji-Tabelle (Standard: full-emoji-list.html\n"
-                     "im aktuellen Ordner); mehrfach angegeben: die Zeilen\n"
-                     "aller Tabellen der Reihe nach in einem Paket (etwa\n"
-                     "die Liste und die Seite mit den Hautfarben)")
+            "im aktuellen Ordner); mehrfach angegeben: die Zeilen\n"
+            "aller Tabellen der Reihe nach in einem Paket (etwa\n"
+            "die Liste und die Seite mit den Hautfarben)")
         ->type_name(fileValue)
         ->group(columnsGroup);
 
     onceWith(
-        *exporter, "--out", [&options](const std::string& folder) { options.out = pathFromUtf8(folder); },
-        folderValue,
-         "der Ausgabeordner (Standard: emoticons im aktuellen\n"
-         "Ordner); ein fehlender Ordner wird angelegt")
+        *exporter, "--out",
+        [&options](const std::string& folder) { options.out = pathFromUtf8(folder); }, folderValue,
+        "der Ausgabeordner (Standard: emoticons im aktuellen\n"
+        "Ordner); ein fehlender Ordner wird angelegt")
         ->check(notEmpty("--out", "einen Ordnernamen"))
         ->group(outputGroup);
     onceWith(
@@ -222,8 +222,8 @@ void defineExport(CLI::App& app, CommandLineOptions& options)
          "dazu die Vorschauseite index.html (wie html in\n--format)")
         ->group(outputGroup);
     onceWith(
-        *exporter, "--report", [&options](const std::string& file) { options.report = pathFromUtf8(file); },
-        fileValue,
+        *exporter, "--report",
+        [&options](const std::string& file) { options.report = pathFromUtf8(file); }, fileValue,
         "schreibt den Bericht als JSON in die Datei (\"-\":\n"
         "auf die Standardausgabe), mit den ausgelassenen\n"
         "Zeilen nach Codepunkten und Kurznamen")

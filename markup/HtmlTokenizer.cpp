@@ -377,9 +377,9 @@ HtmlTokenizer::HtmlTokenizer(std::u16string_view document)
                                                       false, false);
 }
 
-HtmlTokenizer HtmlTokenizer::fromDocumentBytes(
-    std::string_view bytes, std::shared_ptr<const void> owner,
-    DocumentDecoder::LargeBufferAdvice adviseLargeBuffer)
+HtmlTokenizer HtmlTokenizer::fromDocumentBytes(std::string_view bytes,
+                                               std::shared_ptr<const void> owner,
+                                               DocumentDecoder::LargeBufferAdvice adviseLargeBuffer)
 {
     HtmlTokenizer tokenizer(std::unique_ptr<Walker>{});
     if (!hasByteOrderMark(bytes)) {

@@ -149,7 +149,8 @@ std::string renderMattermostZip(const std::vector<PackEntry>& entries, const Pac
     std::vector<FileBytes> pictures;
     std::vector<std::string> pictureNames;
     for (const auto& [entry, name] : mattermostEmojiNames(entries, meta.columnTitle)) {
-        pictures.push_back(readFileBytes(pathFromUtf8(meta.folder) / pathFromUtf8(entry->fileName)));
+        pictures.push_back(
+            readFileBytes(pathFromUtf8(meta.folder) / pathFromUtf8(entry->fileName)));
         pictureNames.push_back("data/" + entry->fileName);
     }
 

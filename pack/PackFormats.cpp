@@ -194,8 +194,8 @@ std::string todayIsoDate()
         }
     }
     // The calendar day in UTC, without the C library's shared or per-system calls.
-    const std::chrono::year_month_day day(std::chrono::floor<std::chrono::days>(
-        std::chrono::sys_seconds(std::chrono::seconds(now))));
+    const std::chrono::year_month_day day(
+        std::chrono::floor<std::chrono::days>(std::chrono::sys_seconds(std::chrono::seconds(now))));
     char date[32];
     std::snprintf(date, sizeof date, "%04d-%02u-%02u", static_cast<int>(day.year()),
                   static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));

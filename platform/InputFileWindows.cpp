@@ -91,10 +91,10 @@ bool fileHolds(const std::filesystem::path& file, const void* data, std::size_t 
         return false;
     }
     BY_HANDLE_FILE_INFORMATION info{};
-    bool same = GetFileInformationByHandle(handle, &info) != 0 &&
-                (info.dwFileAttributes &
-                 (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
-                ((std::uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow) == size;
+    bool same =
+        GetFileInformationByHandle(handle, &info) != 0 &&
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
+        ((std::uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow) == size;
     const auto* expected = static_cast<const char*>(data);
     std::array<char, 65536> chunk;
     std::size_t done = 0;

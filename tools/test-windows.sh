@@ -63,8 +63,9 @@ else
 fi
 
 # Every skipped test with its reason (the line after GoogleTest's "Skipped").
-awk '/: Skipped$/ { getline reason; next_reason = reason }
-     /^\[  SKIPPED \] [A-Za-z]/ && next_reason != "" { print "Skipped: " $3 ": " next_reason; next_reason = "" }' \
+awk '{ sub(/\r$/, "") }
+     /: Skipped$/ { getline reason; sub(/\r$/, "", reason); next_reason = reason }
+     /^\[  SKIPPED \] [A-Za-z]/ && next_reason != "" { print "Skipped: " $4 ": " next_reason; next_reason = "" }' \
     "$log" | sort -u
 # The Linux build's unit tests, for comparison.
 linux=0

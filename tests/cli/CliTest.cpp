@@ -268,13 +268,14 @@ TEST_F(CliTest, VendorsListsTheColumns)
 
     const CliRun missing = runCli({"vendors", "--chart=missing.html"});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err,
-              "Datei " + (scratch.root / "missing.html").string() +
-                  " kann nicht geöffnet werden. Datei oder Ordner nicht vorhanden. Die Emoji-Tabelle ist "
-                  "Unicodes Seite \"Full Emoji List\" "
-                  "(https://unicode.org/emoji/charts/full-emoji-list.html), im Browser als HTML "
-                  "gespeichert; dazu passt die Seite mit den Hautfarben "
-                  "(https://unicode.org/emoji/charts/full-emoji-modifiers.html).\n");
+    EXPECT_EQ(
+        missing.err,
+        "Datei " + (scratch.root / "missing.html").string() +
+            " kann nicht geöffnet werden. Datei oder Ordner nicht vorhanden. Die Emoji-Tabelle ist "
+            "Unicodes Seite \"Full Emoji List\" "
+            "(https://unicode.org/emoji/charts/full-emoji-list.html), im Browser als HTML "
+            "gespeichert; dazu passt die Seite mit den Hautfarben "
+            "(https://unicode.org/emoji/charts/full-emoji-modifiers.html).\n");
 }
 
 TEST_F(CliTest, ExportOneColumn)
@@ -393,8 +394,8 @@ TEST_F(CliTest, ExportAllLeavesOutAColumnWhoseFolderCannotBeMade)
                " geschrieben. Ausgelassen: 0 durch den Modus, 0 durch die Hautfarbe, 0 ohne "
                "Bild; 0 Namen doppelt, 0 nicht umwandelbar.\n";
     };
-    const std::string refused =
-        "Ordner \"" + (out / "Goog").string() + "\" kann nicht angelegt werden. Datei schon vorhanden";
+    const std::string refused = "Ordner \"" + (out / "Goog").string() +
+                                "\" kann nicht angelegt werden. Datei schon vorhanden";
     for (const bool link : {false, true}) {
         fs::remove_all(out);
         fs::create_directory(out);

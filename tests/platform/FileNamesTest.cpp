@@ -107,8 +107,7 @@ TEST(FileNames, Utf8TextNamesTheFileItSays)
         names.insert(genericPathToUtf8(fs::relative(entry.path(), scratch.root)));
     }
     EXPECT_EQ(names, (std::set<std::string>{folderName, folderName + "/Übersicht-😀.html"}));
-    EXPECT_EQ(readFileBytes(pathFromUtf8(pathToUtf8(folder) + "/Übersicht-😀.html")).bytes,
-              "<p>ö");
+    EXPECT_EQ(readFileBytes(pathFromUtf8(pathToUtf8(folder) + "/Übersicht-😀.html")).bytes, "<p>ö");
     EXPECT_EQ(pathToUtf8(pathFromUtf8(folderName)), folderName);
     EXPECT_TRUE(fullPathText(folder).ends_with(folderName));
 }
