@@ -26,8 +26,6 @@ public:
 
     // Reads up to `count` bytes, 0 at the end; throws fileReadError.
     std::size_t read(char* to, std::size_t count);
-    // Tells the system that the file is read once, from start to end.
-    void adviseSequential();
     // The regular file mapped read-only and private, or bytes without an
     // owner when the system does not map it.
     FileBytes map();

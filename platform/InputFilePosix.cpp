@@ -113,11 +113,6 @@ std::size_t InputFile::read(char* to, std::size_t count)
     }
 }
 
-void InputFile::adviseSequential()
-{
-    ::posix_fadvise(static_cast<int>(m_handle), 0, 0, POSIX_FADV_SEQUENTIAL);
-}
-
 // Whoever writes to the file meanwhile may change the bytes; should it shrink,
 // a read past its new end ends the program with a German message naming the
 // file, for as long as the mapping lives.

@@ -58,9 +58,6 @@ std::size_t InputFile::read(char* to, std::size_t count)
     return got;
 }
 
-// Asked for when opening (FILE_FLAG_SEQUENTIAL_SCAN).
-void InputFile::adviseSequential() {}
-
 // A file that is mapped cannot be shortened on Windows (the system refuses
 // to set its end below the mapped part), so a read past its end cannot happen.
 FileBytes InputFile::map()

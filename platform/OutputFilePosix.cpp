@@ -65,7 +65,7 @@ private:
     void replaceWithUnnamed(int fd, const std::string& target);
     void writeNamed(const std::string& target, const void* data, std::size_t size);
     int createTemporary(std::string& tempName);
-    void removeStaleTemporaries();
+    void removeStaleTemporaries() const;
     std::filesystem::path pathOf(std::string_view name) const { return m_folder.pathOf(name); }
 
     const OutputFolder& m_folder;
@@ -116,7 +116,7 @@ OutputFolder::System::~System()
 // Removes the temporaries that a killed export left: those that no running
 // export holds locked. Only regular files are opened, so that no device or
 // pipe of that name is touched.
-void OutputFolder::System::removeStaleTemporaries()
+void OutputFolder::System::removeStaleTemporaries() const
 {
     const int listFd = ::openat(m_dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listFd < 0) {

@@ -111,7 +111,7 @@ fetch_source() {
             "$codename" "$codename" | sudo_if_needed tee "$sources_list" >/dev/null
         sudo_if_needed apt-get -o DPkg::Lock::Timeout=600 update
     fi
-    (cd "$sources" && apt-get source -qq "$1" 2>"$sources/apt.log") || {
+    (cd "$sources" && apt-get source -qq "$1" >/dev/null 2>"$sources/apt.log") || {
         cat "$sources/apt.log" >&2
         exit 1
     }
