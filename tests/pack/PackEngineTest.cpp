@@ -122,16 +122,16 @@ TEST(PackEngineTest, MergesTheChartPairInOrderWithEitherSkinToneChoice)
         EXPECT_EQ(readAll(scratch.root / "Goog/1f44b.png"),
                   readAll(scratch.root / "single/1f44b.png"));
 
-        const nlohmann::json json =
-            nlohmann::json::parse(readAll(scratch.root / "Goog/emoji.json"));
-        const auto wave = std::find_if(json.begin(), json.end(),
+        const nlohmann::json emoji =
+            nlohmann::json::parse(readAll(scratch.root / "Goog/emoji.emoji"));
+        const auto wave = std::find_if(emoji.begin(), emoji.end(),
                                        [](const auto& e) { return e["file"] == "1f44b.png"; });
-        ASSERT_NE(wave, json.end());
+        ASSERT_NE(wave, emoji.end());
         EXPECT_EQ((*wave)["shortcode"], "waving_hand");
         EXPECT_EQ((*wave)["group"], "People & Body");
         EXPECT_EQ((*wave)["subgroup"], "hand-fingers-open");
-        EXPECT_EQ(json.front()["group"], "Smileys & Emotion");
-        EXPECT_EQ(json.front()["subgroup"], "face-smiling");
+        EXPECT_EQ(emoji.front()["group"], "Smileys & Emotion");
+        EXPECT_EQ(emoji.front()["subgroup"], "face-smiling");
     }
 }
 
@@ -155,10 +155,10 @@ TEST(PackEngineTest, CountsRowsTheModeLeavesOut)
         text.find("Appl: 1 Bilder nach " + fullPathText(scratch.root / "a") + " geschrieben."),
         std::string::npos)
         << text;
-    const nlohmann::json json = nlohmann::json::parse(reportJson(report));
-    EXPECT_EQ(json["ok"], true);
-    EXPECT_EQ(json["columns"][0]["leftOutByMode"], 1);
-    EXPECT_EQ(json["columns"][1]["title"], "Goog");
+    const nlohmann::json parsed = nlohmann::json::parse(reportJson(report));
+    EXPECT_EQ(parsed["ok"], true);
+    EXPECT_EQ(parsed["columns"][0]["leftOutByMode"], 1);
+    EXPECT_EQ(parsed["columns"][1]["title"], "Goog");
 }
 
 TEST(PackEngineTest, RefusesALaterChartWithOtherTitlesBeforeWriting)
@@ -308,8 +308,8 @@ TEST(PackEngineTest, ReportJsonIsUtf8WhateverTheFolderIsNamed)
                              "digt."});
     column.notes.push_back("line\nbreak");
     report.columns.push_back(column);
-    const std::string json = reportJson(report);
-    const nlohmann::json parsed = nlohmann::json::parse(json);
+    const std::string text = reportJson(report);
+    const nlohmann::json parsed = nlohmann::json::parse(text);
     const auto& first = parsed["columns"][0];
     EXPECT_EQ(first["title"], "Goog\uFFFD");
     EXPECT_EQ(first["folder"], pathToUtf8(parent / pathFromUtf8("pack-\uFFFD\uFFFD-\"quoted\"")));

@@ -10,7 +10,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes content(const ByteStream& stream)
+Bytes bytesOf(const ByteStream& stream)
 {
     return Bytes(stream.data(), stream.data() + stream.size());
 }
@@ -28,7 +28,7 @@ TEST(ByteStream, SizePositionAndWrite)
     EXPECT_EQ(stream.position(), 6U);
     stream.setPosition(4);
     stream.write("XYZ", 3);  // overwrites two bytes and grows by one
-    EXPECT_EQ(content(stream), (Bytes{'a', 'b', 'c', 'd', 'X', 'Y', 'Z'}));
+    EXPECT_EQ(bytesOf(stream), (Bytes{'a', 'b', 'c', 'd', 'X', 'Y', 'Z'}));
 
     stream.setPosition(2);
 
@@ -39,7 +39,7 @@ TEST(ByteStream, SizePositionAndWrite)
     stream.setPosition(8);
     stream.setSize(3);  // a position beyond the new end moves to it
     EXPECT_EQ(stream.position(), 3U);
-    EXPECT_EQ(content(stream), (Bytes{'a', 'b', 'c'}));
+    EXPECT_EQ(bytesOf(stream), (Bytes{'a', 'b', 'c'}));
 
     stream.clear();
     EXPECT_EQ(stream.size(), 0U);
