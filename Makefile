@@ -1,5 +1,5 @@
 # Quick start: `make run` and `make test`.
-.PHONY: all deps build test tsan run fuzz package clean lint
+.PHONY: all deps build test tsan run fuzz package clean lint deps-windows windows test-windows
 
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
@@ -52,4 +52,22 @@ clean:
 lint: deps
 	$(CONFIGURE) default >/dev/null
 	git ls-files 'text/*.cpp' 'markup/*.cpp' 'platform/*.cpp' 'pack/*.cpp' 'window/*.cpp' 'cli/*.cpp' \
-	    ':!text/EntityTable.cpp' | xargs -P $(JOBS) -n 4 clang-tidy -p build/default --quiet --warnings-as-errors='*' 2>/dev/null
+	    ':!text/EntityTable.cpp' ':!platform/*Windows.cpp' | xargs -P $(JOBS) -n 4 clang-tidy -p build/default --quiet --warnings-as-errors='*' 2>/dev/null
+
+# Windows: pictorel-cli.exe and the unit tests cross-built with MinGW-w64 as
+# static .exe files, the release archive build/pictorel-windows-x64.zip; the
+# tests run under Wine. The libraries come from `make deps-windows`, built
+# once from Debian's sources.
+deps-windows:
+	@sh tools/deps-windows.sh
+
+windows: deps-windows
+	@$(CONFIGURE) windows >/dev/null
+	cmake --build --preset windows -j $(JOBS)
+	@sh tools/check-windows-dlls.sh build/windows
+	@sh tools/package-windows.sh build/windows
+
+# Every unit test .exe under Wine, then pictorel-cli.exe's packs compared
+# with the Linux build's.
+test-windows: windows
+	@sh tools/test-windows.sh build/windows

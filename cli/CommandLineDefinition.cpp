@@ -2,10 +2,13 @@
 
 #include <charconv>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "pack/PictureConversion.h"
+#include "platform/FileNames.h"
 
 namespace pictorel {
 
@@ -99,17 +102,6 @@ CLI::Option* flag(CLI::App& command, const std::string& name, bool& value,
         ->multi_option_policy(CLI::MultiOptionPolicy::Throw);
 }
 
-// An option given at most once.
-template <typename T>
-CLI::Option* once(CLI::App& command, const std::string& name, T& value, const std::string& typeName,
-                  const std::string& description)
-{
-    return command.add_option(name, value, description)
-        ->type_name(typeName)
-        ->expected(1)
-        ->multi_option_policy(CLI::MultiOptionPolicy::Throw);
-}
-
 // An option given at most once whose value `store` turns into the options.
 CLI::Option* onceWith(CLI::App& command, const std::string& name,
                       const std::function<void(const std::string&)>& store,
@@ -130,8 +122,10 @@ void defineVendors(CLI::App& app, CommandLineOptions& options)
     CLI::App* vendors = app.add_subcommand(
         "vendors", "listet die Herstellerspalten der Tabelle: Index, Tabulator, Titel.");
     vendors->parse_complete_callback([&options] { options.command = Command::Vendors; });
-    once(*vendors, "--chart", options.charts, fileValue,
-         "die Emoji-Tabelle (Standard: full-emoji-list.html\nim aktuellen Ordner)")
+    onceWith(
+        *vendors, "--chart",
+        [&options](const std::string& file) { options.charts = {pathFromUtf8(file)}; }, fileValue,
+        "die Emoji-Tabelle (Standard: full-emoji-list.html\nim aktuellen Ordner)")
         ->group("Eingabe");
 }
 
@@ -176,17 +170,26 @@ void defineExport(CLI::App& app, CommandLineOptions& options)
         ->check(oneOf("--skin-tones", "all|none"))
         ->group(columnsGroup);
     exporter
-        ->add_option("--chart", options.charts,
-                     "die Emoji-Tabelle (Standard: full-emoji-list.html\n"
-                     "im aktuellen Ordner); mehrfach angegeben: die Zeilen\n"
-                     "aller Tabellen der Reihe nach in einem Paket (etwa\n"
-                     "die Liste und die Seite mit den Hautfarben)")
+        ->add_option_function<std::vector<std::string>>(
+            "--chart",
+            [&options](const std::vector<std::string>& files) {
+                options.charts.clear();
+                for (const std::string& file : files) {
+                    options.charts.push_back(pathFromUtf8(file));
+                }
+            },
+            "die Emoji-Tabelle (Standard: full-emoji-list.html\n"
+            "im aktuellen Ordner); mehrfach angegeben: die Zeilen\n"
+            "aller Tabellen der Reihe nach in einem Paket (etwa\n"
+            "die Liste und die Seite mit den Hautfarben)")
         ->type_name(fileValue)
         ->group(columnsGroup);
 
-    once(*exporter, "--out", options.out, folderValue,
-         "der Ausgabeordner (Standard: emoticons im aktuellen\n"
-         "Ordner); ein fehlender Ordner wird angelegt")
+    onceWith(
+        *exporter, "--out",
+        [&options](const std::string& folder) { options.out = pathFromUtf8(folder); }, folderValue,
+        "der Ausgabeordner (Standard: emoticons im aktuellen\n"
+        "Ordner); ein fehlender Ordner wird angelegt")
         ->check(notEmpty("--out", "einen Ordnernamen"))
         ->group(outputGroup);
     onceWith(
@@ -219,8 +222,8 @@ void defineExport(CLI::App& app, CommandLineOptions& options)
          "dazu die Vorschauseite index.html (wie html in\n--format)")
         ->group(outputGroup);
     onceWith(
-        *exporter, "--report", [&options](const std::string& file) { options.report = file; },
-        fileValue,
+        *exporter, "--report",
+        [&options](const std::string& file) { options.report = pathFromUtf8(file); }, fileValue,
         "schreibt den Bericht als JSON in die Datei (\"-\":\n"
         "auf die Standardausgabe), mit den ausgelassenen\n"
         "Zeilen nach Codepunkten und Kurznamen")

@@ -12,6 +12,7 @@
 #include "pack/PackFolders.h"
 #include "pack/VendorChoice.h"
 #include "pack/VendorColumns.h"
+#include "platform/FileNames.h"
 
 namespace pictorel {
 
@@ -129,7 +130,8 @@ std::vector<ColumnFolder> columnFolders(const Chart& chart, const CommandLineOpt
     for (const std::size_t k : indexes) {
         ColumnFolder& column = folders.emplace_back();
         column.index = k;
-        column.folder = options.out / columnFolderName(columnTitle(chart, k), k, taken);
+        column.folder =
+            options.out / pathFromUtf8(columnFolderName(columnTitle(chart, k), k, taken));
         try {
             column.made = createOwnFolder(options.out, column.folder);
         } catch (const PictorelError& error) {

@@ -4,10 +4,8 @@
 #include <numeric>
 #include <utility>
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include "cli/TerminalText.h"
+#include "platform/Console.h"
 
 namespace pictorel {
 
@@ -29,11 +27,8 @@ std::string minutesAndSeconds(long long seconds)
 
 unsigned terminalWidth(std::FILE* terminal)
 {
-    winsize size{};
-    if (::ioctl(::fileno(terminal), TIOCGWINSZ, &size) == 0 && size.ws_col > 1) {
-        return size.ws_col;
-    }
-    return 80;
+    const unsigned columns = terminalColumns(terminal);
+    return columns > 1 ? columns : 80;
 }
 
 // At most `width` - 1 characters of UTF-8 text, so that the cursor stays on the line.
@@ -66,7 +61,7 @@ std::unique_ptr<ProgressLine> ProgressLine::when(std::FILE* err, bool always,
                                                  std::vector<std::string> titles,
                                                  const std::vector<std::filesystem::path>& charts)
 {
-    const bool terminal = ::isatty(::fileno(err)) != 0;
+    const bool terminal = isTerminal(err);
     if (!terminal && !always) {
         return nullptr;
     }

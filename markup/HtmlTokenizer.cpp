@@ -378,7 +378,8 @@ HtmlTokenizer::HtmlTokenizer(std::u16string_view document)
 }
 
 HtmlTokenizer HtmlTokenizer::fromDocumentBytes(std::string_view bytes,
-                                               std::shared_ptr<const void> owner)
+                                               std::shared_ptr<const void> owner,
+                                               DocumentDecoder::LargeBufferAdvice adviseLargeBuffer)
 {
     HtmlTokenizer tokenizer(std::unique_ptr<Walker>{});
     if (!hasByteOrderMark(bytes)) {
@@ -386,7 +387,7 @@ HtmlTokenizer HtmlTokenizer::fromDocumentBytes(std::string_view bytes,
                                                                 std::move(owner), true, true);
         return tokenizer;
     }
-    DocumentDecoder decoder(bytes.size());
+    DocumentDecoder decoder(bytes.size(), adviseLargeBuffer);
     decoder.feed(bytes);
     auto units = std::make_shared<std::u16string>(decoder.finish());
     const char16_t* data = units->data();

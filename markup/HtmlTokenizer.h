@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/DocumentDecoder.h"
+
 namespace pictorel {
 
 // Steps from tag to tag over the whitespace-normalised document, skipping
@@ -29,10 +31,11 @@ public:
     // Over a file's bytes, read as DocumentDecoder reads them: the text of a
     // document without byte order mark is its bytes (Windows-1252) up to the
     // first 00, read where they lie, which `owner` keeps alive; any other is
-    // decoded into a copy. Reading ends the last line, which adds whitespace
-    // at the end of the text.
-    static HtmlTokenizer fromDocumentBytes(std::string_view bytes,
-                                           std::shared_ptr<const void> owner);
+    // decoded into a copy, whose memory `adviseLargeBuffer` may advise on.
+    // Reading ends the last line, which adds whitespace at the end of the text.
+    static HtmlTokenizer fromDocumentBytes(
+        std::string_view bytes, std::shared_ptr<const void> owner,
+        DocumentDecoder::LargeBufferAdvice adviseLargeBuffer = nullptr);
 
     HtmlTokenizer(HtmlTokenizer&&) noexcept;
     HtmlTokenizer& operator=(HtmlTokenizer&&) noexcept;

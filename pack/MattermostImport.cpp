@@ -8,6 +8,7 @@
 #include "pack/PackFormats.h"
 #include "pack/Shortcodes.h"
 #include "platform/Errors.h"
+#include "platform/FileNames.h"
 #include "platform/TextFile.h"
 #include "text/Utf8.h"
 
@@ -148,7 +149,8 @@ std::string renderMattermostZip(const std::vector<PackEntry>& entries, const Pac
     std::vector<FileBytes> pictures;
     std::vector<std::string> pictureNames;
     for (const auto& [entry, name] : mattermostEmojiNames(entries, meta.columnTitle)) {
-        pictures.push_back(readFileBytes(std::filesystem::path(meta.folder) / entry->fileName));
+        pictures.push_back(
+            readFileBytes(pathFromUtf8(meta.folder) / pathFromUtf8(entry->fileName)));
         pictureNames.push_back("data/" + entry->fileName);
     }
 

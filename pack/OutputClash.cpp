@@ -1,18 +1,15 @@
 #include "pack/OutputClash.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <system_error>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "pack/PackFolders.h"
 #include "pack/PackFormats.h"
 #include "platform/Errors.h"
+#include "platform/FileNames.h"
+#include "platform/OutputFile.h"
 
 namespace pictorel {
 
@@ -30,19 +27,16 @@ fs::path resolved(const fs::path& path)
 
 bool samePlace(const fs::path& a, const fs::path& b)
 {
-    struct stat first {};
-    struct stat second {};
-    if (::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0) {
-        return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-    }
-    return resolved(a) == resolved(b);
+    std::error_code error;
+    const bool same = fs::equivalent(a, b, error);
+    return error ? resolved(a) == resolved(b) : same;
 }
 
 // Whether `file` is a file the pack writes into one of its folders.
 bool inPack(const fs::path& file, const PackRequest& request)
 {
     const fs::path target = resolved(file);
-    const std::string name = target.filename().string();
+    const std::string name = pathToUtf8(target.filename());
     bool packName = name.ends_with(".png");
     for (const PackFormat format : request.formats) {
         packName = packName || name == indexFileName(format);
@@ -100,31 +94,9 @@ void writeReportFile(const fs::path& file, std::string_view bytes)
         }
         return;
     }
-    const fs::path target = resolved(file);
-    struct stat status {};
-    if (::stat(target.c_str(), &status) == 0 && !S_ISREG(status.st_mode) &&
-        !S_ISDIR(status.st_mode)) {
-        const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        if (fd < 0) {
-            throw fileCreateError(file, errno);
-        }
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ::ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
-            if (wrote < 0 && errno == EINTR) {
-                continue;
-            }
-            if (wrote <= 0) {
-                const int error = errno;
-                ::close(fd);
-                throw fileWriteError(file, error);
-            }
-            done += static_cast<std::size_t>(wrote);
-        }
-        ::close(fd);
-        return;
+    if (!writeIntoDevice(file, bytes)) {
+        writeWholeFile(resolved(file), bytes);
     }
-    writeWholeFile(target, bytes);
 }
 
 }  // namespace pictorel

@@ -6,29 +6,17 @@
 #include <string_view>
 #include <thread>
 
-#include <sched.h>
-
 #include "pack/PackBuild.h"
 #include "pack/PackFolders.h"
 #include "pack/RowWalk.h"
 #include "platform/Errors.h"
+#include "platform/FileNames.h"
+#include "platform/Processors.h"
 #include "text/Encoding.h"
 
 namespace pictorel {
 
 namespace {
-
-// The processors this process may run on, at least 1: a process confined to
-// one gains nothing from threads.
-unsigned usableProcessors()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
-        return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
-    }
-    return std::max(1u, std::thread::hardware_concurrency());
-}
 
 std::string joinTitles(const std::vector<std::u16string>& titles)
 {
@@ -107,7 +95,8 @@ void writeIndexFiles(ColumnPack& column, const PackRequest& request, const std::
         if (meta.created.empty()) {
             meta.created = todayIsoDate();
         }
-        meta.folder = std::filesystem::absolute(folder->folder()).lexically_normal().string();
+        meta.folder =
+            genericPathToUtf8(std::filesystem::absolute(folder->folder()).lexically_normal());
         for (const PackFormat format : request.formats) {
             if (format == PackFormat::Emoticons) {
                 const std::string text = renderEmoticonsFile(column.entries, request.aliases);
@@ -121,7 +110,7 @@ void writeIndexFiles(ColumnPack& column, const PackRequest& request, const std::
         }
     }
     if (request.formats.contains(PackFormat::Adium) &&
-        !column.report.folder.filename().string().ends_with(adiumFolderSuffix)) {
+        !pathToUtf8(column.report.folder.filename()).ends_with(adiumFolderSuffix)) {
         column.report.notes.push_back("Adium nimmt nur Ordner mit der Endung \"" +
                                       std::string(adiumFolderSuffix) + "\"; " +
                                       fullPathText(column.report.folder) + " hei\u00DFt anders.");

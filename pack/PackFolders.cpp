@@ -1,44 +1,13 @@
 #include "pack/PackFolders.h"
 
-#include <algorithm>
-#include <array>
-#include <cerrno>
-#include <cstring>
 #include <system_error>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/FileNames.h"
+#include "platform/InputFile.h"
 
 namespace pictorel {
 
 namespace {
-
-// Whether `file` is a plain file (not a link) holding exactly `size` bytes at `data`.
-bool holdsBytes(const std::filesystem::path& file, const void* data, std::size_t size)
-{
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    struct stat status {};
-    bool same = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-                static_cast<std::size_t>(status.st_size) == size;
-    const auto* expected = static_cast<const char*>(data);
-    std::array<char, 65536> chunk;
-    std::size_t done = 0;
-    while (same && done < size) {
-        const ::ssize_t got = ::read(fd, chunk.data(), std::min(chunk.size(), size - done));
-        if (got <= 0) {
-            same = got < 0 && errno == EINTR;
-            continue;
-        }
-        same = std::memcmp(chunk.data(), expected + done, static_cast<std::size_t>(got)) == 0;
-        done += static_cast<std::size_t>(got);
-    }
-    ::close(fd);
-    return same;
-}
 
 // The longest file name Linux's file systems take, in bytes; Windows takes
 // 255 UTF-16 units, which such a name never exceeds.
@@ -62,14 +31,12 @@ std::string cutUtf8(std::string name, std::size_t limit)
 std::string columnFolderName(std::string_view title, std::size_t index,
                              std::set<std::string>& taken)
 {
-    std::string name(title);
-    std::replace(name.begin(), name.end(), '/', '_');
-    std::replace(name.begin(), name.end(), '\0', '_');
-    if (name.empty() || name == "." || name == "..") {
+    std::string name = plainFileName(title);
+    if (name.empty()) {
         name = "Spalte " + std::to_string(index);
     }
     std::string unique = cutUtf8(name, maxNameBytes);
-    for (std::size_t n = index; !taken.insert(unique).second; ++n) {
+    for (std::size_t n = index; !taken.insert(fileNameKey(unique)).second; ++n) {
         const std::string suffix = " (" + std::to_string(n) + ")";
         unique = cutUtf8(name, maxNameBytes - suffix.size()) + suffix;
     }
@@ -99,28 +66,24 @@ bool createOwnFolder(const std::filesystem::path& parent, const std::filesystem:
     if (error) {
         throw folderCreateError(folder, error.value());
     }
-    if (::mkdir(folder.c_str(), 0777) == 0) {
-        return true;
+    bool created = false;
+    if (const int folderError = makePlainFolder(folder, created)) {
+        throw folderCreateError(folder, folderError);
     }
-    const int mkdirError = errno;
-    struct stat status {};
-    if (mkdirError == EEXIST && ::lstat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
-        return false;
-    }
-    throw folderCreateError(folder, mkdirError);
+    return created;
 }
 
 void writeWholeFile(const std::filesystem::path& file, std::string_view bytes)
 {
     const std::filesystem::path parent = file.parent_path();
     OutputFolder folder(parent.empty() ? std::filesystem::path(".") : parent);
-    folder.writeFile(file.filename().string(), bytes.data(), bytes.size());
+    folder.writeFile(pathToUtf8(file.filename()), bytes.data(), bytes.size());
 }
 
 void writeChangedFile(OutputFolder& folder, std::string_view name, const void* data,
                       std::size_t size)
 {
-    if (!holdsBytes(folder.pathOf(name), data, size)) {
+    if (!fileHolds(folder.pathOf(name), data, size)) {
         folder.writeFile(name, data, size);
     }
 }

@@ -28,9 +28,11 @@ bool createFolder(const std::filesystem::path& folder);
 bool createOwnFolder(const std::filesystem::path& parent, const std::filesystem::path& folder);
 
 // The folder name for the column `index` titled `title` (UTF-8), unique
-// among the names `taken`, which it joins: '/' and NUL become '_'; an empty
-// title, "." and ".." become "Spalte N"; a name already taken gets " (N)"
-// appended, N counting up from the column's index until the name is free.
+// among the names `taken`, which it joins: plainFileName ('/' and NUL become
+// '_', and whatever else the system refuses in a name); an empty title, "."
+// and ".." become "Spalte N"; a name already taken (as the system compares
+// names) gets " (N)" appended, N counting up from the column's index until
+// the name is free.
 // A long name is cut, on a character's boundary, to the 255 bytes a file
 // system takes.
 std::string columnFolderName(std::string_view title, std::size_t index,

@@ -5,6 +5,7 @@
 #include "pack/IndexText.h"
 #include "pack/PackFormats.h"
 #include "pack/PictureConversion.h"
+#include "platform/FileNames.h"
 #include "platform/TextFile.h"
 #include "text/Utf8.h"
 
@@ -128,7 +129,8 @@ std::string pidginIconPicture(const std::vector<PackEntry>& entries, const PackM
         return {};
     }
     try {
-        const FileBytes file = readFileBytes(std::filesystem::path(meta.folder) / source->fileName);
+        const FileBytes file =
+            readFileBytes(pathFromUtf8(meta.folder) / pathFromUtf8(source->fileName));
         const auto* data = reinterpret_cast<const std::uint8_t*>(file.bytes.data());
         const ConvertedPicture icon =
             convertPicture(std::span(data, file.bytes.size()), {pidginIconSize, true});

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <new>
 #include <string_view>
 
 #include "pack/PackFolders.h"
 #include "platform/Errors.h"
+#include "platform/FileNames.h"
 #include "text/CharacterReferences.h"
 #include "text/Encoding.h"
 #include "text/ItemSplitter.h"
@@ -39,10 +39,10 @@ int unwritableName(const std::string& fileName, bool decodable)
     if (!decodable) {
         return EILSEQ;
     }
-    if (fileName.find('\0') != std::string::npos || fileName.find('/') != std::string::npos) {
+    if (!isPlainFileName(fileName)) {
         return EINVAL;
     }
-    return fileName.size() > NAME_MAX ? ENAMETOOLONG : 0;
+    return isTooLongFileName(fileName) ? ENAMETOOLONG : 0;
 }
 
 // emoticons.txt has one `NAME = "TEXT"` line per picture with no escapes:
@@ -330,8 +330,8 @@ void RowWalk::pictureStep(std::size_t c)
 
     if (!m_conversions) {
         // Only sizes give a column more than one folder, and sizes convert.
-        if (column.names.contains(entry.fileName)) {
-            column.laterPictures[entry.fileName] = {std::vector<std::uint8_t>(
+        if (const std::string* first = column.firstName(entry.fileName)) {
+            column.laterPictures[*first] = {std::vector<std::uint8_t>(
                 m_buffers.picture.data(), m_buffers.picture.data() + m_buffers.picture.size())};
         } else {
             m_writer->write(*column.folders.front(), entry.fileName, m_buffers.picture);
@@ -361,8 +361,8 @@ void RowWalk::finishConversion(ConversionJob& job)
                     open ? nullptr : &m_rows[job.row].shortName);
         return;
     }
-    if (column.names.contains(job.entry.fileName)) {
-        std::vector<std::vector<std::uint8_t>>& later = column.laterPictures[job.entry.fileName];
+    if (const std::string* first = column.firstName(job.entry.fileName)) {
+        std::vector<std::vector<std::uint8_t>>& later = column.laterPictures[*first];
         later.clear();
         for (std::size_t i = 0; i < column.folders.size(); ++i) {
             later.push_back(std::move(job.results[i].bytes));
@@ -376,9 +376,15 @@ void RowWalk::finishConversion(ConversionJob& job)
     record(column, std::move(job.entry), job.row);
 }
 
+const std::string* ColumnPack::firstName(const std::string& name) const
+{
+    const auto found = names.find(fileNameKey(name));
+    return found != names.end() ? &found->second : nullptr;
+}
+
 void RowWalk::record(ColumnPack& column, PackEntry entry, std::size_t row)
 {
-    if (!column.names.insert(entry.fileName).second) {
+    if (!column.names.try_emplace(fileNameKey(entry.fileName), entry.fileName).second) {
         ++column.report.writtenTwice;
     }
     column.entries.push_back(std::move(entry));

@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -49,12 +49,17 @@ struct ColumnPack {
     // One per picture written, in order, repeated names included.
     std::vector<PackEntry> entries;
     std::vector<std::size_t> rowOf;
-    std::unordered_set<std::string> names;
+    // The names written, by fileNameKey: where the file system ignores case,
+    // "1F600.png" after "1f600.png" is that file again, and keeps its first name.
+    std::unordered_map<std::string, std::string> names;
     // Names an earlier row of this export already wrote: the latest picture
     // per folder, written once when the walk ends rather than once per row.
     std::map<std::string, std::vector<std::vector<std::uint8_t>>> laterPictures;
     bool pictureInRow = false;
     ColumnReport report;
+
+    // The name an earlier picture of this column gave the file `name` is, or nullptr.
+    const std::string* firstName(const std::string& name) const;
 };
 
 // Walks the emoji rows of one chart after another, handing each picture of

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/Errors.h"
+#include "platform/InputFile.h"
 #include "platform/TextFile.h"
 
 namespace pictorel {
@@ -45,7 +46,7 @@ void discoverVendorColumns(const std::filesystem::path& chartFile,
         FileBytes chart =
             reading == ChartReading::Map ? mapFileBytes(chartFile) : readFileBytes(chartFile);
         parser = std::make_unique<HtmlTokenizer>(
-            HtmlTokenizer::fromDocumentBytes(chart.bytes, std::move(chart.owner)));
+            HtmlTokenizer::fromDocumentBytes(chart.bytes, std::move(chart.owner), adviseHugePages));
         if (documentStart != nullptr) {
             *documentStart = parser->mark();
         }

@@ -1,14 +1,91 @@
 #include "platform/Errors.h"
 
-#include <cstring>
+#include <cerrno>
 #include <system_error>
+
+#include "platform/FileNames.h"
 
 namespace pictorel {
 
+namespace {
+
+// German texts for the errno values that opening, reading and writing files
+// and folders can meet; nullptr for the rest.
+const char* germanErrorText(int errorNumber)
+{
+    switch (errorNumber) {
+        case ENOENT:
+            return "Datei oder Ordner nicht vorhanden";
+        case EACCES:
+            return "Zugriff verweigert";
+        case EPERM:
+            return "Vorgang nicht erlaubt";
+        case EEXIST:
+            return "Datei schon vorhanden";
+        case ENOTDIR:
+            return "Kein Ordner";
+        case EISDIR:
+            return "Ist ein Ordner";
+        case ENOTEMPTY:
+            return "Ordner nicht leer";
+        case ENOSPC:
+            return "Kein Platz mehr auf dem Datenträger";
+#ifdef EDQUOT
+        case EDQUOT:
+            return "Speicherkontingent erschöpft";
+#endif
+        case EFBIG:
+            return "Datei zu groß";
+        case EROFS:
+            return "Datenträger nur lesbar";
+        case EIO:
+            return "Ein-/Ausgabefehler";
+        case EINVAL:
+            return "Ungültiger Wert";
+        case EILSEQ:
+            return "Ungültige Zeichenfolge";
+        case ENAMETOOLONG:
+            return "Name zu lang";
+        case ELOOP:
+            return "Zu viele symbolische Verknüpfungen";
+        case EMFILE:
+            return "Zu viele offene Dateien";
+        case ENFILE:
+            return "Zu viele offene Dateien im System";
+        case ENOMEM:
+            return "Nicht genug Arbeitsspeicher";
+        case EBUSY:
+            return "Datei oder Gerät belegt";
+        case ETXTBSY:
+            return "Programmdatei in Gebrauch";
+        case EXDEV:
+            return "Nicht auf demselben Datenträger";
+        case EAGAIN:
+            return "Zurzeit nicht verfügbar";
+        case ENXIO:
+        case ENODEV:
+            return "Gerät nicht vorhanden";
+        case EOVERFLOW:
+            return "Wert zu groß für den Datentyp";
+        case EMLINK:
+            return "Zu viele Verknüpfungen";
+#ifdef ESTALE
+        case ESTALE:
+            return "Veralteter Dateiverweis";
+#endif
+        case EOPNOTSUPP:
+            return "Vorgang nicht unterstützt";
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace
+
 std::string systemErrorText(int errorNumber)
 {
-    // strerror follows LC_MESSAGES, which the programs set from the environment.
-    return std::strerror(errorNumber);
+    const char* german = germanErrorText(errorNumber);
+    return german != nullptr ? german : systemOwnErrorText(errorNumber);
 }
 
 std::string fullPathText(const std::filesystem::path& path)
@@ -18,7 +95,7 @@ std::string fullPathText(const std::filesystem::path& path)
     if (error) {
         full = path;
     }
-    return full.lexically_normal().string();
+    return pathToUtf8(full.lexically_normal());
 }
 
 namespace {

@@ -14,8 +14,18 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The system's text for an errno value, in the user's language.
+// The text for an errno value: the program's own German text for the values
+// it can meet, the system's text for the rest.
 std::string systemErrorText(int errorNumber);
+
+// The system's own text for an error number (strerror, or on Windows the
+// system's message for a windowsErrorNumber).
+std::string systemOwnErrorText(int errorNumber);
+
+// The error number for a Windows system error code (GetLastError()): the
+// errno value of the same meaning where there is one, else a number above
+// every errno value that stands for the code itself. Windows only.
+int windowsErrorNumber(unsigned long code);
 
 // The absolute form of a path as shown in messages (UTF-8).
 std::string fullPathText(const std::filesystem::path& path);

@@ -1,97 +1,26 @@
 #include "platform/OutputFile.h"
 
-#include <cerrno>
-#include <chrono>
-#include <cstdio>
-#include <cstring>
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include "platform/Errors.h"
+#include "platform/FileNames.h"
 
 namespace pictorel {
 
-namespace {
-
-constexpr int temporaryAttempts = 100;
-constexpr std::string_view temporaryPrefix = ".pictorel-";
-constexpr std::string_view temporarySuffix = ".tmp";
-constexpr std::size_t temporarySerialDigits = 8;
-
-// A name createTemporary gives: the prefix, eight lower-case hex digits, the suffix.
-bool isTemporaryName(std::string_view name)
+bool OutputFolder::isTemporaryName(std::string_view name)
 {
-    if (name.size() != temporaryPrefix.size() + temporarySerialDigits + temporarySuffix.size() ||
-        !name.starts_with(temporaryPrefix) || !name.ends_with(temporarySuffix)) {
+    constexpr std::string_view prefix = ".pictorel-";
+    constexpr std::string_view suffix = ".tmp";
+    constexpr std::size_t serialDigits = 8;
+    if (name.size() != prefix.size() + serialDigits + suffix.size() || !name.starts_with(prefix) ||
+        !name.ends_with(suffix)) {
         return false;
     }
-    const std::string_view serial = name.substr(temporaryPrefix.size(), temporarySerialDigits);
+    const std::string_view serial = name.substr(prefix.size(), serialDigits);
     return serial.find_first_not_of("0123456789abcdef") == std::string_view::npos;
-}
-
-bool sameFile(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-bool isSingleFileName(std::string_view name)
-{
-    return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
-}
-
-// Writes everything, going on after short writes and interruptions; 0 or errno.
-int writeAll(int fd, const void* data, std::size_t size)
-{
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    while (size > 0) {
-        const ssize_t written = ::write(fd, bytes, size);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errno;
-        }
-        if (written == 0) {
-            return ENOSPC;
-        }
-        bytes += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return 0;
-}
-
-}  // namespace
-
-OutputFolder::OutputFolder(std::filesystem::path folder, FolderLink link)
-    : m_path(std::move(folder))
-{
-    const int noFollow = link == FolderLink::Refuse ? O_NOFOLLOW : 0;
-    m_dirFd = ::open(m_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | noFollow);
-    if (m_dirFd < 0) {
-        m_openError = errno;
-    } else {
-        removeStaleTemporaries();
-    }
-    m_tempSerial = static_cast<unsigned>(
-        std::chrono::steady_clock::now().time_since_epoch().count() ^ (::getpid() << 16));
-}
-
-OutputFolder::~OutputFolder()
-{
-    if (m_dirFd >= 0) {
-        ::close(m_dirFd);
-    }
 }
 
 std::filesystem::path OutputFolder::pathOf(std::string_view name) const
 {
-    std::string text = m_path.native();
-    text += '/';
+    std::string text = pathToUtf8(m_path);
+    text += static_cast<char>(std::filesystem::path::preferred_separator);
     for (const char c : name) {
         if (c == '\0') {
             text += "\xEF\xBF\xBD";
@@ -99,210 +28,7 @@ std::filesystem::path OutputFolder::pathOf(std::string_view name) const
             text += c;
         }
     }
-    return text;
-}
-
-// Removes the temporaries that a killed export left: those that no running
-// export holds locked. Only regular files are opened, so that no device or
-// pipe of that name is touched.
-void OutputFolder::removeStaleTemporaries() const
-{
-    const int listFd = ::openat(m_dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listFd < 0) {
-        return;
-    }
-    DIR* listing = ::fdopendir(listFd);
-    if (listing == nullptr) {
-        ::close(listFd);
-        return;
-    }
-    while (const dirent* entry = ::readdir(listing)) {
-        const char* name = entry->d_name;
-        struct stat named {};
-        if (!isTemporaryName(name) || ::fstatat(m_dirFd, name, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISREG(named.st_mode)) {
-            continue;
-        }
-        const int fd = ::openat(m_dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) {
-            continue;
-        }
-        struct stat opened {};
-        if (::fstat(fd, &opened) == 0 && sameFile(opened, named) &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            ::unlinkat(m_dirFd, name, 0);
-        }
-        ::close(fd);
-    }
-    ::closedir(listing);
-}
-
-int OutputFolder::createTemporary(std::string& tempName)
-{
-    // The ".tmp" ending keeps it apart from every name the program writes.
-    char buffer[48];
-    for (int attempt = 0; attempt < temporaryAttempts; ++attempt) {
-        std::snprintf(buffer, sizeof buffer, ".pictorel-%08x.tmp", m_tempSerial++);
-        const int fd =
-            ::openat(m_dirFd, buffer, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) {
-            return fd;
-        }
-        if (fd < 0) {
-            continue;
-        }
-        // Locked from here until it is renamed, so that another export's
-        // cleanup leaves it alone. Another export may have removed it just
-        // before the lock, taking it for a stale one: then take a new name.
-        struct stat opened {};
-        struct stat named {};
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 &&
-            ::fstatat(m_dirFd, buffer, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-            sameFile(opened, named)) {
-            tempName = buffer;
-            return fd;
-        }
-        ::close(fd);
-    }
-    errno = EEXIST;
-    return -1;
-}
-
-void OutputFolder::writeFile(std::string_view name, const void* data, std::size_t size)
-{
-    if (!isSingleFileName(name)) {
-        throw fileCreateError(pathOf(name), EINVAL);
-    }
-    if (m_dirFd < 0) {
-        throw fileCreateError(pathOf(name), m_openError);
-    }
-    const std::string target(name);
-    if (m_useUnnamed && writeUnnamed(target, data, size)) {
-        return;
-    }
-    writeNamed(target, data, size);
-}
-
-bool OutputFolder::writeUnnamed(const std::string& target, const void* data, std::size_t size)
-{
-    const int fd = ::openat(m_dirFd, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        // File systems without unnamed files.
-        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
-            m_useUnnamed = false;
-            return false;
-        }
-        throw fileCreateError(pathOf(target), errno);
-    }
-    // Locked before it can have a name, so that no other export's cleanup
-    // ever takes its temporary name for a stale one.
-    if (m_replacing) {
-        ::flock(fd, LOCK_EX);
-    }
-    int error = writeAll(fd, data, size);
-    if (error != 0) {
-        ::close(fd);
-        throw fileWriteError(pathOf(target), error);
-    }
-    if (!m_replacing) {
-        if (linkUnnamed(fd, target.c_str())) {
-            // Linux releases the descriptor even when close reports EINTR.
-            if (::close(fd) != 0 && errno != EINTR) {
-                error = errno;
-                // The name did not exist before the link, so removing it restores that.
-                ::unlinkat(m_dirFd, target.c_str(), 0);
-                throw fileWriteError(pathOf(target), error);
-            }
-            return true;
-        }
-        if (errno != EEXIST) {
-            error = errno;
-            ::close(fd);
-            // Without /proc the named way is left, which needs none.
-            if (error == ENOENT) {
-                m_useUnnamed = false;
-                return false;
-            }
-            throw fileCreateError(pathOf(target), error);
-        }
-        // The folder holds earlier files (it is being filled again): from
-        // here on every file replaces.
-        m_replacing = true;
-        ::flock(fd, LOCK_EX);
-    }
-    replaceWithUnnamed(fd, target);
-    return true;
-}
-
-void OutputFolder::replaceWithUnnamed(int fd, const std::string& target)
-{
-    // A link is never made over a name, so the file gets a temporary one
-    // and is renamed over the target: the target is the old file or the new
-    // one, never a part. The descriptor is closed after the rename, which
-    // keeps the temporary locked while it has its name; on the file systems
-    // that have unnamed files closing reports nothing that writing did not.
-    char tempName[48];
-    int error = EEXIST;
-    for (int attempt = 0; attempt < temporaryAttempts && error == EEXIST; ++attempt) {
-        std::snprintf(tempName, sizeof tempName, ".pictorel-%08x.tmp", m_tempSerial++);
-        error = linkUnnamed(fd, tempName) ? 0 : errno;
-    }
-    if (error == 0 && ::renameat(m_dirFd, tempName, m_dirFd, target.c_str()) != 0) {
-        error = errno;
-        ::unlinkat(m_dirFd, tempName, 0);
-    }
-    ::close(fd);
-    if (error != 0) {
-        throw fileCreateError(pathOf(target), error);
-    }
-}
-
-bool OutputFolder::linkUnnamed(int fd, const char* target)
-{
-    // Linking the descriptor itself saves the look-up of its /proc name, but
-    // takes a privilege (CAP_DAC_READ_SEARCH) that most users lack.
-    if (m_linkDescriptor) {
-        if (::linkat(fd, "", m_dirFd, target, AT_EMPTY_PATH) == 0) {
-            return true;
-        }
-        if (errno != ENOENT && errno != EPERM) {
-            return false;
-        }
-        m_linkDescriptor = false;
-    }
-    char procPath[40];
-    std::snprintf(procPath, sizeof procPath, "/proc/self/fd/%d", fd);
-    return ::linkat(AT_FDCWD, procPath, m_dirFd, target, AT_SYMLINK_FOLLOW) == 0;
-}
-
-void OutputFolder::writeNamed(const std::string& target, const void* data, std::size_t size)
-{
-    std::string tempName;
-    const int fd = createTemporary(tempName);
-    if (fd < 0) {
-        throw fileCreateError(pathOf(target), errno);
-    }
-    // A second descriptor keeps the lock after the checked close, up to the rename.
-    const int lockFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    int error = lockFd < 0 ? errno : writeAll(fd, data, size);
-    if (::close(fd) != 0 && error == 0 && errno != EINTR) {
-        error = errno;
-    }
-    if (error == 0 && ::renameat(m_dirFd, tempName.c_str(), m_dirFd, target.c_str()) != 0) {
-        error = errno;
-        ::unlinkat(m_dirFd, tempName.c_str(), 0);
-        ::close(lockFd);
-        throw fileCreateError(pathOf(target), error);
-    }
-    if (error != 0) {
-        ::unlinkat(m_dirFd, tempName.c_str(), 0);
-    }
-    if (lockFd >= 0) {
-        ::close(lockFd);
-    }
-    if (error != 0) {
-        throw fileWriteError(pathOf(target), error);
-    }
+    return pathFromUtf8(text);
 }
 
 }  // namespace pictorel

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -12,13 +13,13 @@ namespace pictorel {
 enum class FolderLink { Follow, Refuse };
 
 // A folder that receives whole files by name. A file appears under its name
-// only once it is completely written: a new one is written unnamed and then
-// linked in; one that replaces a file goes to a hidden temporary in the
-// folder (".pictorel-….tmp") that is renamed over it. A failure leaves an
-// earlier file of that name as it was. Names are single file names: nothing
-// is ever created outside the folder, and the folder itself is never created.
-// A temporary is locked (flock) for as long as it has its name; temporaries that no one
-// holds are left over from a killed export and are removed on opening.
+// only once it is completely written: it is written unnamed (Linux) or under a
+// hidden temporary name in the folder (".pictorel-….tmp") and then linked in
+// or renamed over the target. A failure leaves an earlier file of that name as
+// it was. Names are single file names: nothing is ever created outside the
+// folder, and the folder itself is never created. A temporary is locked for as
+// long as it has its name; temporaries that no one holds are left over from a
+// killed export and are removed on opening.
 class OutputFolder {
 public:
     // Opens the folder and removes stale temporaries; when opening fails,
@@ -30,7 +31,7 @@ public:
     OutputFolder& operator=(const OutputFolder&) = delete;
 
     // Creates or replaces the file `name` (UTF-8) with the bytes. A name that
-    // is empty, ".", "..", or holds '/' or NUL is refused with EINVAL. Throws
+    // isPlainFileName refuses is refused with EINVAL. Throws
     // fileCreateError when the file cannot be made under that name (missing
     // folder, a name the file system refuses) and fileWriteError when writing
     // or closing fails; the temporary is removed either way.
@@ -42,25 +43,30 @@ public:
     const std::filesystem::path& folder() const { return m_path; }
 
 private:
-    // False when the unnamed way cannot be taken; then the named way is used
-    // for this and every later file.
-    bool writeUnnamed(const std::string& target, const void* data, std::size_t size);
-    // Links the unnamed file `fd` in as `target`; false with errno set.
-    bool linkUnnamed(int fd, const char* target);
-    // Puts the written, locked unnamed file `fd` in place of `target` and closes it.
-    void replaceWithUnnamed(int fd, const std::string& target);
-    void writeNamed(const std::string& target, const void* data, std::size_t size);
-    int createTemporary(std::string& tempName);
-    void removeStaleTemporaries() const;
+    // The open folder and the system's ways of putting a file into it.
+    class System;
+
+    // How often a new temporary name is tried before giving up.
+    static constexpr int temporaryAttempts = 100;
+    // A temporary's name: ".pictorel-", eight lower-case hex digits, ".tmp".
+    static bool isTemporaryName(std::string_view name);
 
     std::filesystem::path m_path;
-    int m_dirFd = -1;
-    int m_openError = 0;
-    bool m_useUnnamed = true;
-    bool m_linkDescriptor = true;
-    // A name was taken: unnamed files replace through a temporary name.
-    bool m_replacing = false;
-    unsigned m_tempSerial = 0;
+    std::unique_ptr<System> m_system;
 };
+
+// Creates the folder `folder` inside an existing one; `created` tells whether
+// it was made. A plain folder already there is taken as it is; anything else
+// of that name (a file, a symbolic link, on Windows any reparse point) is
+// refused with EEXIST. 0 or the errno value.
+int makePlainFolder(const std::filesystem::path& folder, bool& created);
+
+// When `file` exists and is neither a regular file nor a folder (a pipe, a
+// terminal, a device such as /dev/null), writes the bytes into it as it is
+// and returns true; false for anything else. Throws fileCreateError when it
+// cannot be opened, fileWriteError when writing fails. (Windows tells a
+// device only once it is open: one that cannot be opened counts as anything
+// else there, and the ordinary way names the failure.)
+bool writeIntoDevice(const std::filesystem::path& file, std::string_view bytes);
 
 }  // namespace pictorel

@@ -5,7 +5,7 @@
 
 namespace pictorel {
 
-// The full path of the running program's file (from /proc/self/exe). Throws
+// The full path of the running program's file, as the system tells it. Throws
 // PictorelError when the system does not tell it.
 std::filesystem::path programPath();
 

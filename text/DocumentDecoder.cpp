@@ -2,32 +2,10 @@
 
 #include <algorithm>
 
-#include <sys/mman.h>
-
 #include "text/Encoding.h"
 #include "text/Utf16Scan.h"
 
 namespace pictorel {
-
-namespace {
-
-// Asks for huge pages under a large buffer: first touching a chart's worth of
-// small pages costs more than decoding into them.
-void adviseHugePages(void* data, std::size_t bytes)
-{
-    constexpr std::uintptr_t hugePage = std::uintptr_t(2) << 20;
-    const auto start = reinterpret_cast<std::uintptr_t>(data);
-    const std::size_t lead = (hugePage - start % hugePage) % hugePage;
-    if (bytes <= lead) {
-        return;
-    }
-    const std::size_t length = (bytes - lead) & ~(hugePage - 1);
-    if (length > 0) {
-        ::madvise(static_cast<char*>(data) + lead, length, MADV_HUGEPAGE);
-    }
-}
-
-}  // namespace
 
 bool hasByteOrderMark(std::string_view bytes)
 {
@@ -35,7 +13,10 @@ bool hasByteOrderMark(std::string_view bytes)
            bytes.starts_with("\xEF\xBB\xBF");
 }
 
-DocumentDecoder::DocumentDecoder(std::uint64_t expectedBytes) : m_expectedBytes(expectedBytes) {}
+DocumentDecoder::DocumentDecoder(std::uint64_t expectedBytes, LargeBufferAdvice adviseLargeBuffer)
+    : m_expectedBytes(expectedBytes), m_adviseLargeBuffer(adviseLargeBuffer)
+{
+}
 
 bool DocumentDecoder::wantsMore() const
 {
@@ -76,7 +57,9 @@ void DocumentDecoder::decide()
         const std::uint64_t bytes = m_expectedBytes - mark;
         const bool wide = m_encoding == Encoding::Utf16LE || m_encoding == Encoding::Utf16BE;
         m_text.reserve(static_cast<std::size_t>(wide ? bytes / 2 : bytes));
-        adviseHugePages(m_text.data(), m_text.capacity() * sizeof(char16_t));
+        if (m_adviseLargeBuffer != nullptr) {
+            m_adviseLargeBuffer(m_text.data(), m_text.capacity() * sizeof(char16_t));
+        }
     }
     decode(m_head + mark, m_headSize - mark);
 }

@@ -17,8 +17,13 @@ namespace pictorel {
 // UTF-16 is dropped. The text is the decoded units as they are.
 class DocumentDecoder {
 public:
-    // `expectedBytes` (the file's size, when known) sizes the text up front.
-    explicit DocumentDecoder(std::uint64_t expectedBytes = 0);
+    // Called with the text's memory once it is sized up front.
+    using LargeBufferAdvice = void (*)(void* data, std::size_t bytes);
+
+    // `expectedBytes` (the file's size, when known) sizes the text up front;
+    // `adviseLargeBuffer`, when given, may then tell the system how to back it.
+    explicit DocumentDecoder(std::uint64_t expectedBytes = 0,
+                             LargeBufferAdvice adviseLargeBuffer = nullptr);
 
     // Takes the next bytes; they may split a mark, a sequence or a line break.
     void feed(std::string_view bytes);
@@ -45,6 +50,7 @@ private:
     static constexpr std::size_t stagingSlack = 2;
 
     std::uint64_t m_expectedBytes;
+    LargeBufferAdvice m_adviseLargeBuffer;
     Encoding m_encoding = Encoding::Undecided;
     std::uint8_t m_head[3] = {};
     std::size_t m_headSize = 0;

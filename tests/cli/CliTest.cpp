@@ -1,13 +1,9 @@
 // pictorel-cli run as a separate program on charts written by the tests.
 #include <algorithm>
-#include <cstdlib>
 #include <set>
 #include <span>
 #include <string>
 #include <vector>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <stb_image.h>
 #include <stb_image_write.h>
@@ -40,6 +36,12 @@ std::string quote(const std::string& text)
     return quoted + "'";
 }
 
+// Column titles and the folders `export --all` names after them.
+struct FolderCase {
+    std::vector<std::string> titles;
+    std::vector<std::string> folders;
+};
+
 class CliTest : public ::testing::Test {
 protected:
     // Runs the program in the scratch folder, messages in the C locale,
@@ -47,20 +49,17 @@ protected:
     CliRun runCli(const std::vector<std::string>& args, const std::string& program = PICTOREL_CLI,
                   const std::string& setup = "true") const
     {
-        std::string command = "cd " + quote(scratch.root.string()) + " && " + setup +
-                              " && LC_ALL=C " + quote(program);
-        for (const std::string& arg : args) {
-            command += " " + quote(arg);
-        }
         const fs::path out = scratch.root / ".stdout";
         const fs::path err = scratch.root / ".stderr";
-        command += " >" + quote(out.string()) + " 2>" + quote(err.string());
-        const int status = std::system(command.c_str());
-        CliRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, readAll(out), readAll(err)};
+        const int status = runProgram(program, args, scratch.root, out, err, setup);
+        CliRun run{status, readAll(out), readAll(err)};
         fs::remove(out);
         fs::remove(err);
         return run;
     }
+
+    // Every case exported with --all into the folders it names, and no other.
+    void expectFolders(std::span<const FolderCase> cases) const;
 
     void writeChart(const std::string& html, const std::string& name = "full-emoji-list.html") const
     {
@@ -239,11 +238,11 @@ TEST(CommandLineTest, RefusesAnArgumentHoldingNul)
 
 TEST_F(CliTest, CompletionOffersEveryOptionOfTheHelp)
 {
+    PICTOREL_SKIP_ON_WINDOWS("bash completion, checked by bash");
     const CliRun script = runCli({"--completion", "bash"});
     EXPECT_EQ(script.status, 0);
     writeText(scratch.root / "completion.bash", script.out);
-    EXPECT_EQ(
-        std::system(("bash -n " + quote((scratch.root / "completion.bash").string())).c_str()), 0);
+    EXPECT_EQ(runShell("bash -n " + quote((scratch.root / "completion.bash").string())), 0);
     const std::string help = runCli({"--help"}).out;
     for (std::size_t at = help.find("  --"); at != std::string::npos;
          at = help.find("  --", at + 1)) {
@@ -269,13 +268,14 @@ TEST_F(CliTest, VendorsListsTheColumns)
 
     const CliRun missing = runCli({"vendors", "--chart=missing.html"});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err,
-              "Datei " + (scratch.root / "missing.html").string() +
-                  " kann nicht geöffnet werden. No such file or directory. Die Emoji-Tabelle ist "
-                  "Unicodes Seite \"Full Emoji List\" "
-                  "(https://unicode.org/emoji/charts/full-emoji-list.html), im Browser als HTML "
-                  "gespeichert; dazu passt die Seite mit den Hautfarben "
-                  "(https://unicode.org/emoji/charts/full-emoji-modifiers.html).\n");
+    EXPECT_EQ(
+        missing.err,
+        "Datei " + (scratch.root / "missing.html").string() +
+            " kann nicht geöffnet werden. Datei oder Ordner nicht vorhanden. Die Emoji-Tabelle ist "
+            "Unicodes Seite \"Full Emoji List\" "
+            "(https://unicode.org/emoji/charts/full-emoji-list.html), im Browser als HTML "
+            "gespeichert; dazu passt die Seite mit den Hautfarben "
+            "(https://unicode.org/emoji/charts/full-emoji-modifiers.html).\n");
 }
 
 TEST_F(CliTest, ExportOneColumn)
@@ -343,21 +343,30 @@ TEST_F(CliTest, ExportFailures)
 
 TEST_F(CliTest, ExportAllColumnsIntoSafeFolders)
 {
-    struct Case {
-        std::vector<std::string> titles;
-        std::vector<std::string> folders;
-    };
-    const Case cases[] = {
+    const FolderCase cases[] = {
         {{"Appl", "A/B", "", "..", "Appl"}, {"Appl", "A_B", "Spalte 2", "Spalte 3", "Appl (4)"}},
         // A name made for a taken one is never one taken already.
         {{"A", "A (2)", "A", "", ".", "..", "/", "_", "Spalte 3"},
          {"A", "A (2)", "A (3)", "Spalte 3", "Spalte 4", "Spalte 5", "_", "_ (7)", "Spalte 3 (8)"}},
-        // Long titles are cut to the 255 bytes a folder name may have, on a
-        // character's boundary, and stay apart.
+    };
+    expectFolders(cases);
+}
+
+TEST_F(CliTest, ExportAllCutsLongTitlesToAFolderName)
+{
+    PICTOREL_SKIP_ON_WINDOWS("the C run-time that reads the pack back takes no path that long");
+    // Long titles are cut to the 255 bytes a folder name may have, on a
+    // character's boundary, and stay apart.
+    const FolderCase cases[] = {
         {{std::string(300, 'x'), std::string(300, 'x'), repeated("&#228;", 150)},
          {std::string(255, 'x'), std::string(251, 'x') + " (1)", repeated("\u00E4", 127)}},
     };
-    for (const Case& c : cases) {
+    expectFolders(cases);
+}
+
+void CliTest::expectFolders(std::span<const FolderCase> cases) const
+{
+    for (const FolderCase& c : cases) {
         const int columns = static_cast<int>(c.titles.size());
         writeChart(chart(c.titles, pictureRow("263a", columns)));
         fs::remove_all(scratch.root / "pack");
@@ -385,13 +394,15 @@ TEST_F(CliTest, ExportAllLeavesOutAColumnWhoseFolderCannotBeMade)
                " geschrieben. Ausgelassen: 0 durch den Modus, 0 durch die Hautfarbe, 0 ohne "
                "Bild; 0 Namen doppelt, 0 nicht umwandelbar.\n";
     };
-    const std::string refused =
-        "Ordner \"" + (out / "Goog").string() + "\" kann nicht angelegt werden. File exists";
-    for (const bool link : {true, false}) {
+    const std::string refused = "Ordner \"" + (out / "Goog").string() +
+                                "\" kann nicht angelegt werden. Datei schon vorhanden";
+    for (const bool link : {false, true}) {
         fs::remove_all(out);
         fs::create_directory(out);
         if (link) {
-            fs::create_directory_symlink(scratch.root / "elsewhere", out / "Goog");
+            if (!makeSymlink(scratch.root / "elsewhere", out / "Goog", true)) {
+                GTEST_SKIP() << "The system makes no symbolic links here.";
+            }
         } else {
             writeText(out / "Goog", "mine");
         }
@@ -403,8 +414,10 @@ TEST_F(CliTest, ExportAllLeavesOutAColumnWhoseFolderCannotBeMade)
         expectPack(out / "Appl", 0, {"263a"});
         expectPack(out / "Twtr", 2, {"263a"});
         EXPECT_TRUE(fs::is_empty(scratch.root / "elsewhere"));
+        if (!link) {
+            EXPECT_EQ(readAll(out / "Goog"), "mine");
+        }
     }
-    EXPECT_EQ(readAll(out / "Goog"), "mine");
     // The report names the column and is not ok.
     const CliRun reported = runCli({"export", "--all", "--out", "out", "--report", "report.json"});
     EXPECT_EQ(reported.status, 1);
@@ -463,6 +476,7 @@ TEST_F(CliTest, ExportAllKeepsTheOpenFoldersFewerThanTheLimit)
 
 TEST_F(CliTest, OutOfMemoryNamesTheFile)
 {
+    PICTOREL_SKIP_ON_WINDOWS("no ulimit on a program's memory");
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
 #else
@@ -528,6 +542,7 @@ TEST_F(CliTest, NameGoesIntoEveryIndexFileThatHasOne)
 
 TEST_F(CliTest, ProgressOnATerminalOrWhenAsked)
 {
+    PICTOREL_SKIP_ON_WINDOWS("no pseudo-terminal to run the program under");
     writeChart(chart({"Appl", "Goog"}, twoRows));
     EXPECT_EQ(runCli({"export", "--vendor", "Goog", "--out", "a"}).err, "");
     const CliRun asked = runCli({"export", "--vendor", "Goog", "--out", "b", "--progress"});
@@ -548,7 +563,7 @@ TEST_F(CliTest, ProgressOnATerminalOrWhenAsked)
         const std::string command = "cd " + quote(scratch.root.string()) + " && script -qec " +
                                     quote(quote(PICTOREL_CLI) + " " + args) + " /dev/null >" +
                                     quote(log.string());
-        EXPECT_EQ(std::system(command.c_str()), 0);
+        EXPECT_EQ(runShell(command), 0);
         return readAll(log);
     };
     const std::string shown = onTerminal("export --vendor Appl,Goog --out c");
@@ -560,17 +575,11 @@ TEST_F(CliTest, ProgressOnATerminalOrWhenAsked)
 TEST_F(CliTest, ABrokenPipeStopsThePrintingButNotThePack)
 {
     // A pipe nobody reads any more, like `| head -1` after its line.
+    PICTOREL_SKIP_ON_WINDOWS("no signal for a closed pipe");
     writeChart(chart({"Appl", "Goog"}, twoRows));
-    int ends[2];
-    ASSERT_EQ(::pipe(ends), 0);
-    ::close(ends[0]);
     const std::string command = "cd " + quote(scratch.root.string()) + " && " +
-                                quote(PICTOREL_CLI) + " export --all --mode ucs4 --out out >&" +
-                                std::to_string(ends[1]);
-    const int status = std::system(command.c_str());
-    ::close(ends[1]);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+                                quote(PICTOREL_CLI) + " export --all --mode ucs4 --out out";
+    EXPECT_EQ(runShell(command, true), 0);
     expectPack(scratch.root / "out" / "Appl", 0, {"263a", "1f600"});
     expectPack(scratch.root / "out" / "Goog", 1, {"263a", "1f600"});
 }

@@ -6,6 +6,7 @@
 
 #include "pack/PackFormats.h"
 #include "platform/Errors.h"
+#include "platform/FileNames.h"
 #include "tests/pack/PackSamples.h"
 #include "tests/support/Scratch.h"
 
@@ -254,12 +255,23 @@ TEST(MattermostImportTest, ZipHoldsTheImportAtItsRootAndEveryPictureOnceUnderDat
     Scratch scratch;
     std::vector<PackEntry> pack = samplePack();
     pack.push_back(pack.front());
+    // The pictures are read from a folder named in UTF-8, on every system.
+    const fs::path folder = scratch.root / pathFromUtf8("Ordner-\xC3\xA4-\xF0\x9F\x98\x80");
+    fs::create_directory(folder);
     for (const PackEntry& item : samplePack()) {
-        scratch.write(item.fileName, "picture " + item.fileName);
+        writeText(folder / pathFromUtf8(item.fileName), "picture " + item.fileName);
     }
     PackMeta meta = sampleMeta();
-    meta.folder = scratch.root.string();
-    const fs::path zip = scratch.write("mattermost.zip", renderMattermostZip(pack, meta));
+    meta.folder = genericPathToUtf8(folder);
+    std::string bytes;
+    ASSERT_NO_THROW(bytes = renderMattermostZip(pack, meta));
+    const fs::path zip = scratch.write("mattermost.zip", bytes);
+
+    // A picture that is not there is an error, not a broken archive.
+    fs::rename(folder / "1fa85.png", scratch.root / "1fa85.png");
+    EXPECT_THROW(renderMattermostZip(pack, meta), PictorelError);
+
+    PICTOREL_SKIP_ON_WINDOWS("the archive is read back by Python's zipfile through a POSIX shell");
 
     // Python's own ZIP reader lists the archive and gives the JSONL back.
     const std::string listing = commandOutput(
@@ -289,10 +301,6 @@ TEST(MattermostImportTest, ZipHoldsTheImportAtItsRootAndEveryPictureOnceUnderDat
         ASSERT_TRUE(sizes.contains("data/" + image)) << image;
         EXPECT_EQ(sizes.at("data/" + image), ("picture " + image).size());
     }
-
-    // A picture that is not there is an error, not a broken archive.
-    fs::remove(scratch.root / "1fa85.png");
-    EXPECT_THROW(renderMattermostZip(pack, meta), PictorelError);
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "platform/Errors.h"
 #include "tests/pack/ExportChart.h"
@@ -28,7 +27,7 @@ TEST(OutputClashTest, RefusesAnOutputThatIsAChartOrAFileOfThePack)
     const fs::path pack = scratch.root / "pack";
     fs::create_directories(pack);
     writeText(scratch.root / "chart.html", "x");
-    fs::create_symlink(scratch.root / "chart.html", scratch.root / "link.html");
+    const bool links = makeSymlink(scratch.root / "chart.html", scratch.root / "link.html");
     writeText(pack / "index.html", "x");
     PackRequest request;
     request.formats.insert(PackFormat::Html);
@@ -50,6 +49,9 @@ TEST(OutputClashTest, RefusesAnOutputThatIsAChartOrAFileOfThePack)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.chart.string() + " " + c.report.value_or("").string());
+        if (!links && c.report == scratch.root / "link.html") {
+            continue;  // no symbolic links here (Windows without the right)
+        }
         std::vector<Chart> charts;
         charts.push_back(chartAt(c.chart));
         if (c.refused) {
@@ -64,21 +66,24 @@ TEST(OutputClashTest, WritesTheReportLikeARedirection)
 {
     Scratch scratch;
     writeText(scratch.root / "target.json", "old");
-    fs::create_symlink(scratch.root / "target.json", scratch.root / "link.json");
-    writeReportFile(scratch.root / "link.json", "{}");
-    EXPECT_TRUE(fs::is_symlink(scratch.root / "link.json"));
-    EXPECT_EQ(readAll(scratch.root / "target.json"), "{}");
+    if (makeSymlink(scratch.root / "target.json", scratch.root / "link.json")) {
+        writeReportFile(scratch.root / "link.json", "{}");
+        EXPECT_TRUE(fs::is_symlink(scratch.root / "link.json"));
+        EXPECT_EQ(readAll(scratch.root / "target.json"), "{}");
+    }
 
-    ASSERT_EQ(::mkfifo((scratch.root / "fifo").c_str(), 0600), 0);
-    std::string read;
-    std::thread reader([&] { read = readAll(scratch.root / "fifo"); });
-    writeReportFile(scratch.root / "fifo", "{\"ok\":true}");
-    reader.join();
-    EXPECT_EQ(read, "{\"ok\":true}");
-    EXPECT_EQ(fs::status(scratch.root / "fifo").type(), fs::file_type::fifo);
+    if (makeNamedPipe(scratch.root / "fifo")) {
+        std::string read;
+        std::thread reader([&] { read = readAll(scratch.root / "fifo"); });
+        writeReportFile(scratch.root / "fifo", "{\"ok\":true}");
+        reader.join();
+        EXPECT_EQ(read, "{\"ok\":true}");
+        EXPECT_EQ(fs::status(scratch.root / "fifo").type(), fs::file_type::fifo);
+    }
 
-    writeReportFile("/dev/null", "{}");
-    EXPECT_EQ(fs::status("/dev/null").type(), fs::file_type::character);
+    EXPECT_NO_THROW(writeReportFile(nullDevice(), "{}"));
+    std::error_code error;
+    EXPECT_NE(fs::status(nullDevice(), error).type(), fs::file_type::regular);
 }
 
 }  // namespace

@@ -5,11 +5,11 @@
 #include <sstream>
 
 #include <libxml/HTMLparser.h>
-#include <sys/stat.h>
 
 #include "pack/PackExport.h"
 #include "pack/PictureConversion.h"
 #include "platform/Errors.h"
+#include "platform/FileNames.h"
 #include "tests/pack/ExportChart.h"
 #include "tests/pack/PackSamples.h"
 
@@ -301,7 +301,8 @@ TEST(PackEngineTest, ReportJsonIsUtf8WhateverTheFolderIsNamed)
     PackReport report;
     ColumnReport column;
     column.title = "Goog\xC3";
-    column.folder = fs::path("/tmp/pack-\xFF\xFE-\"quoted\"");
+    const fs::path parent = fs::absolute("/tmp").lexically_normal();
+    column.folder = undecodablePath(parent, "pack-", "-\"quoted\"");
     column.failed.push_back({"1f600\x80.png",
                              "Die Bilddaten sind besch\xC3\xA4"
                              "digt."});
@@ -311,7 +312,7 @@ TEST(PackEngineTest, ReportJsonIsUtf8WhateverTheFolderIsNamed)
     const nlohmann::json parsed = nlohmann::json::parse(text);
     const auto& first = parsed["columns"][0];
     EXPECT_EQ(first["title"], "Goog\uFFFD");
-    EXPECT_EQ(first["folder"], "/tmp/pack-\uFFFD\uFFFD-\"quoted\"");
+    EXPECT_EQ(first["folder"], pathToUtf8(parent / pathFromUtf8("pack-\uFFFD\uFFFD-\"quoted\"")));
     EXPECT_EQ(first["failed"][0]["file"], "1f600\uFFFD.png");
     EXPECT_EQ(first["failed"][0]["reason"],
               "Die Bilddaten sind besch\u00E4"
@@ -509,6 +510,38 @@ TEST(PackEngineTest, LeavesOutARowItsNameOrTextCannotCarry)
     }
 }
 
+// Where the file system ignores case, "1F600.png" after "1f600.png" is that
+// file again: as for a repeated anchor, the later picture replaces it, and
+// the file keeps its first name. Elsewhere they are two files.
+TEST(PackEngineTest, NamesThatDifferInCaseAreOneFileWhereTheSystemIgnoresCase)
+{
+    Scratch scratch;
+    const std::string later = pngOfSide(30);
+    writeText(scratch.root / "chart.html",
+              chart({"Appl"}, row("1f600", {img(pngOfSide(20))}) + row("1F600", {img(later)})));
+    std::vector<Chart> charts = openCharts({scratch.root / "chart.html"});
+    const bool oneFile = fileNameKey("1f600.png") == fileNameKey("1F600.png");
+    for (const std::vector<int>& sizes : {std::vector<int>{}, std::vector<int>{16}}) {
+        SCOPED_TRACE(sizes.size());
+        const fs::path out = makeFolder(scratch.root / ("out" + std::to_string(sizes.size())));
+        PackRequest request;
+        request.columns = {{0, out}};
+        request.ucs4 = true;
+        request.sizes = sizes;
+        const PackReport report = writePack(charts, request);
+        EXPECT_EQ(mappingFiles(out), (std::vector<std::string>{"1f600.png", "1F600.png"}));
+        EXPECT_EQ(report.columns.front().written, oneFile ? 1u : 2u);
+        EXPECT_EQ(report.columns.front().writtenTwice, oneFile ? 1u : 0u);
+        const std::vector<std::string> files =
+            oneFile ? std::vector<std::string>{"1f600.png"}
+                    : std::vector<std::string>{"1F600.png", "1f600.png"};
+        EXPECT_EQ(pictureFiles(out), files);
+        if (sizes.empty()) {
+            EXPECT_EQ(readAll(out / (oneFile ? "1f600.png" : "1F600.png")), later);
+        }
+    }
+}
+
 // Exporting again over a finished pack keeps every unchanged file as it
 // was; a picture that changed is replaced.
 TEST(PackEngineTest, ExportingAgainLeavesUnchangedFilesAlone)
@@ -517,11 +550,10 @@ TEST(PackEngineTest, ExportingAgainLeavesUnchangedFilesAlone)
     const fs::path file = scratch.root / "chart.html";
     writeText(file, chart({"Appl"}, pictureRow("263a", 1) + pictureRow("2639", 1)));
     const auto inodes = [&] {
-        std::map<std::string, ino_t> found;
+        std::map<std::string, std::uint64_t> found;
         for (const auto& entry : fs::directory_iterator(scratch.root / "a")) {
-            struct stat status {};
-            EXPECT_EQ(::stat(entry.path().c_str(), &status), 0);
-            found[entry.path().filename().string()] = status.st_ino;
+            found[entry.path().filename().string()] = fileIdentity(entry.path());
+            EXPECT_NE(found[entry.path().filename().string()], 0u);
         }
         return found;
     };

@@ -7,9 +7,8 @@
 #include <memory>
 #include <optional>
 
-#include <sys/resource.h>
-
 #include "platform/Errors.h"
+#include "platform/FileNames.h"
 #include "tests/pack/ExportChart.h"
 #include "tests/support/ExpectThrow.h"
 
@@ -54,16 +53,19 @@ protected:
     static void expectPack(const fs::path& folder, const std::vector<Picture>& pictures)
     {
         std::string mapping = bom;
-        std::map<std::string, std::string> files;
+        // One file per name as the file system compares names: under the
+        // first name, with the last picture.
+        std::map<std::string, std::pair<std::string, std::string>> files;
         for (const Picture& picture : pictures) {
-            mapping += picture.name + ".png = \"" + picture.emoji + "\"\r\n";
-            files[picture.name + ".png"] = picture.bytes;
+            const std::string name = picture.name + ".png";
+            mapping += name + " = \"" + picture.emoji + "\"\r\n";
+            files.try_emplace(fileNameKey(name), name, "").first->second.second = picture.bytes;
         }
         EXPECT_EQ(readAll(folder / "emoticons.txt"), mapping);
         std::set<std::string> names{"emoticons.txt"};
-        for (const auto& [name, bytes] : files) {
-            names.insert(name);
-            EXPECT_EQ(readAll(folder / name), bytes) << name;
+        for (const auto& [key, file] : files) {
+            names.insert(file.first);
+            EXPECT_EQ(readAll(folder / file.first), file.second) << file.first;
         }
         EXPECT_EQ(tree(folder), names);
     }
@@ -307,6 +309,7 @@ TEST_F(PackExportTest, AChartChangedAfterReadingExportsAsRead)
 
 TEST_F(PackExportTest, FailedWriteKeepsTheEarlierFiles)
 {
+    PICTOREL_SKIP_ON_WINDOWS("no limit on a process's file size to stand for a full disk");
     const std::string big(5000, 'x');
     open(chart({"Appl"}, pictureRow("263a", 1) + row("263b", {img(big)})));
     const fs::path folder = scratchFolder("out");
@@ -333,7 +336,7 @@ TEST_F(PackExportTest, AFailedWriteComesBeforeLaterFailures)
     std::string rows;
     std::set<std::string> written;
     for (int i = 0; i < 40; ++i) {
-        const std::string name = "2" + std::to_string(700 + i);
+        const std::string name = std::to_string(2700 + i);
         rows += pictureRow(name, 1);
         written.insert(name + ".png");
     }
@@ -356,6 +359,7 @@ TEST_F(PackExportTest, AFailedWriteComesBeforeLaterFailures)
 
 TEST_F(PackExportTest, NoAnchorNameWritesOutsideTheFolder)
 {
+    PICTOREL_SKIP_ON_WINDOWS("names with quotes are refused there (the file name tests cover it)");
     // Names made through character references, quotes, controls and slashes;
     // only those whose items are all hexadecimal give a picture.
     const std::vector<std::string> names = {

@@ -19,14 +19,17 @@ TEST(PackFoldersTest, OwnFoldersAreMadeOnceAndNeverThroughALink)
     EXPECT_TRUE(fs::is_directory(out / "Goog"));
 
     fs::create_directory(scratch.root / "elsewhere");
-    fs::create_directory_symlink(scratch.root / "elsewhere", out / "Twtr");
+    const bool links = makeSymlink(scratch.root / "elsewhere", out / "Twtr", true);
     writeText(out / "Appl", "a file");
     for (const char* name : {"Twtr", "Appl"}) {
+        if (!links && std::string_view(name) == "Twtr") {
+            continue;  // no symbolic links here (Windows without the right)
+        }
         EXPECT_THROW_MESSAGE(createOwnFolder(out, out / name), PictorelError,
                              folderCreateError(out / name, EEXIST).what());
     }
     // The user's folder may be reached through a link.
-    EXPECT_TRUE(createOwnFolder(out / "Twtr", out / "Twtr" / "Goog"));
+    EXPECT_TRUE(!links || createOwnFolder(out / "Twtr", out / "Twtr" / "Goog"));
 
     EXPECT_TRUE(createFolder(scratch.root / "a" / "b"));
     EXPECT_FALSE(createFolder(scratch.root / "a" / "b"));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/pack/PackSamples.h"
+#include "tests/support/TestSystem.h"
 
 namespace pictorel {
 namespace {
@@ -119,7 +120,7 @@ TEST(PackFormatsTest, CreationDateIsTodayOrTheSourceDateEpoch)
 {
     const char* saved = std::getenv("SOURCE_DATE_EPOCH");
     const std::string restore = saved ? saved : "";
-    unsetenv("SOURCE_DATE_EPOCH");
+    pictorel::testing::unsetEnvironment("SOURCE_DATE_EPOCH");
     const std::string today = todayIsoDate();
     EXPECT_EQ(today.size(), 10u);
     EXPECT_TRUE(today.starts_with("20")) << today;
@@ -127,13 +128,13 @@ TEST(PackFormatsTest, CreationDateIsTodayOrTheSourceDateEpoch)
                                       {"0", "1970-01-01"},
                                       {"soon", today.c_str()},
                                       {"", today.c_str()}}) {
-        setenv("SOURCE_DATE_EPOCH", epoch, 1);
+        pictorel::testing::setEnvironment("SOURCE_DATE_EPOCH", epoch);
         EXPECT_EQ(todayIsoDate(), date) << epoch;
     }
     if (saved) {
-        setenv("SOURCE_DATE_EPOCH", restore.c_str(), 1);
+        pictorel::testing::setEnvironment("SOURCE_DATE_EPOCH", restore.c_str());
     } else {
-        unsetenv("SOURCE_DATE_EPOCH");
+        pictorel::testing::unsetEnvironment("SOURCE_DATE_EPOCH");
     }
 }
 

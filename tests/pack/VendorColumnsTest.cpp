@@ -81,9 +81,9 @@ TEST(VendorColumns, Failures)
     Titles titles;
 
     const std::filesystem::path missing = dir.root / "full-emoji-list.html";
-    EXPECT_THROW_MESSAGE(
-        discoverVendorColumns(missing, parser, titles), PictorelError,
-        "Datei " + missing.string() + " kann nicht geöffnet werden. " + std::strerror(ENOENT));
+    EXPECT_THROW_MESSAGE(discoverVendorColumns(missing, parser, titles), PictorelError,
+                         "Datei " + fullPathText(missing) + " kann nicht geöffnet werden. " +
+                             systemErrorText(ENOENT));
     EXPECT_EQ(parser, nullptr);
     EXPECT_TRUE(titles.empty());
 

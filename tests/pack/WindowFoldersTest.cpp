@@ -1,7 +1,5 @@
 #include "pack/WindowFolders.h"
 
-#include <unistd.h>
-
 #include "pack/PackExport.h"
 #include "platform/Errors.h"
 #include "platform/FolderAccess.h"
@@ -63,8 +61,7 @@ TEST(WindowFoldersTest, TheSystemsFactsAreAsked)
     EXPECT_TRUE(canWriteIn(scratch.root));
     EXPECT_FALSE(canWriteIn(scratch.root / "missing"));
     EXPECT_FALSE(canWriteIn(""));
-    if (::geteuid() != 0) {
-        // Root may write anywhere.
+    if (permissionsLockFolders()) {
         fs::create_directory(scratch.root / "locked");
         fs::permissions(scratch.root / "locked", fs::perms::owner_write, fs::perm_options::remove);
         EXPECT_FALSE(canWriteIn(scratch.root / "locked"));

@@ -9,16 +9,13 @@
 #include <set>
 #include <string>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "platform/Errors.h"
+#include "platform/FileNames.h"
 #include "tests/support/ExpectThrow.h"
 #include "tests/support/Scratch.h"
+#include "tests/support/TestSystem.h"
 
 namespace pictorel {
 namespace {
@@ -30,9 +27,7 @@ class OutputFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "outputfile-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
+        root = makeUniqueFolder(fs::temp_directory_path(), "outputfile");
         out = root / "out";
         fs::create_directory(out);
     }
@@ -57,6 +52,7 @@ TEST_F(OutputFileTest, CreatesAndReplacesWholeFiles)
 // Every refused file is reported as not created, and nothing is left behind.
 TEST_F(OutputFileTest, FailedCreateIsReportedAndLeavesNothingBehind)
 {
+    constexpr int anyReason = -1;
     const struct {
         std::string folder;
         std::string name;
@@ -75,8 +71,8 @@ TEST_F(OutputFileTest, FailedCreateIsReportedAndLeavesNothingBehind)
         {"out", "./a.png", EINVAL, ""},
         {"out", std::string("x\0y.png", 7), EINVAL, ""},
         {"out", std::string("\0", 1), EINVAL, ""},
-        // A name the file system refuses.
-        {"out", std::string(300, 'a') + ".png", ENAMETOOLONG, ""},
+        // A name the file system refuses (Windows' reason differs by version).
+        {"out", std::string(300, 'a') + ".png", onWindows ? anyReason : ENAMETOOLONG, ""},
         // The folder is not there; it is not created either.
         {"missing", "1f600.png", ENOENT, ""},
         // A folder in the way stays untouched.
@@ -94,9 +90,14 @@ TEST_F(OutputFileTest, FailedCreateIsReportedAndLeavesNothingBehind)
         if (const auto nul = shown.find('\0'); nul != std::string::npos) {
             shown.replace(nul, 1, "\xEF\xBF\xBD");
         }
-        EXPECT_THROW_MESSAGE(OutputFolder(folder).writeFile(c.name, "data", 4), PictorelError,
-                             "Datei \"" + fullPathText(folder.string() + "/" + shown) +
-                                 "\" kann nicht erstellt werden. " + systemErrorText(c.error));
+        if (c.error == anyReason) {
+            EXPECT_THROW(OutputFolder(folder).writeFile(c.name, "data", 4), PictorelError);
+        } else {
+            EXPECT_THROW_MESSAGE(OutputFolder(folder).writeFile(c.name, "data", 4), PictorelError,
+                                 "Datei \"" +
+                                     fullPathText(pathFromUtf8(pathToUtf8(folder) + "/" + shown)) +
+                                     "\" kann nicht erstellt werden. " + systemErrorText(c.error));
+        }
         EXPECT_EQ(tree(root), expectedTree);
         if (!c.inTheWay.empty()) {
             fs::remove(out / c.inTheWay);
@@ -107,8 +108,10 @@ TEST_F(OutputFileTest, FailedCreateIsReportedAndLeavesNothingBehind)
 TEST_F(OutputFileTest, PlantedLinkIsReplacedNotFollowed)
 {
     writeText(root / "victim", "keep");
-    fs::create_symlink(root / "victim", out / "a.png");
-    fs::create_symlink(root / "nowhere", out / "b.png");
+    if (!makeSymlink(root / "victim", out / "a.png") ||
+        !makeSymlink(root / "nowhere", out / "b.png")) {
+        GTEST_SKIP() << "The system makes no symbolic links here.";
+    }
     OutputFolder folder(out);
     folder.writeFile("a.png", "new", 3);
     folder.writeFile("b.png", "new", 3);
@@ -119,9 +122,34 @@ TEST_F(OutputFileTest, PlantedLinkIsReplacedNotFollowed)
     EXPECT_EQ(readAll(out / "b.png"), "new");
 }
 
+// A picture that another program shows is replaced where the system lets
+// it be (Linux; Windows when the holder shares deletion); else that file
+// fails with a message, and both the earlier file and the folder stay clean.
+TEST_F(OutputFileTest, FileHeldOpenByAnotherProgram)
+{
+    for (const bool shareDelete : {true, false}) {
+        SCOPED_TRACE(shareDelete);
+        writeText(out / "a.png", "old");
+        OutputFolder folder(out);
+        const HeldOpen viewer(out / "a.png", shareDelete);
+        // Wine renames only the old way, which no open target survives.
+        if (onWindows && (!shareDelete || runningUnderWine())) {
+            EXPECT_THROW_MESSAGE(folder.writeFile("a.png", "new", 3), PictorelError,
+                                 "Datei \"" + fullPathText(out / "a.png") +
+                                     "\" kann nicht erstellt werden. " + systemErrorText(EACCES));
+            EXPECT_EQ(readAll(out / "a.png"), "old");
+        } else {
+            folder.writeFile("a.png", "new", 3);
+            EXPECT_EQ(readAll(out / "a.png"), "new");
+        }
+        EXPECT_EQ(tree(root), (std::set<std::string>{"out", "out/a.png"}));
+    }
+}
+
 TEST_F(OutputFileTest, FailedWriteLeavesNoTraceAndKeepsTheEarlierFile)
 {
     writeText(out / "old.png", "old");
+    PICTOREL_SKIP_ON_WINDOWS("no limit on a process's file size to stand for a full disk");
     const std::string big(5000, 'x');
     const auto writeMessage = [&](const char* name) {
         return "Datei \"" + fullPathText(out / name) + "\" kann nicht geschrieben werden. " +
@@ -156,17 +184,18 @@ TEST_F(OutputFileTest, RemovesStaleTemporariesThatNoExportHolds)
     writeText(out / stale, "x");
     writeText(out / held, "x");
     writeText(root / "victim", "keep");
-    fs::create_symlink(root / "victim", out / ".pictorel-00000001.tmp");
+    const bool linked = makeSymlink(root / "victim", out / ".pictorel-00000001.tmp");
     fs::create_directory(out / ".pictorel-00000002.tmp");
-    const int lock = ::open((out / held).c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(lock, 0);
-    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
-
-    OutputFolder folder(out);
-    ::close(lock);
+    {
+        const FileLock lock(out / held);
+        OutputFolder folder(out);
+    }
 
     std::set<std::string> expected = others;
-    expected.insert({held, ".pictorel-00000001.tmp", ".pictorel-00000002.tmp"});
+    expected.insert({held, ".pictorel-00000002.tmp"});
+    if (linked) {
+        expected.insert(".pictorel-00000001.tmp");
+    }
     std::set<std::string> left;
     for (const auto& entry : fs::directory_iterator(out)) {
         left.insert(entry.path().filename().string());
@@ -178,7 +207,9 @@ TEST_F(OutputFileTest, RemovesStaleTemporariesThatNoExportHolds)
 TEST_F(OutputFileTest, FolderThatIsALinkIsRefusedWhenAsked)
 {
     fs::create_directory(root / "elsewhere");
-    fs::create_directory_symlink(root / "elsewhere", root / "link");
+    if (!makeSymlink(root / "elsewhere", root / "link", true)) {
+        GTEST_SKIP() << "The system makes no symbolic links here.";
+    }
     OutputFolder refused(root / "link", FolderLink::Refuse);
     try {
         refused.writeFile("a.png", "x", 1);

@@ -1,21 +1,17 @@
 #include "platform/TextFile.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/Errors.h"
 #include "tests/support/ExpectThrow.h"
 #include "tests/support/Scratch.h"
+#include "tests/support/TestSystem.h"
 
 using namespace pictorel;
 using namespace std::string_literals;
@@ -34,6 +30,7 @@ TEST(TextFile, FileBytesAreTheFilesBytes)
         EXPECT_EQ(read(file, documentSizeLimit).bytes, bytes);
         EXPECT_EQ(read(empty, documentSizeLimit).bytes, "");
     }
+    PICTOREL_SKIP_ON_WINDOWS("a mapped file cannot be rewritten from its start");
     // A copy stays as it was read; a mapping follows writes to the file.
     const FileBytes copy = readFileBytes(file);
     const FileBytes mapped = mapFileBytes(file);
@@ -44,6 +41,7 @@ TEST(TextFile, FileBytesAreTheFilesBytes)
 
 TEST(TextFileDeathTest, AMappedFileCutShortEndsTheProgramWithAMessage)
 {
+    PICTOREL_SKIP_ON_WINDOWS("a mapped file cannot be shortened there");
     // Two charts mapped at once (a list page and a skin-tone page), the first cut short.
     const pictorel::testing::Scratch dir;
     const std::filesystem::path file = dir.write("chart.html", std::string(1 << 16, 'x'));
@@ -65,20 +63,21 @@ TEST(TextFile, FailsWhenTheFileCannotBeOpened)
 {
     const pictorel::testing::Scratch dir;
     const std::filesystem::path missing = dir.root / "missing.html";
-    const std::string expected =
-        "Datei " + missing.string() + " kann nicht geöffnet werden. " + std::strerror(ENOENT);
+    const std::string expected = "Datei " + fullPathText(missing) +
+                                 " kann nicht geöffnet werden. " + systemErrorText(ENOENT);
     EXPECT_THROW_MESSAGE(readFileBytes(missing), PictorelError, expected);
     EXPECT_THROW_MESSAGE(mapFileBytes(missing), PictorelError, expected);
-    EXPECT_THROW_MESSAGE(
-        readFileBytes(dir.root), PictorelError,
-        "Datei " + dir.root.string() + " kann nicht geöffnet werden. " + std::strerror(EISDIR));
+    EXPECT_THROW_MESSAGE(readFileBytes(dir.root), PictorelError,
+                         "Datei " + fullPathText(dir.root) + " kann nicht geöffnet werden. " +
+                             systemErrorText(EISDIR));
 }
 
 TEST(TextFile, FailsWhenReadingFails)
 {
+    PICTOREL_SKIP_ON_WINDOWS("no file that opens but cannot be read");
     // Opens, but reading its first page (never mapped) fails.
     const std::string expected =
-        "Datei /proc/self/mem kann nicht gelesen werden. " + std::string(std::strerror(EIO));
+        "Datei /proc/self/mem kann nicht gelesen werden. " + systemErrorText(EIO);
     EXPECT_THROW_MESSAGE(readFileBytes("/proc/self/mem"), PictorelError, expected);
     EXPECT_THROW_MESSAGE(mapFileBytes("/proc/self/mem"), PictorelError, expected);
 }
@@ -88,7 +87,9 @@ TEST(TextFile, NamedPipeWithoutWriterIsAnEmptyDocument)
     // Opening it must not wait for a writer that never comes.
     const pictorel::testing::Scratch dir;
     const std::filesystem::path pipe = dir.root / "full-emoji-list.html";
-    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    if (!makeNamedPipe(pipe)) {
+        GTEST_SKIP() << "No named pipes here.";
+    }
     EXPECT_EQ(mapFileBytes(pipe).bytes, "");
 }
 
@@ -96,7 +97,7 @@ TEST(TextFile, StopsAtTheSizeLimit)
 {
     const pictorel::testing::Scratch dir;
     const auto tooLarge = [](const std::filesystem::path& file) {
-        return "Datei " + file.string() + " ist größer als 1 KiB und wird nicht gelesen.";
+        return "Datei " + fullPathText(file) + " ist größer als 1 KiB und wird nicht gelesen.";
     };
     const auto fits = dir.write("fits.html", std::string(1024, 'a'));
     EXPECT_EQ(readFileBytes(fits, 1024).bytes.size(), 1024u);
@@ -107,32 +108,23 @@ TEST(TextFile, StopsAtTheSizeLimit)
 
     // Pipes that never end: growing text, and a UTF-8 mark followed by
     // U+0000 only.
-    std::signal(SIGPIPE, SIG_IGN);
     for (const std::string& start : {"<p>abc"s, "\xEF\xBB\xBF"s + '\0'}) {
-        int ends[2];
-        ASSERT_EQ(::pipe(ends), 0);
-        std::thread writer([&start, in = ends[1]] {
-            const std::string more = start.substr(0, 3) == "\xEF\xBB\xBF"
-                                         ? std::string(4096, '\0')
-                                         : std::string(4096 / 6 * 6, 'x');
-            bool ok = ::write(in, start.data(), start.size()) > 0;
-            while (ok) {
-                ok = ::write(in, more.data(), more.size()) > 0;
-            }
-            ::close(in);
-        });
-        const std::filesystem::path pipe = "/proc/self/fd/" + std::to_string(ends[0]);
-        const std::string message =
-            "Datei " + pipe.string() + " ist größer als 1 MiB und wird nicht gelesen.";
-        EXPECT_THROW_MESSAGE(readFileBytes(pipe, 1 << 20), PictorelError, message);
-        ::close(ends[0]);
-        writer.join();
+        const std::string more = start.substr(0, 3) == "\xEF\xBB\xBF"
+                                     ? std::string(4096, '\0')
+                                     : std::string(4096 / 6 * 6, 'x');
+        const EndlessPipe pipe(start, more);
+        if (!pipe.path().empty()) {
+            const std::string message =
+                "Datei " + pipe.path().string() + " ist größer als 1 MiB und wird nicht gelesen.";
+            EXPECT_THROW_MESSAGE(readFileBytes(pipe.path(), 1 << 20), PictorelError, message);
+        }
     }
 
+    const std::string shown = fullPathText("/x.html");
     EXPECT_EQ(fileTooLargeError("/x.html", documentSizeLimit).what(),
-              "Datei /x.html ist größer als 2 GiB und wird nicht gelesen."s);
+              "Datei " + shown + " ist größer als 2 GiB und wird nicht gelesen.");
     EXPECT_EQ(fileTooLargeError("/x.html", 1000).what(),
-              "Datei /x.html ist größer als 1000 Byte und wird nicht gelesen."s);
+              "Datei " + shown + " ist größer als 1000 Byte und wird nicht gelesen.");
 }
 
 }  // namespace

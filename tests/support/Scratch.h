@@ -1,8 +1,6 @@
 // A scratch folder for tests that read and write real files.
 #pragma once
 
-#include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include <sys/resource.h>
+#include "tests/support/TestSystem.h"
 
 namespace pictorel::testing {
 
@@ -33,7 +31,8 @@ inline std::set<std::string> tree(const fs::path& root)
 {
     std::set<std::string> entries;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        entries.insert(fs::relative(entry.path(), root).string());
+        const std::u8string name = fs::relative(entry.path(), root).generic_u8string();
+        entries.insert(std::string(name.begin(), name.end()));
     }
     return entries;
 }
@@ -50,46 +49,10 @@ inline std::string utf16Bytes(std::u16string_view text, bool bigEndian)
     return bytes;
 }
 
-// While it lives, no file may grow beyond `bytes`: a write past that fails
-// with EFBIG, as on a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        if (getrlimit(RLIMIT_FSIZE, &m_saved) != 0) {
-            throw std::runtime_error("getrlimit");
-        }
-        rlimit limited = m_saved;
-        limited.rlim_cur = bytes;
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        if (setrlimit(RLIMIT_FSIZE, &limited) != 0) {
-            throw std::runtime_error("setrlimit");
-        }
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit m_saved{};
-    void (*m_oldHandler)(int) = nullptr;
-};
-
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class Scratch {
 public:
-    Scratch()
-    {
-        std::string pattern = (fs::temp_directory_path() / "pictorel-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp");
-        }
-        root = fs::canonical(pattern);
-    }
+    Scratch() { root = fs::canonical(makeUniqueFolder(fs::temp_directory_path(), "pictorel")); }
     ~Scratch() { fs::remove_all(root); }
     Scratch(const Scratch&) = delete;
     Scratch& operator=(const Scratch&) = delete;

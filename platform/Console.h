@@ -1,0 +1,27 @@
+// The command line's arguments and standard streams.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace pictorel {
+
+// The arguments after the program's name, in UTF-8. On Windows they come from
+// the wide command line, whatever the code page; `argv` is used elsewhere.
+std::vector<std::string> commandLineArguments(int argc, char** argv);
+
+// Makes stdout and stderr carry the program's UTF-8 text unchanged: on
+// Windows in binary mode (LF stays LF on pipes and in files), with a console
+// set to show UTF-8 and to follow the terminal's control sequences. On POSIX
+// systems a closed pipe no longer ends the program: output piped into `head`
+// that has ended goes nowhere, and the pack is still written whole.
+void prepareStandardStreams();
+
+// Whether the stream goes to a terminal (a console on Windows).
+bool isTerminal(std::FILE* stream);
+
+// The terminal's width in characters, 0 when the system does not tell it.
+unsigned terminalColumns(std::FILE* stream);
+
+}  // namespace pictorel

@@ -1,0 +1,79 @@
+#!/bin/sh
+# Runs every unit test program of the Windows build under Wine, then checks
+# that pictorel-cli.exe writes the same packs as the Linux build. One private
+# Wine prefix under the build folder and one wineserver for the whole run.
+# Ends with one line: "Windows tests: N passed, N failed, N skipped."
+set -u
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$root/build/windows}" && pwd)
+
+export WINEPREFIX="$build/wine-prefix"
+export WINEDEBUG=-all
+# No Mono or Gecko install dialog on the prefix's first start.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+# Under LANG=C Wine cannot make non-ASCII file names.
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+wine=$(command -v wine || echo /usr/lib/wine/wine64)
+
+# The first start makes the prefix (half a minute); the wineserver then stays
+# for every program of the run.
+"$wine" cmd /c exit >/dev/null 2>&1
+wineserver -p
+trap 'wineserver -k' EXIT
+
+passed=0 failed=0 skipped=0 failures=""
+log=$build/test-windows.log
+: >"$log"
+run() {
+    name=$1
+    shift
+    output=$("$wine" "$@" 2>&1)
+    status=$?
+    printf '%s\n' "$output" >>"$log"
+    # GoogleTest's own counts.
+    p=$(printf '%s\n' "$output" | sed -n 's/^\[  PASSED  \] \([0-9]*\) test.*/\1/p')
+    s=$(printf '%s\n' "$output" | sed -n 's/^\[  SKIPPED \] \([0-9]*\) test.*/\1/p')
+    f=$(printf '%s\n' "$output" | sed -n 's/^\[  FAILED  \] \([0-9]*\) test.*/\1/p')
+    passed=$((passed + ${p:-0}))
+    skipped=$((skipped + ${s:-0}))
+    failed=$((failed + ${f:-0}))
+    if [ "$status" -ne 0 ]; then
+        [ -z "$f" ] && failed=$((failed + 1))
+        failures="$failures $name"
+        printf '%s\n' "$output" | grep -E -B 12 '^\[  FAILED  \] [A-Za-z]' | head -n 60
+    fi
+    echo "$name: ${p:-0} passed, ${f:-0} failed, ${s:-0} skipped (exit $status)"
+}
+
+cd "$build"
+for program in tests/test_*.exe; do
+    run "$(basename "$program" .exe)" "$program"
+done
+if [ -x "$root/build/default/cli/pictorel-cli" ]; then
+    if sh "$root/tools/compare-windows-exports.sh" "$build/cli/pictorel-cli.exe" \
+        "$root/build/default/cli/pictorel-cli"; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        failures="$failures compare-exports"
+    fi
+else
+    echo "The exports are not compared: build/default/cli/pictorel-cli is missing (make build)."
+    failed=$((failed + 1))
+fi
+
+# Every skipped test with its reason (the line after GoogleTest's "Skipped").
+awk '{ sub(/\r$/, "") }
+     /: Skipped$/ { getline reason; sub(/\r$/, "", reason); next_reason = reason }
+     /^\[  SKIPPED \] [A-Za-z]/ && next_reason != "" { print "Skipped: " $4 ": " next_reason; next_reason = "" }' \
+    "$log" | sort -u
+# The Linux build's unit tests, for comparison.
+linux=0
+for program in "$root"/build/default/tests/test_*; do
+    [ -x "$program" ] || continue
+    count=$("$program" --gtest_list_tests | grep -c '^  ')
+    linux=$((linux + count))
+done
+[ "$linux" -gt 0 ] && echo "The Linux build has $linux unit tests."
+echo "Windows tests: $passed passed, $failed failed, $skipped skipped.${failures:+ Failed:$failures}"
+[ "$failed" -eq 0 ]
