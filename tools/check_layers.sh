@@ -1,8 +1,8 @@
 #!/bin/sh
 # Fails when a source includes a header from a folder its layer may not use,
 # as the README's layout table has them: text on nothing; markup and
-# platform on text; pack on text, markup and platform; window and cli on
-# pack only.
+# platform on text; pack on text, markup and platform; window on pack only;
+# cli on pack and platform (the console and its arguments are the system's).
 # Tests, benchmarks and fuzz targets may use any.
 set -eu
 cd "$(dirname "$0")/.."
@@ -13,7 +13,7 @@ allowed() {
     platform) echo "text platform" ;;
     pack) echo "text markup platform pack" ;;
     window) echo "pack window" ;;
-    cli) echo "pack cli" ;;
+    cli) echo "platform pack cli" ;;
     esac
 }
 status=0
