@@ -1,5 +1,9 @@
 #include "platform/OutputFile.h"
 
+#include <cerrno>
+#include <string>
+
+#include "platform/Errors.h"
 #include "platform/FileNames.h"
 
 namespace pictorel {
@@ -15,6 +19,14 @@ bool OutputFolder::isTemporaryName(std::string_view name)
     }
     const std::string_view serial = name.substr(prefix.size(), serialDigits);
     return serial.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+void OutputFolder::writeFile(std::string_view name, const void* data, std::size_t size)
+{
+    if (!isPlainFileName(name)) {
+        throw fileCreateError(pathOf(name), EINVAL);
+    }
+    writePlainFile(std::string(name), data, size);
 }
 
 std::filesystem::path OutputFolder::pathOf(std::string_view name) const

@@ -46,6 +46,9 @@ private:
     // The open folder and the system's ways of putting a file into it.
     class System;
 
+    // writeFile once the name is known to be plain.
+    void writePlainFile(std::string name, const void* data, std::size_t size);
+
     // How often a new temporary name is tried before giving up.
     static constexpr int temporaryAttempts = 100;
     // A temporary's name: ".pictorel-", eight lower-case hex digits, ".tmp".

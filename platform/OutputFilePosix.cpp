@@ -85,12 +85,9 @@ OutputFolder::OutputFolder(std::filesystem::path folder, FolderLink link)
 
 OutputFolder::~OutputFolder() = default;
 
-void OutputFolder::writeFile(std::string_view name, const void* data, std::size_t size)
+void OutputFolder::writePlainFile(std::string name, const void* data, std::size_t size)
 {
-    if (!isPlainFileName(name)) {
-        throw fileCreateError(pathOf(name), EINVAL);
-    }
-    m_system->writeFile(std::string(name), data, size);
+    m_system->writeFile(std::move(name), data, size);
 }
 
 OutputFolder::System::System(const OutputFolder& folder, FolderLink link) : m_folder(folder)
