@@ -79,44 +79,57 @@ inline std::filesystem::path makeUniqueFolder(const std::filesystem::path& paren
 #endif
 }
 
+// A file this test holds open, closed when it goes.
+class OpenFile {
+public:
+#ifdef _WIN32
+    explicit OpenFile(HANDLE handle) : m_handle(handle) {}
+    ~OpenFile() { CloseHandle(m_handle); }
+    bool isOpen() const { return m_handle != INVALID_HANDLE_VALUE; }
+    HANDLE handle() const { return m_handle; }
+#else
+    explicit OpenFile(int fd) : m_fd(fd) {}
+    ~OpenFile() { ::close(m_fd); }
+    bool isOpen() const { return m_fd >= 0; }
+    int descriptor() const { return m_fd; }
+#endif
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+
+private:
+#ifdef _WIN32
+    HANDLE m_handle;
+#else
+    int m_fd;
+#endif
+};
+
 // Holds the lock that an export holds on a temporary file, while it lives.
 class FileLock {
 public:
     explicit FileLock(const std::filesystem::path& file)
-    {
 #ifdef _WIN32
         // Opened as an export opens its temporary: no delete sharing.
-        m_handle = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                               OPEN_EXISTING, 0, nullptr);
+        : m_file(CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                             OPEN_EXISTING, 0, nullptr))
+    {
         OVERLAPPED at{};
-        if (m_handle == INVALID_HANDLE_VALUE ||
-            LockFileEx(m_handle, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &at) == 0) {
+        if (!m_file.isOpen() ||
+            LockFileEx(m_file.handle(), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &at) == 0) {
             throw std::runtime_error("LockFileEx");
         }
+    }
 #else
-        m_fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-        if (m_fd < 0 || ::flock(m_fd, LOCK_EX) != 0) {
+        : m_file(::open(file.c_str(), O_RDONLY | O_CLOEXEC))
+    {
+        if (!m_file.isOpen() || ::flock(m_file.descriptor(), LOCK_EX) != 0) {
             throw std::runtime_error("flock");
         }
-#endif
     }
-    ~FileLock()
-    {
-#ifdef _WIN32
-        CloseHandle(m_handle);
-#else
-        ::close(m_fd);
 #endif
-    }
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
 
 private:
-#ifdef _WIN32
-    HANDLE m_handle = INVALID_HANDLE_VALUE;
-#else
-    int m_fd = -1;
-#endif
+    OpenFile m_file;
 };
 
 // Holds a file open for reading as another program would (a chat client
@@ -124,40 +137,28 @@ private:
 // meanwhile (Linux always lets them).
 class HeldOpen {
 public:
-    HeldOpen(const std::filesystem::path& file, bool shareDelete)
-    {
 #ifdef _WIN32
-        const DWORD share = FILE_SHARE_READ | (shareDelete ? FILE_SHARE_DELETE : 0);
-        m_handle =
-            CreateFileW(file.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr);
-        if (m_handle == INVALID_HANDLE_VALUE) {
+    HeldOpen(const std::filesystem::path& file, bool shareDelete)
+        : m_file(CreateFileW(file.c_str(), GENERIC_READ,
+                             FILE_SHARE_READ | (shareDelete ? FILE_SHARE_DELETE : 0), nullptr,
+                             OPEN_EXISTING, 0, nullptr))
+    {
+        if (!m_file.isOpen()) {
             throw std::runtime_error("CreateFileW");
         }
+    }
 #else
-        static_cast<void>(shareDelete);
-        m_fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-        if (m_fd < 0) {
+    HeldOpen(const std::filesystem::path& file, bool /*shareDelete*/)
+        : m_file(::open(file.c_str(), O_RDONLY | O_CLOEXEC))
+    {
+        if (!m_file.isOpen()) {
             throw std::runtime_error("open");
         }
-#endif
     }
-    ~HeldOpen()
-    {
-#ifdef _WIN32
-        CloseHandle(m_handle);
-#else
-        ::close(m_fd);
 #endif
-    }
-    HeldOpen(const HeldOpen&) = delete;
-    HeldOpen& operator=(const HeldOpen&) = delete;
 
 private:
-#ifdef _WIN32
-    HANDLE m_handle = INVALID_HANDLE_VALUE;
-#else
-    int m_fd = -1;
-#endif
+    OpenFile m_file;
 };
 
 // Makes a symbolic link; false where the system or the user cannot (Windows
