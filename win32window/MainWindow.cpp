@@ -75,7 +75,9 @@ HFONT createWindowFont(int dpi)
 {
     LOGFONTW font{};
     if (hasFontFamily(windowFontFamily)) {
-        font.lfHeight = -MulDiv(windowFontPixels, dpi, USER_DEFAULT_SCREEN_DPI);
+        // Rounded down, as the system rounds point sizes, so that the
+        // captions still fit their scaled controls.
+        font.lfHeight = -(windowFontPixels * dpi / USER_DEFAULT_SCREEN_DPI);
         font.lfCharSet = DEFAULT_CHARSET;
         lstrcpynW(font.lfFaceName, wide(windowFontFamily), LF_FACESIZE);
     } else {
