@@ -2,8 +2,8 @@
 // control IDs, and prints what it finds, one fact a line in UTF-8. The steps
 // come as arguments and run in order; every wait is bounded. Exit status 1
 // when a step fails.
-//   window_probe wait | layout | select INDEX | click CONTROL | press | press-later
-//                | dialog | close ...
+//   window_probe wait | layout | select INDEX | click CONTROL | key tab|down
+//                | focus CONTROL | checked | press | press-later | dialog | close ...
 #include <windows.h>
 
 #include <fcntl.h>
@@ -108,6 +108,13 @@ LRESULT send(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0)
     return static_cast<LRESULT>(result);
 }
 
+void printChecked(HWND window)
+{
+    std::printf("checked %lld %lld\n",
+                static_cast<long long>(send(control(window, ucs2ModeId), BM_GETCHECK)),
+                static_cast<long long>(send(control(window, ucs4ModeId), BM_GETCHECK)));
+}
+
 // Client area, each control's rectangle in client coordinates, caption and
 // the styles that matter.
 void printLayout(HWND window)
@@ -147,9 +154,40 @@ void printLayout(HWND window)
     HWND list = control(window, vendorListId);
     std::printf("selection %lld items %lld\n", static_cast<long long>(send(list, CB_GETCURSEL)),
                 static_cast<long long>(send(list, CB_GETCOUNT)));
-    std::printf("checked %lld %lld\n",
-                static_cast<long long>(send(control(window, ucs2ModeId), BM_GETCHECK)),
-                static_cast<long long>(send(control(window, ucs4ModeId), BM_GETCHECK)));
+    printChecked(window);
+}
+
+HWND focusedControl(HWND window)
+{
+    GUITHREADINFO thread{};
+    thread.cbSize = sizeof(thread);
+    return GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &thread) ? thread.hwndFocus
+                                                                                : nullptr;
+}
+
+// A key as the message loop gets it, sent to the control that has the focus.
+void pressKey(HWND window, const std::string& key)
+{
+    const WPARAM code = key == "tab" ? VK_TAB : key == "down" ? VK_DOWN : 0;
+    if (code == 0) {
+        fail("unknown key " + key);
+    }
+    HWND focus = waitFor("focus", [window] { return focusedControl(window); });
+    PostMessageW(focus, WM_KEYDOWN, code, 1);
+    PostMessageW(focus, WM_KEYUP, code, 1 | (1U << 30) | (1U << 31));
+}
+
+// Waits until the control has the focus; the keys sent before are handled in order.
+void expectFocus(HWND window, const std::string& name)
+{
+    HWND wanted = control(window, controlId(name.c_str()));
+    for (DWORD waited = 0; focusedControl(window) != wanted; waited += 50) {
+        if (waited >= timeoutMilliseconds) {
+            fail("the focus is not on " + name + " but on control " +
+                 std::to_string(GetDlgCtrlID(focusedControl(window))));
+        }
+        Sleep(50);
+    }
 }
 
 // The first visible dialog box of the window's process.
@@ -225,6 +263,14 @@ int wmain(int argc, wchar_t* argv[])
             } else if (step == "click") {
                 send(control(window, controlId(argument.c_str())), BM_CLICK);
                 ++i;
+            } else if (step == "key") {
+                pressKey(window, argument);
+                ++i;
+            } else if (step == "focus") {
+                expectFocus(window, argument);
+                ++i;
+            } else if (step == "checked") {
+                printChecked(window);
             } else if (step == "press") {
                 // Answered when the handler, and with it the export, is done.
                 send(control(window, createButtonId), BM_CLICK);

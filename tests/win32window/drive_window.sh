@@ -1,11 +1,11 @@
 #!/bin/sh
 # Starts Pictorel.exe under Wine in a private X server (Xvfb), as a portable
 # copy with the sample chart beside it, and drives it from outside by its
-# control IDs (window_probe.exe): its layout against the Qt window's, the
-# German dialog of a press with no column chosen, then the first column in
-# mode UCS-4, whose pack must equal pictorel-cli's export of the same column
-# and mode (which is the Qt window's pack, byte for byte). Leaves a
-# screenshot of the window in WORK/window.png.
+# control IDs (window_probe.exe): its layout against the Qt window's, its
+# keyboard, the German dialog of a press with no column chosen, then the
+# first column in mode UCS-4, whose pack must equal pictorel-cli's export of
+# the same column and mode (which is the Qt window's pack, byte for byte).
+# Leaves a screenshot of the window in WORK/window.png.
 # Needs WINEPREFIX (tools/test-windows.sh); runs a wineserver of its own on
 # the private display and stops it at the end. Exit status 77 without Xvfb.
 #   drive_window.sh BUILD SAMPLE_CHART LINUX_CLI WORK
@@ -91,6 +91,14 @@ awk 'NR == FNR { expected[FNR] = $0; lines = FNR; next }
      END { if (FNR != lines) { print "expected " lines " lines, found " FNR; bad = 1 }; exit bad }' \
     "$work/expected.txt" "$work/actual.txt" || fail "the layout differs from the Qt window's"
 
+# The tab key from the list to the checked mode and the button, and round;
+# the arrow keys move between the modes and check, and the tab stop follows.
+probe wait focus vendorList key tab focus ucs2Mode key tab focus createButton key tab \
+    focus vendorList key tab focus ucs2Mode key down focus ucs4Mode checked key tab \
+    focus createButton key tab focus vendorList key tab focus ucs4Mode >"$work/keys.txt" ||
+    fail "keyboard: $(cat "$work/probe.log")"
+grep -qx 'checked 0 1' "$work/keys.txt" || fail "the down key did not check UCS-4"
+
 # Nothing chosen: one dialog titled after the program, nothing written.
 probe wait press-later dialog >"$work/dialog.txt" || fail "no dialog: $(cat "$work/probe.log")"
 printf 'dialog title Pictorel\ndialog text Bitte zuerst einen Satz auswählen.\n' |
@@ -113,4 +121,4 @@ probe wait close >/dev/null || true
     --out "$work/linux" >/dev/null
 diff -r "$work/linux" "$work/bin/emoticons" >"$work/pack.diff" ||
     fail "the pack differs from pictorel-cli's: $(head -n 20 "$work/pack.diff")"
-echo "drive_window: layout as the Qt window's, the dialog, and $(ls "$work/bin/emoticons" | wc -l) files as pictorel-cli writes them"
+echo "drive_window: layout and keys as the Qt window's, the dialog, and $(ls "$work/bin/emoticons" | wc -l) files as pictorel-cli writes them"
