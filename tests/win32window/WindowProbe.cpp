@@ -2,7 +2,7 @@
 // control IDs, and prints what it finds, one fact a line in UTF-8. The steps
 // come as arguments and run in order; every wait is bounded. Exit status 1
 // when a step fails.
-//   window_probe wait | layout | select INDEX | click CONTROL | key tab|down
+//   window_probe wait | created | layout | select INDEX | click CONTROL | key tab|down
 //                | focus CONTROL | checked | press | press-later | dialog | close ...
 #include <windows.h>
 
@@ -252,8 +252,13 @@ int wmain(int argc, wchar_t* argv[])
                 window = waitFor("window", mainWindow);
                 continue;
             }
+            if (step == "created") {
+                // Created, perhaps not shown yet.
+                window = waitFor("window", [] { return FindWindowW(windowClassName, nullptr); });
+                continue;
+            }
             if (window == nullptr) {
-                fail("\"wait\" must come first");
+                fail("\"wait\" or \"created\" must come first");
             }
             if (step == "layout") {
                 printLayout(window);

@@ -1,10 +1,11 @@
 #!/bin/sh
 # Starts Pictorel.exe under Wine in a private X server (Xvfb), as a portable
 # copy with the sample chart beside it, and drives it from outside by its
-# control IDs (window_probe.exe): its layout against the Qt window's, its
-# keyboard, the German dialog of a press with no column chosen, then the
-# first column in mode UCS-4, whose pack must equal pictorel-cli's export of
-# the same column and mode (which is the Qt window's pack, byte for byte).
+# control IDs (window_probe.exe): the dialog when the chart is missing, its
+# layout against the Qt window's, its keyboard, the German dialog of a press
+# with no column chosen, then the first column in mode UCS-4, whose pack must
+# equal pictorel-cli's export of the same column and mode (which is the Qt
+# window's pack, byte for byte).
 # Leaves a screenshot of the window in WORK/window.png.
 # Needs WINEPREFIX (tools/test-windows.sh); runs a wineserver of its own on
 # the private display and stops it at the end. Exit status 77 without Xvfb.
@@ -53,8 +54,28 @@ for font in tahoma.ttf tahomabd.ttf; do
         cp "/usr/share/wine/fonts/$font" "$fonts/"
 done
 
-(cd "$work/bin" && exec "$wine" Pictorel.exe) >"$work/program.log" 2>&1 &
 probe() { timeout 60 "$wine" "$probe" "$@" 2>>"$work/probe.log"; }
+
+# Without a chart: the dialog comes before the window, which then opens with
+# an empty list.
+mkdir -p "$work/empty/emoticons"
+cp "$build/win32window/Pictorel.exe" "$work/empty/"
+(cd "$work/empty" && exec "$wine" Pictorel.exe) >"$work/empty.log" 2>&1 &
+empty_pid=$!
+probe created dialog wait layout close >"$work/empty.txt" ||
+    fail "without a chart: $(cat "$work/probe.log")"
+tries=0
+while kill -0 "$empty_pid" 2>/dev/null; do
+    tries=$((tries + 1))
+    [ $tries -le 100 ] || fail "the window without a chart did not close"
+    sleep 0.1
+done
+grep -qx 'dialog title Pictorel' "$work/empty.txt" &&
+    grep -q '^dialog text Datei .*full-emoji-list.html kann nicht geöffnet werden\. .*\.$' \
+        "$work/empty.txt" && grep -qx 'selection -1 items 0' "$work/empty.txt" ||
+    fail "without a chart: $(cat "$work/empty.txt")"
+
+(cd "$work/bin" && exec "$wine" Pictorel.exe) >"$work/program.log" 2>&1 &
 probe wait layout >"$work/start.txt" || fail "no window: $(cat "$work/probe.log" "$work/program.log")"
 
 # The Qt window's layout, which its own test holds it to: client area,
@@ -121,4 +142,4 @@ probe wait close >/dev/null || true
     --out "$work/linux" >/dev/null
 diff -r "$work/linux" "$work/bin/emoticons" >"$work/pack.diff" ||
     fail "the pack differs from pictorel-cli's: $(head -n 20 "$work/pack.diff")"
-echo "drive_window: layout and keys as the Qt window's, the dialog, and $(ls "$work/bin/emoticons" | wc -l) files as pictorel-cli writes them"
+echo "drive_window: layout and keys as the Qt window's, both dialogs, and $(ls "$work/bin/emoticons" | wc -l) files as pictorel-cli writes them"
