@@ -56,9 +56,9 @@ lint: deps
 	git ls-files 'text/*.cpp' 'markup/*.cpp' 'platform/*.cpp' 'pack/*.cpp' 'window/*.cpp' 'cli/*.cpp' \
 	    ':!text/EntityTable.cpp' ':!platform/*Windows.cpp' ':!pack/StbImage.cpp' | xargs -P $(JOBS) -n 4 clang-tidy -p build/default --quiet --warnings-as-errors='*' 2>/dev/null
 
-# Windows: pictorel-cli.exe and the unit tests cross-built with MinGW-w64 as
-# static .exe files, the release archive build/pictorel-windows-x64.zip; the
-# tests run under Wine. The libraries come from `make deps-windows`, built
+# Windows: the window Pictorel.exe, pictorel-cli.exe and the unit tests
+# cross-built with MinGW-w64 as static .exe files, the release archive
+# build/pictorel-windows-x64.zip; the tests run under Wine. The libraries come from `make deps-windows`, built
 # once from Debian's sources.
 deps-windows:
 	@sh tools/deps-windows.sh
@@ -70,6 +70,6 @@ windows: deps-windows
 	@sh tools/package-windows.sh build/windows
 
 # Every unit test .exe under Wine, then pictorel-cli.exe's packs compared
-# with the Linux build's.
+# with the Linux build's, then the window driven on a private X server.
 test-windows: windows
 	@sh tools/test-windows.sh build/windows

@@ -1,6 +1,8 @@
 #!/bin/sh
 # Checks that every .exe under the given folder imports only DLLs that come
-# with Windows, so that it runs without any DLL beside it.
+# with Windows, so that it runs without any DLL beside it, and that the
+# window's Pictorel.exe carries its manifest: the themed common controls
+# (version 6) and DPI awareness.
 set -eu
 folder=${1:-build/windows}
 objdump=${OBJDUMP:-x86_64-w64-mingw32-objdump}
@@ -12,7 +14,7 @@ for program in $(find "$folder" -name '*.exe' -not -path '*/CMakeFiles/*' -not -
     for dll in $("$objdump" -p "$program" | sed -n 's/^\s*DLL Name: //p'); do
         case $(echo "$dll" | tr 'A-Z' 'a-z') in
         kernel32.dll | msvcrt.dll | user32.dll | shell32.dll | advapi32.dll | ws2_32.dll | \
-            bcrypt.dll | ntdll.dll | ole32.dll | api-ms-win-*.dll) ;;
+            bcrypt.dll | ntdll.dll | ole32.dll | gdi32.dll | comctl32.dll | api-ms-win-*.dll) ;;
         *)
             echo "$program imports $dll, which Windows does not have." >&2
             status=1
@@ -20,6 +22,17 @@ for program in $(find "$folder" -name '*.exe' -not -path '*/CMakeFiles/*' -not -
         esac
     done
 done
+window=$folder/win32window/Pictorel.exe
+if [ -f "$window" ]; then
+    for wanted in 'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"' \
+        '<dpiAware xmlns="http://schemas.microsoft.com/SMI/2005/WindowsSettings">true</dpiAware>' \
+        '<requestedExecutionLevel level="asInvoker"'; do
+        if ! grep -q -F "$wanted" "$window"; then
+            echo "$window has no manifest entry $wanted." >&2
+            status=1
+        fi
+    done
+fi
 if [ "$count" -eq 0 ]; then
     echo "No .exe found under $folder." >&2
     exit 1

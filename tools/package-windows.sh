@@ -1,6 +1,7 @@
 #!/bin/sh
-# Packs pictorel-cli.exe, the README and the copyright files of the libraries
-# linked into it as build/pictorel-windows-x64.zip.
+# Packs the window Pictorel.exe, pictorel-cli.exe, an empty "emoticons"
+# folder beside them (where the window writes), the README and the copyright
+# files of the libraries linked into them as build/pictorel-windows-x64.zip.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/windows}
@@ -8,9 +9,9 @@ deps=${PICTOREL_WINDOWS_DEPS:-$root/build/windows-deps}
 archive=$root/build/pictorel-windows-x64.zip
 staging=$build/package/pictorel-windows-x64
 rm -rf "$staging" "$archive"
-mkdir -p "$staging/licenses"
-cp "$build/cli/pictorel-cli.exe" "$staging/"
-x86_64-w64-mingw32-strip "$staging/pictorel-cli.exe"
+mkdir -p "$staging/licenses" "$staging/emoticons"
+cp "$build/cli/pictorel-cli.exe" "$build/win32window/Pictorel.exe" "$staging/"
+x86_64-w64-mingw32-strip "$staging/pictorel-cli.exe" "$staging/Pictorel.exe"
 cp "$root/README.md" "$staging/"
 [ -f "$root/LICENSE" ] && cp "$root/LICENSE" "$staging/licenses/Pictorel.txt"
 # The libraries built from Debian's sources (libspng, libwebp, libdeflate,

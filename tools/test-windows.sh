@@ -1,7 +1,9 @@
 #!/bin/sh
 # Runs every unit test program of the Windows build under Wine, then checks
-# that pictorel-cli.exe writes the same packs as the Linux build. One private
-# Wine prefix under the build folder and one wineserver for the whole run.
+# that pictorel-cli.exe writes the same packs as the Linux build, then drives
+# the window Pictorel.exe on a private X server. One private Wine prefix under
+# the build folder; one wineserver for the programs without a window, one for
+# the window.
 # Ends with one line: "Windows tests: N passed, N failed, N skipped."
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -60,6 +62,18 @@ if [ -x "$root/build/default/cli/pictorel-cli" ]; then
 else
     echo "The exports are not compared: build/default/cli/pictorel-cli is missing (make build)."
     failed=$((failed + 1))
+fi
+if [ -x "$root/build/default/cli/pictorel-cli" ]; then
+    sh "$root/tests/win32window/drive_window.sh" "$build" "$root/samples/full-emoji-list.html" \
+        "$root/build/default/cli/pictorel-cli" "$build/window-test"
+    case $? in
+    0) passed=$((passed + 1)) ;;
+    77) skipped=$((skipped + 1)) ;;
+    *)
+        failed=$((failed + 1))
+        failures="$failures window"
+        ;;
+    esac
 fi
 
 # Every skipped test with its reason (the line after GoogleTest's "Skipped").

@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QMessageBox>
@@ -12,17 +11,27 @@
 #include <QRadioButton>
 #include <QScreen>
 
-#include <exception>
-#include <new>
+#include <string_view>
 #include <utility>
 
 #include "pack/PackExport.h"
+#include "pack/WindowText.h"
 
 namespace pictorel {
 
 namespace {
 
 constexpr char wineTahoma[] = "/usr/share/wine/fonts/tahoma.ttf";
+
+QString qstring(std::u16string_view text)
+{
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QRect rectangle(const ControlPlace& place)
+{
+    return {place.left, place.top, place.width, place.height};
+}
 
 ErrorDialog& currentDialog()
 {
@@ -58,12 +67,10 @@ MainWindow::MainWindow(WindowFolders folders, QWidget* parent)
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
       m_vendorList(new QComboBox(this)),
-      m_vendorLabel(new QLabel(QStringLiteral("Satz:"), this)),
-      m_ucs2Mode(
-          new QRadioButton(QStringLiteral("UCS-2 (181 Stück, funktionieren überall)"), this)),
-      m_ucs4Mode(
-          new QRadioButton(QStringLiteral("UCS-4 (2623 Stück, benötigt TeaSpeak-Server)"), this)),
-      m_createButton(new QPushButton(QStringLiteral("Erstellen"), this)),
+      m_vendorLabel(new QLabel(qstring(vendorLabelCaption), this)),
+      m_ucs2Mode(new QRadioButton(qstring(ucs2ModeCaption), this)),
+      m_ucs4Mode(new QRadioButton(qstring(ucs4ModeCaption), this)),
+      m_createButton(new QPushButton(qstring(createButtonCaption), this)),
       m_folders(std::move(folders))
 {
     m_vendorList->setObjectName(QStringLiteral("vendorList"));
@@ -72,23 +79,23 @@ MainWindow::MainWindow(WindowFolders folders, QWidget* parent)
     m_ucs4Mode->setObjectName(QStringLiteral("ucs4Mode"));
     m_createButton->setObjectName(QStringLiteral("createButton"));
 
-    setWindowTitle(QStringLiteral("Pictorel"));
-    setFixedSize(272, 128);
+    setWindowTitle(qstring(windowCaption));
+    setFixedSize(windowClientWidth, windowClientHeight);
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
 
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(11);
+    QFont font(qstring(windowFontFamily));
+    font.setPixelSize(windowFontPixels);
     setFont(font);
 
-    m_vendorLabel->setGeometry(8, 8, 25, 13);
+    m_vendorLabel->setGeometry(rectangle(vendorLabelPlace));
     m_vendorLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_vendorList->setGeometry(8, 24, 256, 21);
+    m_vendorList->setGeometry(rectangle(vendorListPlace));
     m_vendorList->setEditable(false);
-    m_ucs2Mode->setGeometry(8, 56, 256, 16);
+    m_ucs2Mode->setGeometry(rectangle(ucs2ModePlace));
     m_ucs2Mode->setChecked(true);
-    m_ucs4Mode->setGeometry(8, 72, 256, 16);
-    m_createButton->setGeometry(100, 96, 72, 24);
+    m_ucs4Mode->setGeometry(rectangle(ucs4ModePlace));
+    m_createButton->setGeometry(rectangle(createButtonPlace));
     m_createButton->setAutoDefault(false);
     m_createButton->setDefault(false);
 
@@ -127,8 +134,7 @@ void MainWindow::loadChart()
 void MainWindow::listVendorColumns()
 {
     for (const std::u16string& title : m_chart.titles) {
-        m_vendorList->addItem(
-            QString::fromUtf16(title.data(), static_cast<qsizetype>(title.size())));
+        m_vendorList->addItem(qstring(title));
     }
     // Adding to an empty list selects its first item; nothing is chosen at start.
     m_vendorList->setCurrentIndex(-1);
@@ -170,41 +176,26 @@ void runHandler(const std::function<void()>& handler)
 {
     try {
         handler();
-    } catch (const std::bad_alloc&) {
-        // The core names the file; this is for what it could not catch.
-        showErrorMessage(QStringLiteral("Nicht genug Arbeitsspeicher."));
-    } catch (const std::exception& e) {
-        showErrorMessage(QString::fromUtf8(e.what()));
     } catch (...) {
-        showErrorMessage(QStringLiteral("Unbekannter Fehler"));
+        showErrorMessage(QString::fromStdString(currentFailureMessage()));
     }
 }
 
 QString applicationTitle(const QString& programFile)
 {
-    QString name = QFileInfo(programFile).fileName();
-    const qsizetype dot = name.indexOf(QLatin1Char('.'));
-    if (dot >= 0) {
-        name.truncate(dot);
-    }
-    if (name.isEmpty()) {
-        return name;
-    }
-    const qsizetype first = name.at(0).isHighSurrogate() && name.size() > 1 ? 2 : 1;
-    return name.left(first) + name.mid(first).toLower();
+    return qstring(pictorel::applicationTitle(
+        programFile.toStdU16String(),
+        [](std::u16string_view name) { return qstring(name).toLower().toStdU16String(); }));
 }
 
 QString errorDialogText(const QString& message)
 {
-    if (!message.isEmpty() && message.back().unicode() > u'.') {
-        return message + QLatin1Char('.');
-    }
-    return message;
+    return qstring(pictorel::errorDialogText(message.toStdU16String()));
 }
 
 bool ensureTahoma()
 {
-    if (QFontDatabase::hasFamily(QStringLiteral("Tahoma"))) {
+    if (QFontDatabase::hasFamily(qstring(windowFontFamily))) {
         return true;
     }
     return QFontDatabase::addApplicationFont(QString::fromLatin1(wineTahoma)) >= 0;

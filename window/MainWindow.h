@@ -70,11 +70,10 @@ void showErrorMessage(const QString& message);
 // Runs a handler and shows whatever it throws; the program goes on.
 void runHandler(const std::function<void()>& handler);
 
-// The program file's name without folder, cut at its first full stop, every
-// character after the first in lower case: "C:/x/PICTOREL.EXE" gives "Pictorel".
+// pack's applicationTitle() with Qt's lower case: "C:/x/PICTOREL.EXE" gives "Pictorel".
 QString applicationTitle(const QString& programFile);
 
-// The message with a full stop appended when its last character is above U+002E.
+// pack's errorDialogText(): a full stop appended when the last character is above U+002E.
 QString errorDialogText(const QString& message);
 
 // Makes "Tahoma" available: loads the metric-compatible font that Wine ships

@@ -1,0 +1,60 @@
+#include "pack/WindowText.h"
+
+#include <exception>
+#include <filesystem>
+#include <new>
+
+#include "platform/ProgramPath.h"
+#include "text/Unicode.h"
+
+namespace pictorel {
+
+std::u16string applicationTitle(std::u16string_view programFile, LowerCase lowerCase)
+{
+    // The folder ends at the last separator the system knows: "/", and "\" on Windows too.
+    const std::size_t separator =
+        programFile.find_last_of(std::u16string{u'/', std::filesystem::path::preferred_separator});
+    std::u16string_view name =
+        separator == std::u16string_view::npos ? programFile : programFile.substr(separator + 1);
+    name = name.substr(0, name.find(u'.'));
+    if (name.empty()) {
+        return {};
+    }
+    const bool pair = isHighSurrogate(name.front()) && name.size() > 1;
+    const std::size_t first = pair ? 2 : 1;
+    return std::u16string(name.substr(0, first)) + lowerCase(name.substr(first));
+}
+
+std::u16string runningApplicationTitle(LowerCase lowerCase)
+{
+    try {
+        return applicationTitle(programPath().u16string(), lowerCase);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+std::u16string errorDialogText(std::u16string_view message)
+{
+    std::u16string text(message);
+    if (!text.empty() && text.back() > u'.') {
+        text += u'.';
+    }
+    return text;
+}
+
+std::string currentFailureMessage()
+{
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        // The core names the file; this is for what it could not catch.
+        return "Nicht genug Arbeitsspeicher.";
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "Unbekannter Fehler";
+    }
+}
+
+}  // namespace pictorel

@@ -1,0 +1,145 @@
+#!/bin/sh
+# Starts Pictorel.exe under Wine in a private X server (Xvfb), as a portable
+# copy with the sample chart beside it, and drives it from outside by its
+# control IDs (window_probe.exe): the dialog when the chart is missing, its
+# layout against the Qt window's, its keyboard, the German dialog of a press
+# with no column chosen, then the first column in mode UCS-4, whose pack must
+# equal pictorel-cli's export of the same column and mode (which is the Qt
+# window's pack, byte for byte).
+# Leaves a screenshot of the window in WORK/window.png.
+# Needs WINEPREFIX (tools/test-windows.sh); runs a wineserver of its own on
+# the private display and stops it at the end. Exit status 77 without Xvfb.
+#   drive_window.sh BUILD SAMPLE_CHART LINUX_CLI WORK
+set -eu
+build=$1 chart=$2 linux_cli=$3 work=$4
+wine=$(command -v wine || echo /usr/lib/wine/wine64)
+probe="$build/tests/win32window/window_probe.exe"
+
+if ! command -v Xvfb >/dev/null; then
+    echo "drive_window: skipped: Xvfb is missing (package xvfb)"
+    exit 77
+fi
+rm -rf "$work"
+mkdir -p "$work/bin/emoticons" "$work/linux"
+cp "$build/win32window/Pictorel.exe" "$chart" "$work/bin/"
+
+server_pid=""
+cleanup() {
+    wineserver -k 2>/dev/null || true
+    [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+fail() { echo "drive_window: $*" >&2; exit 1; }
+
+# Xvfb picks a free display and writes its number to the given descriptor.
+Xvfb -displayfd 3 -screen 0 640x360x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+server_pid=$!
+tries=0
+while [ ! -s "$work/display" ]; do
+    tries=$((tries + 1))
+    [ $tries -le 100 ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+    sleep 0.1
+done
+DISPLAY=:$(head -n 1 "$work/display")
+export DISPLAY
+
+# A wineserver of this display's own: Wine's desktop takes the display of
+# the server's first program.
+wineserver -k 2>/dev/null || true
+timeout 30 wineserver -w || fail "the running wineserver did not end"
+# Wine's own Tahoma, which Debian installs but does not offer; Windows has it.
+fonts="$WINEPREFIX/drive_c/windows/Fonts"
+for font in tahoma.ttf tahomabd.ttf; do
+    [ -f "$fonts/$font" ] || [ ! -f "/usr/share/wine/fonts/$font" ] ||
+        cp "/usr/share/wine/fonts/$font" "$fonts/"
+done
+
+probe() { timeout 60 "$wine" "$probe" "$@" 2>>"$work/probe.log"; }
+
+# Without a chart: the dialog comes before the window, which then opens with
+# an empty list.
+mkdir -p "$work/empty/emoticons"
+cp "$build/win32window/Pictorel.exe" "$work/empty/"
+(cd "$work/empty" && exec "$wine" Pictorel.exe) >"$work/empty.log" 2>&1 &
+empty_pid=$!
+probe created dialog wait layout close >"$work/empty.txt" ||
+    fail "without a chart: $(cat "$work/probe.log")"
+tries=0
+while kill -0 "$empty_pid" 2>/dev/null; do
+    tries=$((tries + 1))
+    [ $tries -le 100 ] || fail "the window without a chart did not close"
+    sleep 0.1
+done
+grep -qx 'dialog title Pictorel' "$work/empty.txt" &&
+    grep -q '^dialog text Datei .*full-emoji-list.html kann nicht geöffnet werden\. .*\.$' \
+        "$work/empty.txt" && grep -qx 'selection -1 items 0' "$work/empty.txt" ||
+    fail "without a chart: $(cat "$work/empty.txt")"
+
+(cd "$work/bin" && exec "$wine" Pictorel.exe) >"$work/program.log" 2>&1 &
+probe wait layout >"$work/start.txt" || fail "no window: $(cat "$work/probe.log" "$work/program.log")"
+
+# The Qt window's layout, which its own test holds it to: client area,
+# controls (left, top, width, height, tab stop, caption), tab order and the
+# state at start. Positions may differ by two pixels.
+cat >"$work/expected.txt" <<'END'
+title Pictorel
+client 272 128
+resizable 0 maximisable 0 minimisable 1
+control vendorLabel 8 8 25 13 tabstop 0 caption Satz:
+control vendorList 8 24 256 21 tabstop 1 caption
+control ucs2Mode 8 56 256 16 tabstop 1 caption UCS-2 (181 Stück, funktionieren überall)
+control ucs4Mode 8 72 256 16 tabstop 0 caption UCS-4 (2623 Stück, benötigt TeaSpeak-Server)
+control createButton 100 96 72 24 tabstop 1 caption Erstellen
+order vendorLabel vendorList ucs2Mode ucs4Mode createButton
+selection -1 items 2
+checked 1 0
+END
+grep -v '^origin ' "$work/start.txt" | sed 's/ *$//' >"$work/actual.txt"
+awk 'NR == FNR { expected[FNR] = $0; lines = FNR; next }
+     {
+         n = split(expected[FNR], want, " "); m = split($0, got, " ")
+         same = n == m
+         for (i = 1; same && i <= n; i++) {
+             if (want[1] == "control" && i >= 3 && i <= 6) {
+                 d = want[i] - got[i]
+                 same = d <= 2 && d >= -2
+             } else {
+                 same = want[i] == got[i]
+             }
+         }
+         if (!same) { print "expected: " expected[FNR]; print "found:    " $0; bad = 1 }
+     }
+     END { if (FNR != lines) { print "expected " lines " lines, found " FNR; bad = 1 }; exit bad }' \
+    "$work/expected.txt" "$work/actual.txt" || fail "the layout differs from the Qt window's"
+
+# The tab key from the list to the checked mode and the button, and round;
+# the arrow keys move between the modes and check, and the tab stop follows.
+probe wait focus vendorList key tab focus ucs2Mode key tab focus createButton key tab \
+    focus vendorList key tab focus ucs2Mode key down focus ucs4Mode checked key tab \
+    focus createButton key tab focus vendorList key tab focus ucs4Mode >"$work/keys.txt" ||
+    fail "keyboard: $(cat "$work/probe.log")"
+grep -qx 'checked 0 1' "$work/keys.txt" || fail "the down key did not check UCS-4"
+
+# Nothing chosen: one dialog titled after the program, nothing written.
+probe wait press-later dialog >"$work/dialog.txt" || fail "no dialog: $(cat "$work/probe.log")"
+printf 'dialog title Pictorel\ndialog text Bitte zuerst einen Satz auswählen.\n' |
+    diff - "$work/dialog.txt" || fail "unexpected dialog"
+[ -z "$(ls "$work/bin/emoticons")" ] || fail "a press with no column chosen wrote files"
+
+# The first column in UCS-4, shown, then written.
+probe wait select 0 click ucs4Mode >/dev/null || fail "cannot choose: $(cat "$work/probe.log")"
+if command -v import >/dev/null; then
+    set -- $(sed -n 's/^origin //p' "$work/start.txt")
+    sleep 0.5
+    import -display "$DISPLAY" -window root -crop "272x128+$1+$2" +repage "$work/window.png"
+fi
+probe wait press layout >"$work/after.txt" || fail "the press failed: $(cat "$work/probe.log")"
+grep -qx 'selection 0 items 2' "$work/after.txt" && grep -qx 'checked 0 1' "$work/after.txt" ||
+    fail "the choice did not hold: $(cat "$work/after.txt")"
+probe wait close >/dev/null || true
+
+"$linux_cli" export --chart "$work/bin/$(basename "$chart")" --vendor 0 --mode ucs4 \
+    --out "$work/linux" >/dev/null
+diff -r "$work/linux" "$work/bin/emoticons" >"$work/pack.diff" ||
+    fail "the pack differs from pictorel-cli's: $(head -n 20 "$work/pack.diff")"
+echo "drive_window: layout and keys as the Qt window's, both dialogs, and $(ls "$work/bin/emoticons" | wc -l) files as pictorel-cli writes them"

@@ -1,0 +1,293 @@
+#include "win32window/MainWindow.h"
+
+#include <commctrl.h>
+#include <shlobj.h>
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "pack/PackExport.h"
+#include "pack/WindowText.h"
+#include "win32window/ControlIds.h"
+
+namespace pictorel::win32 {
+
+namespace {
+
+// UTF-16 as the Win32 API spells it.
+const wchar_t* wide(const char16_t* text) { return reinterpret_cast<const wchar_t*>(text); }
+
+std::u16string lowerCase(std::u16string_view text)
+{
+    std::u16string lower(text);
+    if (!lower.empty()) {
+        CharLowerBuffW(reinterpret_cast<wchar_t*>(lower.data()), static_cast<DWORD>(lower.size()));
+    }
+    return lower;
+}
+
+// The handlers' messages are UTF-8; what is no UTF-8 shows as U+FFFD.
+std::u16string fromUtf8(const std::string& text)
+{
+    if (text.empty()) {
+        return {};
+    }
+    const int size = static_cast<int>(text.size());
+    std::u16string converted(MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0), u'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), size, reinterpret_cast<wchar_t*>(converted.data()),
+                        static_cast<int>(converted.size()));
+    return converted;
+}
+
+std::filesystem::path homeFolder()
+{
+    PWSTR path = nullptr;
+    std::filesystem::path home;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Profile, 0, nullptr, &path))) {
+        home = path;
+    }
+    CoTaskMemFree(path);
+    return home;
+}
+
+bool hasFontFamily(const char16_t* family)
+{
+    LOGFONTW query{};
+    query.lfCharSet = DEFAULT_CHARSET;
+    lstrcpynW(query.lfFaceName, wide(family), LF_FACESIZE);
+    bool found = false;
+    HDC screen = GetDC(nullptr);
+    EnumFontFamiliesExW(
+        screen, &query,
+        [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM data) -> int {
+            *reinterpret_cast<bool*>(data) = true;
+            return 0;
+        },
+        reinterpret_cast<LPARAM>(&found), 0);
+    ReleaseDC(nullptr, screen);
+    return found;
+}
+
+// Tahoma 8 points, else the system's message font.
+HFONT createWindowFont(int dpi)
+{
+    LOGFONTW font{};
+    if (hasFontFamily(windowFontFamily)) {
+        // Rounded down, as the system rounds point sizes, so that the
+        // captions still fit their scaled controls.
+        font.lfHeight = -(windowFontPixels * dpi / USER_DEFAULT_SCREEN_DPI);
+        font.lfCharSet = DEFAULT_CHARSET;
+        lstrcpynW(font.lfFaceName, wide(windowFontFamily), LF_FACESIZE);
+    } else {
+        NONCLIENTMETRICSW metrics{};
+        metrics.cbSize = sizeof(metrics);
+        SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
+        font = metrics.lfMessageFont;
+    }
+    return CreateFontIndirectW(&font);
+}
+
+// The wait cursor for as long as the export runs, which it does without
+// returning to the message loop.
+class WaitCursor {
+public:
+    WaitCursor() : m_previous(SetCursor(LoadCursorW(nullptr, IDC_WAIT))) {}
+    ~WaitCursor() { SetCursor(m_previous); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    HCURSOR m_previous;
+};
+
+// Runs a handler and shows whatever it throws; the window goes on.
+template <class Handler>
+void runHandler(HWND window, Handler handler)
+{
+    try {
+        handler();
+    } catch (...) {
+        showCurrentFailure(IsWindowVisible(window) ? window : nullptr);
+    }
+}
+
+}  // namespace
+
+MainWindow::MainWindow(HINSTANCE instance)
+    : m_instance(instance), m_folders(windowFolders(homeFolder()))
+{
+    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+    HDC screen = GetDC(nullptr);
+    m_dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    m_font = createWindowFont(m_dpi);
+
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = windowProcedure;
+    windowClass.hInstance = instance;
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.lpszClassName = windowClassName;
+    RegisterClassExW(&windowClass);
+
+    // A fixed single border; minimise, no maximise.
+    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+    RECT frame{0, 0, scaled(windowClientWidth), scaled(windowClientHeight)};
+    AdjustWindowRectEx(&frame, style, FALSE, 0);
+    CreateWindowExW(0, windowClassName, wide(windowCaption), style, CW_USEDEFAULT, CW_USEDEFAULT,
+                    frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, instance,
+                    this);
+    if (m_window == nullptr) {
+        throw std::runtime_error("Das Fenster kann nicht erstellt werden.");
+    }
+    createControls();
+    // Nothing is shown yet: a failure's dialog comes before the window.
+    runHandler(m_window, [this] { loadChart(m_folders.chartFile, m_chart); });
+    listVendorColumns();
+}
+
+MainWindow::~MainWindow()
+{
+    if (m_window != nullptr) {
+        DestroyWindow(m_window);
+    }
+    DeleteObject(m_font);
+}
+
+int MainWindow::scaled(int pixels) const { return MulDiv(pixels, m_dpi, USER_DEFAULT_SCREEN_DPI); }
+
+void MainWindow::createControls()
+{
+    const auto create = [this](const wchar_t* className, const char16_t* caption, DWORD style,
+                               int id, const ControlPlace& place, int height) {
+        HWND control =
+            CreateWindowExW(0, className, caption == nullptr ? nullptr : wide(caption),
+                            WS_CHILD | WS_VISIBLE | style, scaled(place.left), scaled(place.top),
+                            scaled(place.width), scaled(height), m_window,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), m_instance, nullptr);
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(m_font), FALSE);
+        return control;
+    };
+    // Created in the tab order; the label takes no focus.
+    create(WC_STATICW, vendorLabelCaption, SS_LEFT, vendorLabelId, vendorLabelPlace,
+           vendorLabelPlace.height);
+    // A list-only drop-down: its height is that of the open list; the closed
+    // box takes its height from the font.
+    create(WC_COMBOBOXW, nullptr, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_GROUP,
+           vendorListId, vendorListPlace, vendorListPlace.height * 10);
+    // One group of two: arrow keys move between them, the tab key stops at one.
+    HWND ucs2 = create(WC_BUTTONW, ucs2ModeCaption, BS_AUTORADIOBUTTON | WS_TABSTOP | WS_GROUP,
+                       ucs2ModeId, ucs2ModePlace, ucs2ModePlace.height);
+    create(WC_BUTTONW, ucs4ModeCaption, BS_AUTORADIOBUTTON, ucs4ModeId, ucs4ModePlace,
+           ucs4ModePlace.height);
+    create(WC_BUTTONW, createButtonCaption, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, createButtonId,
+           createButtonPlace, createButtonPlace.height);
+    SendMessageW(ucs2, BM_SETCHECK, BST_CHECKED, 0);
+    m_focus = GetDlgItem(m_window, vendorListId);
+}
+
+// Lists what the discovery got to, also when it failed half-way.
+void MainWindow::listVendorColumns()
+{
+    for (const std::u16string& title : m_chart.titles) {
+        SendDlgItemMessageW(m_window, vendorListId, CB_ADDSTRING, 0,
+                            reinterpret_cast<LPARAM>(title.c_str()));
+    }
+}
+
+void MainWindow::exportPack()
+{
+    ExportSettings settings;
+    // CB_ERR, -1, when nothing is chosen.
+    settings.columnIndex =
+        static_cast<std::int32_t>(SendDlgItemMessageW(m_window, vendorListId, CB_GETCURSEL, 0, 0));
+    settings.ucs4 = IsDlgButtonChecked(m_window, ucs4ModeId) == BST_CHECKED;
+    settings.outputFolder = m_folders.outputFolder;
+    settings.createOutputFolder = m_folders.createOutputFolder;
+    WaitCursor wait;
+    exportEmojiPack(m_chart, settings);
+}
+
+int MainWindow::run(int show)
+{
+    RECT frame{};
+    GetWindowRect(m_window, &frame);
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    SetWindowPos(m_window, nullptr, (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
+                 (GetSystemMetrics(SM_CYSCREEN) - height) / 2, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ShowWindow(m_window, show);
+    UpdateWindow(m_window);
+
+    MSG message{};
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        // The dialog manager's keys: tab, arrows between the modes, space.
+        if (!IsDialogMessageW(m_window, &message)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+    return static_cast<int>(message.wParam);
+}
+
+LRESULT CALLBACK MainWindow::windowProcedure(HWND window, UINT message, WPARAM wParam,
+                                             LPARAM lParam)
+{
+    if (message == WM_NCCREATE) {
+        auto* self =
+            static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        self->m_window = window;
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    return self == nullptr ? DefWindowProcW(window, message, wParam, lParam)
+                           : self->handle(message, wParam, lParam);
+}
+
+LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    HWND window = m_window;
+    switch (message) {
+        case WM_COMMAND:
+            if (LOWORD(wParam) == createButtonId && HIWORD(wParam) == BN_CLICKED) {
+                runHandler(m_window, [this] { exportPack(); });
+                return 0;
+            }
+            break;
+        case WM_ACTIVATE:
+            if (LOWORD(wParam) == WA_INACTIVE) {
+                m_focus = GetFocus();
+            }
+            break;
+        case WM_SETFOCUS:
+            // Back to the control that had it, as in a dialog.
+            if (m_focus != nullptr && IsChild(m_window, m_focus)) {
+                SetFocus(m_focus);
+            }
+            return 0;
+        case WM_DESTROY:
+            PostQuitMessage(0);
+            return 0;
+        case WM_NCDESTROY:
+            SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+            m_window = nullptr;
+            break;
+        default:
+            break;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void showCurrentFailure(HWND owner)
+{
+    const std::u16string text = errorDialogText(fromUtf8(currentFailureMessage()));
+    const std::u16string title = runningApplicationTitle(lowerCase);
+    MessageBoxW(owner, wide(text.c_str()), wide(title.c_str()), MB_OK | MB_ICONERROR);
+}
+
+}  // namespace pictorel::win32
