@@ -10,7 +10,7 @@ namespace {
 
 // Plain spellings of U+00C0 … U+017F; nullptr for the two signs among them.
 // clang-format off
-constexpr const char* LatinLetters[] = {
+constexpr const char* latinLetters[] = {
     // U+00C0: À Á Â Ã Ä Å Æ Ç È É Ê Ë Ì Í Î Ï
     "a", "a", "a", "a", "a", "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i", "i",
     // U+00D0: Ð Ñ Ò Ó Ô Õ Ö × Ø Ù Ú Û Ü Ý Þ ß
@@ -37,7 +37,7 @@ constexpr const char* LatinLetters[] = {
     "u", "u", "u", "u", "w", "w", "y", "y", "y", "z", "z", "z", "z", "z", "z", "s",
 };
 // clang-format on
-static_assert(std::size(LatinLetters) == 0x180 - 0xC0);
+static_assert(std::size(latinLetters) == 0x180 - 0xC0);
 
 // The plain spelling of a letter or digit, "" for a mark that belongs to
 // the letter before it, nullptr for anything else.
@@ -58,7 +58,7 @@ const char* plainSpelling(char32_t c, char (&ascii)[2])
         return "o";
     }
     if (c >= 0xC0 && c < 0x180) {
-        return LatinLetters[c - 0xC0];
+        return latinLetters[c - 0xC0];
     }
     // Combining diacritical marks, as in a decomposed "n" + U+0303.
     if (c >= 0x300 && c <= 0x36F) {

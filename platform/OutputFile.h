@@ -47,7 +47,7 @@ private:
     class System;
 
     // writeFile once the name is known to be plain.
-    void writePlainFile(std::string name, const void* data, std::size_t size);
+    void writePlainFile(const std::string& name, const void* data, std::size_t size);
 
     // How often a new temporary name is tried before giving up.
     static constexpr int temporaryAttempts = 100;

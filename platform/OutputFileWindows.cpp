@@ -149,9 +149,9 @@ OutputFolder::OutputFolder(std::filesystem::path folder, FolderLink link)
 
 OutputFolder::~OutputFolder() = default;
 
-void OutputFolder::writePlainFile(std::string name, const void* data, std::size_t size)
+void OutputFolder::writePlainFile(const std::string& name, const void* data, std::size_t size)
 {
-    m_system->writeFile(std::move(name), data, size);
+    m_system->writeFile(name, data, size);
 }
 
 OutputFolder::System::System(const OutputFolder& folder, FolderLink link)
