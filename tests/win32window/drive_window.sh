@@ -31,17 +31,8 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "drive_window: $*" >&2; exit 1; }
 
-# Xvfb picks a free display and writes its number to the given descriptor.
-Xvfb -displayfd 3 -screen 0 640x360x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-server_pid=$!
-tries=0
-while [ ! -s "$work/display" ]; do
-    tries=$((tries + 1))
-    [ $tries -le 100 ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-    sleep 0.1
-done
-DISPLAY=:$(head -n 1 "$work/display")
-export DISPLAY
+. "$(dirname "$0")/../support/xvfb.sh"
+start_xvfb "$work"
 
 # A wineserver of this display's own: Wine's desktop takes the display of
 # the server's first program.
