@@ -28,7 +28,12 @@ run_set() {
         return
     fi
     echo "== $preset: testing"
-    ctest --preset "$preset" -j "$jobs" >>"$log" 2>&1
+    # The optimised set's window and chat program tests mostly wait on their
+    # X servers and programs: twice as many tests at a time keep the
+    # processors busy. The sanitizer sets are all computing.
+    test_jobs=$jobs
+    [ "$preset" = default ] && test_jobs=$((jobs * 2))
+    ctest --preset "$preset" -j "$test_jobs" >>"$log" 2>&1
     # ctest ends with "NN% tests passed, F tests failed out of T".
     totals=$(sed -n 's/^[0-9]*% tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\)$/\1 \2/p' "$log")
     if [ -z "$totals" ]; then
