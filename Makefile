@@ -47,17 +47,18 @@ package: deps
 clean:
 	rm -rf build
 
-# clang-tidy over the program's own sources; needs only the compile commands.
+# clang-tidy over the program's own sources; needs only the compile commands,
+# file by file (build/lint, configured, never built).
 # Any finding fails, and so does anything else clang-tidy says on stderr (a
 # configuration it cannot read) apart from its counts of suppressed
 # system-header warnings. Left out: the generated table, the Windows side (no
 # MinGW compile commands here) and StbImage.cpp, which compiles stb_image's
 # own implementation.
 lint: deps
-	$(CONFIGURE) default >/dev/null
+	$(CONFIGURE) lint >/dev/null
 	@git ls-files 'text/*.cpp' 'markup/*.cpp' 'platform/*.cpp' 'pack/*.cpp' 'window/*.cpp' 'cli/*.cpp' \
 	    ':!text/EntityTable.cpp' ':!platform/*Windows.cpp' ':!pack/StbImage.cpp' | \
-	    xargs -P $(JOBS) -n 4 clang-tidy -p build/default --quiet --warnings-as-errors='*' 2>build/lint.err; \
+	    xargs -P $(JOBS) -n 4 clang-tidy -p build/lint --quiet --warnings-as-errors='*' 2>build/lint.err; \
 	status=$$?; \
 	if grep -v -E '^[0-9]+ warnings? generated\.$$' build/lint.err >&2; then status=1; fi; \
 	exit $$status

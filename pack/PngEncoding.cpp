@@ -8,6 +8,7 @@
 #include <libdeflate.h>
 
 #include "pack/PictureConversion.h"
+#include "pack/PngBytes.h"
 
 namespace pictorel {
 
@@ -74,12 +75,6 @@ std::vector<std::uint8_t> filteredRows(const RgbaImage& image)
         }
     }
     return rows;
-}
-
-void appendBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value)
-{
-    out.insert(out.end(), {std::uint8_t(value >> 24), std::uint8_t(value >> 16),
-                           std::uint8_t(value >> 8), std::uint8_t(value)});
 }
 
 // Closes the chunk whose length field starts at `start`: its length and CRC.

@@ -12,6 +12,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "pack/PngBytes.h"
+
 namespace pictorel {
 
 namespace {
@@ -21,18 +23,6 @@ constexpr std::size_t storedBlockLength = 65535;
 constexpr std::uint32_t maxSide = 1 << 24;
 // The inflated rows of a chat-sized picture are kept from picture to picture.
 constexpr std::size_t keptRowsCapacity = std::size_t(1) << 20;
-
-std::uint32_t bigEndian(const std::uint8_t* bytes)
-{
-    return std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16 |
-           std::uint32_t(bytes[2]) << 8 | bytes[3];
-}
-
-void appendBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value)
-{
-    out.insert(out.end(), {std::uint8_t(value >> 24), std::uint8_t(value >> 16),
-                           std::uint8_t(value >> 8), std::uint8_t(value)});
-}
 
 libdeflate_decompressor& threadDecompressor()
 {
