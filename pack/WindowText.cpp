@@ -5,6 +5,7 @@
 #include <new>
 
 #include "platform/ProgramPath.h"
+#include "text/Encoding.h"
 #include "text/Unicode.h"
 
 namespace pictorel {
@@ -55,6 +56,11 @@ std::string currentFailureMessage()
     } catch (...) {
         return "Unbekannter Fehler";
     }
+}
+
+std::u16string currentFailureDialogText()
+{
+    return errorDialogText(utf8ToUtf16(currentFailureMessage()));
 }
 
 }  // namespace pictorel

@@ -54,4 +54,8 @@ std::u16string errorDialogText(std::u16string_view message);
 // std::exception. Call only inside a catch block.
 std::string currentFailureMessage();
 
+// The error dialog's text for the failure being handled: currentFailureMessage()
+// in UTF-16 with errorDialogText()'s full stop. Call only inside a catch block.
+std::u16string currentFailureDialogText();
+
 }  // namespace pictorel

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "platform/Errors.h"
+#include "platform/FileNames.h"
 
 namespace pictorel {
 
@@ -80,12 +81,7 @@ std::string systemOwnErrorText(int errorNumber)
     if (text.empty()) {
         return "Systemfehler " + std::to_string(errorNumber - windowsCodeBase);
     }
-    const int size = static_cast<int>(text.size());
-    const int bytes =
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(bytes), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), size, utf8.data(), bytes, nullptr, nullptr);
-    return utf8;
+    return utf8FromWide(text);
 }
 
 }  // namespace pictorel

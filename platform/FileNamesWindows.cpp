@@ -23,19 +23,6 @@ std::wstring wideFromUtf8(std::string_view text)
     return wide;
 }
 
-std::string utf8FromWide(std::wstring_view wide)
-{
-    if (wide.empty()) {
-        return {};
-    }
-    const int size = static_cast<int>(wide.size());
-    const int length =
-        WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
-    std::string text(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, text.data(), length, nullptr, nullptr);
-    return text;
-}
-
 // The characters Windows refuses in a name: control characters and \ / : * ? " < > |.
 // ':' would name an alternate data stream of another file.
 bool isRefusedCharacter(char c)
@@ -69,6 +56,19 @@ bool isDeviceName(std::string_view name)
 }
 
 }  // namespace
+
+std::string utf8FromWide(std::wstring_view wide)
+{
+    if (wide.empty()) {
+        return {};
+    }
+    const int size = static_cast<int>(wide.size());
+    const int length =
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, text.data(), length, nullptr, nullptr);
+    return text;
+}
 
 std::filesystem::path pathFromUtf8(std::string_view text) { return wideFromUtf8(text); }
 

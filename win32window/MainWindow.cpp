@@ -28,19 +28,6 @@ std::u16string lowerCase(std::u16string_view text)
     return lower;
 }
 
-// The handlers' messages are UTF-8; what is no UTF-8 shows as U+FFFD.
-std::u16string fromUtf8(const std::string& text)
-{
-    if (text.empty()) {
-        return {};
-    }
-    const int size = static_cast<int>(text.size());
-    std::u16string converted(MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0), u'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), size, reinterpret_cast<wchar_t*>(converted.data()),
-                        static_cast<int>(converted.size()));
-    return converted;
-}
-
 std::filesystem::path homeFolder()
 {
     PWSTR path = nullptr;
@@ -285,7 +272,7 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
 
 void showCurrentFailure(HWND owner)
 {
-    const std::u16string text = errorDialogText(fromUtf8(currentFailureMessage()));
+    const std::u16string text = currentFailureDialogText();
     const std::u16string title = runningApplicationTitle(lowerCase);
     MessageBoxW(owner, wide(text.c_str()), wide(title.c_str()), MB_OK | MB_ICONERROR);
 }
