@@ -77,6 +77,9 @@ windows: deps-windows
 	@sh tools/package-windows.sh build/windows
 
 # Every unit test .exe under Wine, then pictorel-cli.exe's packs compared
-# with the Linux build's, then the window driven on a private X server.
-test-windows: windows
+# with the Linux build's, then the window driven on a private X server. The
+# Linux pictorel-cli they are compared with is built first.
+test-windows: deps windows
+	@$(CONFIGURE) default >/dev/null
+	cmake --build --preset default -j $(JOBS) --target pictorel-cli
 	@sh tools/test-windows.sh build/windows

@@ -109,7 +109,8 @@ fetch_source() {
         codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
         printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: %s %s-updates\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
             "$codename" "$codename" | sudo_if_needed tee "$sources_list" >/dev/null
-        sudo_if_needed apt-get -o DPkg::Lock::Timeout=600 update
+        # Its output must not reach stdout: callers take the source folder from it.
+        sudo_if_needed apt-get -o DPkg::Lock::Timeout=600 update >&2
     fi
     (cd "$sources" && apt-get source -qq "$1" >/dev/null 2>"$sources/apt.log") || {
         cat "$sources/apt.log" >&2

@@ -60,7 +60,7 @@ if [ -x "$root/build/default/cli/pictorel-cli" ]; then
         failures="$failures compare-exports"
     fi
 else
-    echo "The exports are not compared: build/default/cli/pictorel-cli is missing (make build)."
+    echo "The exports are not compared: build/default/cli/pictorel-cli is missing (make test-windows builds it)."
     failed=$((failed + 1))
 fi
 if [ -x "$root/build/default/cli/pictorel-cli" ]; then
