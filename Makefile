@@ -56,8 +56,8 @@ clean:
 # own implementation.
 lint: deps
 	$(CONFIGURE) lint >/dev/null
-	@git ls-files 'text/*.cpp' 'markup/*.cpp' 'platform/*.cpp' 'pack/*.cpp' 'window/*.cpp' 'cli/*.cpp' \
-	    ':!text/EntityTable.cpp' ':!platform/*Windows.cpp' ':!pack/StbImage.cpp' | \
+	@git ls-files 'text/*.cpp' 'markup/*.cpp' 'platform/*.cpp' 'picture/*.cpp' 'pack/*.cpp' 'front/*.cpp' 'window/*.cpp' 'cli/*.cpp' \
+	    ':!text/EntityTable.cpp' ':!platform/*Windows.cpp' ':!picture/StbImage.cpp' | \
 	    xargs -P $(JOBS) -n 4 clang-tidy -p build/lint --quiet --warnings-as-errors='*' 2>build/lint.err; \
 	status=$$?; \
 	if grep -v -E '^[0-9]+ warnings? generated\.$$' build/lint.err >&2; then status=1; fi; \

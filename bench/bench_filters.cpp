@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "pack/PictureConversion.h"
+#include "picture/PictureConversion.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "front/WindowExport.h"
 #include "pack/PackEngine.h"
-#include "pack/PackExport.h"
 #include "pack/Shortcodes.h"
 #include "pack/VendorColumns.h"
 #include "platform/Errors.h"

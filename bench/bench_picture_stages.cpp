@@ -33,8 +33,8 @@
 #include <string>
 #include <vector>
 
-#include "pack/PictureConversion.h"
-#include "pack/PngInflate.h"
+#include "picture/PictureConversion.h"
+#include "picture/PngInflate.h"
 
 namespace {
 

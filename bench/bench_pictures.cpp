@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "pack/PictureConversion.h"
+#include "picture/PictureConversion.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "pack/PictureConversion.h"
+#include "picture/PictureConversion.h"
 #include "platform/FileNames.h"
 
 namespace pictorel {

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "front/WindowExport.h"
 #include "fuzz/FuzzSupport.h"
-#include "pack/PackExport.h"
 #include "pack/VendorColumns.h"
 #include "platform/Errors.h"
 #include "platform/TextFile.h"

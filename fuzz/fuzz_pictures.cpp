@@ -13,8 +13,8 @@
 #include <stb_image.h>
 
 #include "fuzz/FuzzSupport.h"
-#include "pack/PictureConversion.h"
-#include "pack/PngInflate.h"
+#include "picture/PictureConversion.h"
+#include "picture/PngInflate.h"
 
 using namespace pictorel;
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "pack/PackEntry.h"
-#include "pack/PictureConversion.h"
 #include "pack/WorkQueue.h"
+#include "picture/PictureConversion.h"
 
 namespace pictorel {
 

@@ -14,8 +14,8 @@
 #include "pack/PackFormats.h"
 #include "pack/PackProgress.h"
 #include "pack/PackReport.h"
-#include "pack/PictureConversion.h"
 #include "pack/VendorColumns.h"
+#include "picture/PictureConversion.h"
 
 namespace pictorel {
 

@@ -4,7 +4,7 @@
 
 #include "pack/IndexText.h"
 #include "pack/PackFormats.h"
-#include "pack/PictureConversion.h"
+#include "picture/PictureConversion.h"
 #include "platform/FileNames.h"
 #include "platform/TextFile.h"
 #include "text/Utf8.h"

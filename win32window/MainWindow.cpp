@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "pack/PackExport.h"
-#include "pack/WindowText.h"
+#include "front/WindowExport.h"
+#include "front/WindowText.h"
 #include "win32window/ControlIds.h"
 
 namespace pictorel::win32 {

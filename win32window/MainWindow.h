@@ -4,8 +4,8 @@
 
 #include <windows.h>
 
+#include "front/WindowFolders.h"
 #include "pack/PackEngine.h"
-#include "pack/WindowFolders.h"
 
 namespace pictorel::win32 {
 

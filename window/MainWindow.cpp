@@ -14,8 +14,8 @@
 #include <string_view>
 #include <utility>
 
-#include "pack/PackExport.h"
-#include "pack/WindowText.h"
+#include "front/WindowExport.h"
+#include "front/WindowText.h"
 
 namespace pictorel {
 

@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "front/WindowFolders.h"
 #include "pack/PackEngine.h"
-#include "pack/WindowFolders.h"
 
 class QComboBox;
 class QLabel;

@@ -11,7 +11,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/TerminalText.h"
-#include "pack/PictureConversion.h"
+#include "picture/PictureConversion.h"
 #include "platform/Errors.h"
 #include "tests/pack/ExportChart.h"
 #include "tests/support/ExpectThrow.h"

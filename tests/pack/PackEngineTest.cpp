@@ -6,8 +6,8 @@
 
 #include <libxml/HTMLparser.h>
 
-#include "pack/PackExport.h"
-#include "pack/PictureConversion.h"
+#include "front/WindowExport.h"
+#include "picture/PictureConversion.h"
 #include "platform/Errors.h"
 #include "platform/FileNames.h"
 #include "tests/pack/ExportChart.h"

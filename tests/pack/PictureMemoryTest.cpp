@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "pack/PackEngine.h"
-#include "pack/PictureConversion.h"
-#include "pack/PixelBudget.h"
+#include "picture/PictureConversion.h"
+#include "picture/PixelBudget.h"
 #include "tests/pack/ExportChart.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "pack/PackFormats.h"
-#include "pack/PictureConversion.h"
+#include "picture/PictureConversion.h"
 #include "tests/pack/PackSamples.h"
 #include "tests/support/Scratch.h"
 

@@ -8,7 +8,7 @@
 #include <stb_image.h>
 
 #include "pack/PackEngine.h"
-#include "pack/PictureConversion.h"
+#include "picture/PictureConversion.h"
 #include "tests/pack/ExportChart.h"
 
 namespace pictorel {

@@ -15,8 +15,8 @@
 
 #include <cerrno>
 
+#include "front/WindowFolders.h"
 #include "pack/VendorColumns.h"
-#include "pack/WindowFolders.h"
 #include "platform/Errors.h"
 #include "window/MainWindow.h"
 

@@ -1,6 +1,6 @@
-#include "pack/WindowFolders.h"
+#include "front/WindowFolders.h"
 
-#include "pack/PackExport.h"
+#include "front/WindowExport.h"
 #include "platform/Errors.h"
 #include "platform/FolderAccess.h"
 #include "platform/ProgramPath.h"

@@ -1,4 +1,4 @@
-// Writing the emoji pack: one PNG per emoji of a vendor column and "emoticons.txt".
+// The window's export: one PNG per emoji of a vendor column and "emoticons.txt".
 #pragma once
 
 #include <cstddef>

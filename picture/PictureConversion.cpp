@@ -1,12 +1,12 @@
 // What to write for a picture: kept as it came, or decoded once and written
 // as PNG at each asked size.
-#include "pack/PictureConversion.h"
+#include "picture/PictureConversion.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 
-#include "pack/PixelBudget.h"
+#include "picture/PixelBudget.h"
 
 namespace pictorel {
 

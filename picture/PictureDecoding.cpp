@@ -8,9 +8,9 @@
 #include <webp/decode.h>
 #include <webp/demux.h>
 
-#include "pack/PictureConversion.h"
-#include "pack/PngInflate.h"
-#include "pack/StbImage.h"
+#include "picture/PictureConversion.h"
+#include "picture/PngInflate.h"
+#include "picture/StbImage.h"
 
 namespace pictorel {
 

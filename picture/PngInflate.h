@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "pack/PictureConversion.h"
+#include "picture/PictureConversion.h"
 
 namespace pictorel {
 

@@ -1,4 +1,4 @@
-#include "pack/StbImage.h"
+#include "picture/StbImage.h"
 
 #include <cstdlib>
 #include <cstring>

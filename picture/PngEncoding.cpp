@@ -7,8 +7,8 @@
 
 #include <libdeflate.h>
 
-#include "pack/PictureConversion.h"
-#include "pack/PngBytes.h"
+#include "picture/PictureConversion.h"
+#include "picture/PngBytes.h"
 
 namespace pictorel {
 

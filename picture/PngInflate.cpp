@@ -1,4 +1,4 @@
-#include "pack/PngInflate.h"
+#include "picture/PngInflate.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -12,7 +12,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "pack/PngBytes.h"
+#include "picture/PngBytes.h"
 
 namespace pictorel {
 

@@ -9,7 +9,7 @@
 #include <numbers>
 #include <string>
 
-#include "pack/PictureConversion.h"
+#include "picture/PictureConversion.h"
 
 namespace pictorel {
 

@@ -1,4 +1,4 @@
-#include "pack/WindowText.h"
+#include "front/WindowText.h"
 
 #include <gtest/gtest.h>
 

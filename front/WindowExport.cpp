@@ -1,4 +1,4 @@
-#include "pack/PackExport.h"
+#include "front/WindowExport.h"
 
 #include "pack/PackBuild.h"
 #include "pack/PackFolders.h"

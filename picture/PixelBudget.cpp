@@ -1,8 +1,8 @@
-#include "pack/PixelBudget.h"
+#include "picture/PixelBudget.h"
 
 #include <algorithm>
 
-#include "pack/PictureConversion.h"
+#include "picture/PictureConversion.h"
 
 namespace pictorel {
 

@@ -1,4 +1,4 @@
-#include "pack/PictureConversion.h"
+#include "picture/PictureConversion.h"
 
 #include <algorithm>
 #include <cmath>

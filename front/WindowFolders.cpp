@@ -1,9 +1,9 @@
-#include "pack/WindowFolders.h"
+#include "front/WindowFolders.h"
 
 #include <exception>
 #include <system_error>
 
-#include "pack/PackExport.h"
+#include "front/WindowExport.h"
 #include "pack/VendorColumns.h"
 #include "platform/FolderAccess.h"
 #include "platform/ProgramPath.h"
