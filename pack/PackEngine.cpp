@@ -228,6 +228,51 @@ void markRowsStart(Chart& chart)
     }
 }
 
+constexpr bool isDigit(char16_t unit) { return unit >= u'0' && unit <= u'9'; }
+constexpr bool isLetter(char16_t unit)
+{
+    return (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z');
+}
+
+// The version in a chart title: the digits and dots after the last "v" that
+// a digit follows and no letter precedes ("v16.0"), at most a few characters.
+std::string versionInTitle(std::u16string_view title)
+{
+    constexpr std::size_t longestVersion = 16;
+    std::string version;
+    for (std::size_t at = title.size(); at-- > 0;) {
+        if (title[at] != u'v' || (at > 0 && isLetter(title[at - 1])) || at + 1 >= title.size() ||
+            !isDigit(title[at + 1])) {
+            continue;
+        }
+        for (std::size_t next = at + 1; next < title.size() && version.size() < longestVersion &&
+                                        (isDigit(title[next]) || title[next] == u'.');
+             ++next) {
+            version += static_cast<char>(title[next]);
+        }
+        while (version.back() == '.') {
+            version.pop_back();
+        }
+        break;
+    }
+    return version;
+}
+
+// Reads the "title" before the header row, then puts the tokenizer back
+// where the rows begin: the walk never sees that it looked.
+void readChartVersion(Chart& chart)
+{
+    HtmlTokenizer& parser = *chart.parser;
+    parser.restore(chart.documentStart);
+    while (parser.goToNextTag() && parser.position() < chart.rowsStartPosition) {
+        if (parser.currentTag() == u"title") {
+            chart.version = versionInTitle(parser.getInnerText());
+            break;
+        }
+    }
+    parser.restore(chart.rowsStart);
+}
+
 }  // namespace
 
 std::string columnTitle(const Chart& chart, std::size_t index)
@@ -253,6 +298,7 @@ void loadChart(const std::filesystem::path& file, Chart& chart, ChartReading rea
         throw;
     }
     markRowsStart(chart);
+    readChartVersion(chart);
 }
 
 PackReport writePack(std::span<Chart> charts, const PackRequest& request)

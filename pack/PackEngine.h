@@ -29,6 +29,9 @@ struct Chart {
     // position() there: the "/tr" that ends the header row.
     std::size_t rowsStartPosition = 0;
     std::vector<std::u16string> titles;
+    // The emoji version the chart's title names ("16.0" of "Full Emoji
+    // List, v16.0"); empty when the title names none.
+    std::string version;
 };
 
 // The title of the chart's column `index` as UTF-8.

@@ -135,6 +135,43 @@ TEST(PackEngineTest, MergesTheChartPairInOrderWithEitherSkinToneChoice)
     }
 }
 
+TEST(PackEngineTest, ReadsTheChartVersionFromItsTitle)
+{
+    const std::string rows = pictureRow("263a", 1);
+    const std::string body = chart({"Appl"}, rows);
+    const std::string head = "<!DOCTYPE html>\n<html><head><title>Full Emoji List</title>";
+    struct Case {
+        std::string title;  // the title element, or a stand-in before the header row
+        std::string version;
+    };
+    const std::vector<Case> cases = {
+        {"<title>Full Emoji List, v16.0</title>", "16.0"},
+        {"<title>Full Emoji Modifier Sequences, v15.1 (sample)</title>", "15.1"},
+        {"<TITLE>Emoji v13.0, v14.0.</TITLE>", "14.0"},
+        {"<title>Full Emoji List</title>", ""},
+        {"<title>Revision 5, dev16</title>", ""},
+        {"<p>no title</p>", ""},
+        // Only a title before the header row counts.
+        {"<p></p>", ""},
+    };
+    Scratch scratch;
+    for (const Case& c : cases) {
+        std::string text = body;
+        text.replace(0, head.size(), "<!DOCTYPE html>\n<html><head>" + c.title);
+        if (c.title == "<p></p>") {
+            text += "<title>v9.0</title>";
+        }
+        writeText(scratch.root / "chart.html", text);
+        std::vector<Chart> charts = openCharts({scratch.root / "chart.html"});
+        EXPECT_EQ(charts.front().version, c.version) << c.title;
+        // Reading the title leaves the walk where the rows begin.
+        PackRequest request;
+        request.columns = {{0, makeFolder(scratch.root / "out")}};
+        EXPECT_EQ(writePack(charts, request).columns.front().written, 1u) << c.title;
+    }
+    EXPECT_EQ(openChart(sampleChart).version, "16.0");
+}
+
 TEST(PackEngineTest, CountsRowsTheModeLeavesOut)
 {
     Scratch scratch;
