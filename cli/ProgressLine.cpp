@@ -44,12 +44,31 @@ std::string cutToWidth(const std::string& text, unsigned width)
     return text;
 }
 
+unsigned characterCount(const std::string& text)
+{
+    return static_cast<unsigned>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
 }  // namespace
+
+// From a line's `shown` characters on, the rest of the terminal's line
+// cleared: by the control sequence, else by spaces and back to the start.
+std::string ProgressLine::clearedToEnd(unsigned shown, unsigned width) const
+{
+    if (m_clearsLines) {
+        return "\x1B[K";
+    }
+    const unsigned rest = width - 1 > shown ? width - 1 - shown : 0;
+    return std::string(rest, ' ') + (shown == 0 ? "\r" : "");
+}
 
 ProgressLine::ProgressLine(std::FILE* err, bool terminal, std::vector<std::string> titles,
                            std::vector<std::uintmax_t> chartSizes)
     : m_err(err),
       m_terminal(terminal),
+      m_clearsLines(!terminal || terminalClearsLines(err)),
       m_titles(std::move(titles)),
       m_chartSizes(std::move(chartSizes)),
       m_start(Clock::now()),
@@ -125,9 +144,11 @@ void ProgressLine::update(const PackProgress& progress)
     if (m_terminal) {
         // Back to the line's start, the text, then the rest of the old line
         // cleared; a line wider than the terminal would wrap and stay.
-        std::fprintf(m_err, "\r%s\x1B[K", cutToWidth(line, terminalWidth(m_err)).c_str());
+        const unsigned width = terminalWidth(m_err);
+        const std::string shown = cutToWidth(line, width);
+        writeText(m_err, "\r" + shown + clearedToEnd(characterCount(shown), width));
     } else {
-        std::fprintf(m_err, "%s\n", line.c_str());
+        writeText(m_err, line + "\n");
     }
     std::fflush(m_err);
     m_showing = true;
@@ -136,11 +157,11 @@ void ProgressLine::update(const PackProgress& progress)
 void ProgressLine::finish()
 {
     if (m_terminal && m_showing) {
-        std::fputs("\r\x1B[K", m_err);
+        writeText(m_err, "\r" + clearedToEnd(0, terminalWidth(m_err)));
         std::fflush(m_err);
     } else if (!m_terminal && m_showing && !m_lastShown) {
         // A log ends with where the export ended.
-        std::fprintf(m_err, "%s\n", text(m_last, Clock::now() - m_start).c_str());
+        writeText(m_err, text(m_last, Clock::now() - m_start) + "\n");
         std::fflush(m_err);
     }
     m_showing = false;

@@ -45,8 +45,12 @@ public:
                      std::chrono::steady_clock::duration elapsed) const;
 
 private:
+    std::string clearedToEnd(unsigned shown, unsigned width) const;
+
     std::FILE* m_err;
     bool m_terminal;
+    // Whether the terminal takes "ESC [ K"; spaces clear the line where not.
+    bool m_clearsLines;
     std::vector<std::string> m_titles;
     std::vector<std::uintmax_t> m_chartSizes;
     std::chrono::steady_clock::time_point m_start;

@@ -95,8 +95,7 @@ void writeIndexFiles(ColumnPack& column, const PackRequest& request, const std::
         if (meta.created.empty()) {
             meta.created = todayIsoDate();
         }
-        meta.folder =
-            genericPathToUtf8(std::filesystem::absolute(folder->folder()).lexically_normal());
+        meta.folder = genericPathToUtf8(fullPath(folder->folder()));
         for (const PackFormat format : request.formats) {
             if (format == PackFormat::Emoticons) {
                 const std::string text = renderEmoticonsFile(column.entries, request.aliases);

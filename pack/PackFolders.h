@@ -33,8 +33,9 @@ bool createOwnFolder(const std::filesystem::path& parent, const std::filesystem:
 // and ".." become "Spalte N"; a name already taken (as the system compares
 // names) gets " (N)" appended, N counting up from the column's index until
 // the name is free.
-// A long name is cut, on a character's boundary, to the 255 bytes a file
-// system takes.
+// A long title is cut, on a character's boundary, to the 255 bytes a file
+// system takes before it is made plain, so that the name compared is the
+// name the system keeps.
 std::string columnFolderName(std::string_view title, std::size_t index,
                              std::set<std::string>& taken);
 

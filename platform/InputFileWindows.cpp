@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include "platform/Errors.h"
+#include "platform/FileNames.h"
 
 namespace pictorel {
 
@@ -22,9 +23,10 @@ InputFile::InputFile(const std::filesystem::path& file) : m_file(file)
     // Others may go on reading, writing, renaming and removing the file while
     // it is open, as on Linux. FILE_FLAG_BACKUP_SEMANTICS opens a folder too,
     // so that it is refused by its attributes rather than with a vaguer error.
-    const HANDLE handle = CreateFileW(
-        file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-        OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE handle =
+        CreateFileW(systemPath(file).c_str(), GENERIC_READ,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         throw fileOpenError(file, windowsErrorNumber(GetLastError()));
     }
@@ -81,9 +83,10 @@ FileBytes InputFile::map()
 bool fileHolds(const std::filesystem::path& file, const void* data, std::size_t size)
 {
     // A link or junction is opened as itself and refused by its attributes.
-    const HANDLE handle = CreateFileW(
-        file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    const HANDLE handle =
+        CreateFileW(systemPath(file).c_str(), GENERIC_READ,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         return false;
     }
