@@ -269,6 +269,40 @@ TEST(PackEngineTest, OneWalkWritesWhatOneExportPerColumnWrites)
     EXPECT_EQ(contents(scratch.root / "together"), contents(scratch.root / "alone"));
 }
 
+TEST(PackEngineTest, AColumnsShortcodesDoNotDependOnTheColumnsBesideIt)
+{
+    // Two rows share a name; the first has a picture in column B only.
+    const auto named = [](std::string anchor, std::vector<std::string> cells) {
+        std::string text = row(anchor, cells);
+        return text.insert(text.size() - 6, "<td class='name'>face</td>");
+    };
+    Scratch scratch;
+    const fs::path file = scratch.write(
+        "chart.html", chart({"A", "B"}, named("1f637", {"\u2014", img(pictureBytes("1f637", 1))}) +
+                                            named("1f600", {img(pictureBytes("1f600", 0)),
+                                                            img(pictureBytes("1f600", 1))})));
+    std::vector<Chart> charts = openCharts({file});
+    std::map<std::string, std::string> shortcodes;
+    for (const auto& [label, columns] :
+         std::vector<std::pair<std::string, std::vector<std::size_t>>>{{"alone", {0}},
+                                                                        {"together", {0, 1}},
+                                                                        {"after", {1, 0}}}) {
+        PackRequest request;
+        request.ucs4 = true;
+        request.formats = {PackFormat::Json};
+        for (const std::size_t k : columns) {
+            request.columns.push_back({k, makeFolder(scratch.root / label / std::to_string(k))});
+        }
+        writePack(charts, request);
+        const nlohmann::json a = nlohmann::json::parse(readAll(scratch.root / label / "0/emoji.json"));
+        ASSERT_EQ(a.size(), 1u) << label;
+        shortcodes[label] = a[0].at("shortcode");
+    }
+    EXPECT_EQ(shortcodes["alone"], "face_1f600");
+    EXPECT_EQ(shortcodes["together"], "face_1f600");
+    EXPECT_EQ(shortcodes["after"], "face_1f600");
+}
+
 TEST(PackEngineTest, ColumnsBeyondTheFoldersOfOneWalkGoIntoAnother)
 {
     // More folders than one walk keeps open: the progress counts every
