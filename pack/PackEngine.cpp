@@ -9,6 +9,7 @@
 #include "pack/PackFolders.h"
 #include "pack/RowWalk.h"
 #include "pack/formats/EmoticonsFile.h"
+#include "pack/formats/MattermostImport.h"
 #include "platform/Errors.h"
 #include "platform/FileNames.h"
 #include "platform/Processors.h"
@@ -104,6 +105,13 @@ void writeIndexFiles(ColumnPack& column, const PackRequest& request, const std::
                                   f < column.pictures.size() ? column.pictures[f] : noPictures)) {
                 writeChangedFile(*folder, file.name, file.bytes.data(), file.bytes.size());
             }
+        }
+    }
+    if (request.formats.contains(PackFormat::Mattermost)) {
+        for (const PackEntry* entry : mattermostLeftOut(column.entries)) {
+            column.report.notes.push_back(
+                "Bild " + entry->fileName +
+                " fehlt im Mattermost-Archiv: ZIP-Archive nehmen keine Steuerzeichen im Namen.");
         }
     }
     if (request.formats.contains(PackFormat::Adium) &&
