@@ -82,7 +82,8 @@ constexpr std::size_t maxFoldersPerWalk = 256;
 constexpr std::string_view adiumFolderSuffix = ".AdiumEmoticonset";
 
 // `sizes` as the walk had them: one per folder, 0 for the chart's own.
-void writeIndexFiles(ColumnPack& column, const PackRequest& request, const std::vector<int>& sizes)
+void writeIndexFiles(ColumnPack& column, const PackRequest& request, const std::vector<int>& sizes,
+                     const std::string& chartVersion)
 {
     const PackPictures noPictures;
     for (std::size_t f = 0; f < column.folders.size(); ++f) {
@@ -90,7 +91,11 @@ void writeIndexFiles(ColumnPack& column, const PackRequest& request, const std::
         PackMeta meta = request.meta;
         meta.columnTitle = column.report.title;
         meta.pictureSize = sizes[f];
+        meta.ucs4 = request.ucs4;
+        meta.chartVersion = chartVersion;
+        meta.aliases = request.aliases;
         meta.withoutSkinTones = request.skinTones == SkinTones::None;
+        meta.oneOfSeveral = request.columns.size() > 1 || sizes.size() > 1;
         if (meta.created.empty()) {
             meta.created = todayIsoDate();
         }
@@ -213,7 +218,7 @@ void walkColumns(std::span<Chart> charts, const PackRequest& request, const Walk
             }
         }
         for (ColumnPack& column : columns) {
-            writeIndexFiles(column, request, options.conversion.sizes);
+            writeIndexFiles(column, request, options.conversion.sizes, charts.front().version);
             report.columns.push_back(std::move(column.report));
         }
     } catch (const std::bad_alloc&) {

@@ -267,10 +267,10 @@ TEST(PidginThemeTest, HeaderNamesThePackAndKeepsOutMarkup)
         std::string expectedName;
         std::string expectedAuthor;
     } cases[] = {
-        {0, false, "", "", "Goog", "Pictorel"},
-        {32, false, "", "", "Goog 32 px", "Pictorel"},
-        {0, true, "", "", "Goog, no skin tones", "Pictorel"},
-        {72, true, "", "", "Goog 72 px, no skin tones", "Pictorel"},
+        {0, false, "", "", "Goog, UCS-2", "Pictorel"},
+        {32, false, "", "", "Goog 32 px, UCS-2", "Pictorel"},
+        {0, true, "", "", "Goog, UCS-2, no skin tones", "Pictorel"},
+        {72, true, "", "", "Goog 72 px, UCS-2, no skin tones", "Pictorel"},
         {32, false, "Tom & Jerry <3>", "A&B <a@b>", "Tom + Jerry (3)", "A+B (a@b)"},
     };
     for (const auto& c : cases) {
