@@ -425,7 +425,9 @@ std::map<std::string, std::vector<std::string>> references(const fs::path& folde
     bool inDefault = false;
     for (std::string line; std::getline(theme, line);) {
         if (inDefault && !line.empty()) {
-            refs["theme"].push_back(line.substr(0, line.find('\t')));
+            // "! " hides a picture from Pidgin's picker only.
+            const std::size_t start = line.starts_with("! ") ? 2 : 0;
+            refs["theme"].push_back(line.substr(start, line.find('\t') - start));
         }
         inDefault = inDefault || line == "[default]";
     }
