@@ -177,6 +177,15 @@ std::vector<std::string> aliasesFor(const PackEntry& entry)
     return aliases;
 }
 
+int chatPictureSize(const PackFormatSet& formats)
+{
+    if (formats.contains(PackFormat::Pidgin) || formats.contains(PackFormat::Psi) ||
+        formats.contains(PackFormat::Adium)) {
+        return chatLinePictureSize;
+    }
+    return formats.contains(PackFormat::Mattermost) ? mattermostPictureSize : 0;
+}
+
 bool carriesPicture(const PackFormatSet& formats, const PackEntry& entry, bool firstOfPack)
 {
     return formats.contains(PackFormat::Mattermost) ||

@@ -54,6 +54,15 @@ std::string_view indexFileName(PackFormat format);
 // ".png" name never holds a JPEG or GIF.
 bool declaresPng(const PackFormatSet& formats);
 
+// The pictures' size the chat programs among `formats` show best, for a
+// pack that names none: 24 px for Pidgin, Psi and Adium, which show a
+// picture at its own size in the line of text; 64 px for Mattermost alone,
+// which scales its emoji down. 0 when none of them is asked for.
+int chatPictureSize(const PackFormatSet& formats);
+
+inline constexpr int chatLinePictureSize = 24;
+inline constexpr int mattermostPictureSize = 64;
+
 // What the index files say about the pack as a whole (all UTF-8).
 struct PackMeta {
     // The vendor column's title, e.g. "Goog".
