@@ -6,7 +6,6 @@
 #include <string_view>
 #include <thread>
 
-#include "pack/PackBuild.h"
 #include "pack/PackFolders.h"
 #include "pack/RowWalk.h"
 #include "platform/Errors.h"
@@ -37,10 +36,7 @@ void checkRequest(std::span<const Chart> charts, const PackRequest& request)
     }
     const Chart& first = charts.front();
     for (const Chart& chart : charts) {
-        if (!chart.parser) {
-            throw PictorelError("Keine Emoji-Tabelle geladen: Datei " + fullPathText(chart.file) +
-                                " konnte nicht gelesen werden.");
-        }
+        checkChartRead(chart);
         if (chart.titles != first.titles) {
             throw PictorelError("Die Herstellerspalten der Datei " + fullPathText(chart.file) +
                                 " (" + joinTitles(chart.titles) + ") weichen von denen der Datei " +
@@ -49,7 +45,7 @@ void checkRequest(std::span<const Chart> charts, const PackRequest& request)
         }
     }
     for (const ColumnRequest& column : request.columns) {
-        if (column.index >= first.titles.size()) {
+        if (column.index >= first.titles.size() && !request.columnsBeyondTitles) {
             throw PictorelError("Herstellerspalte " + std::to_string(column.index) +
                                 " gibt es nicht; die Tabelle hat " +
                                 std::to_string(first.titles.size()) + " Spalten (0 bis " +
@@ -273,40 +269,7 @@ void readChartVersion(Chart& chart)
     parser.restore(chart.rowsStart);
 }
 
-}  // namespace
-
-std::string columnTitle(const Chart& chart, std::size_t index)
-{
-    return utf16ToUtf8(chart.titles.at(index));
-}
-
-Chart openChart(const std::filesystem::path& file, ChartReading reading)
-{
-    Chart chart;
-    loadChart(file, chart, reading);
-    return chart;
-}
-
-void loadChart(const std::filesystem::path& file, Chart& chart, ChartReading reading)
-{
-    chart = Chart();
-    chart.file = file;
-    try {
-        discoverVendorColumns(file, chart.parser, chart.titles, reading, &chart.documentStart);
-    } catch (...) {
-        markRowsStart(chart);
-        throw;
-    }
-    markRowsStart(chart);
-    readChartVersion(chart);
-}
-
-PackReport writePack(std::span<Chart> charts, const PackRequest& request)
-{
-    checkRequest(charts, request);
-    return buildPack(charts, request);
-}
-
+// Writes the pack of a request that checkRequest() passed.
 PackReport buildPack(std::span<Chart> charts, const PackRequest& request)
 {
     WalkOptions options = walkOptions(request);
@@ -338,6 +301,47 @@ PackReport buildPack(std::span<Chart> charts, const PackRequest& request)
         first += count;
     } while (first < wanted.size());
     return report;
+}
+}  // namespace
+
+void checkChartRead(const Chart& chart)
+{
+    if (!chart.parser) {
+        throw PictorelError("Keine Emoji-Tabelle geladen: Datei " + fullPathText(chart.file) +
+                            " konnte nicht gelesen werden.");
+    }
+}
+
+std::string columnTitle(const Chart& chart, std::size_t index)
+{
+    return utf16ToUtf8(chart.titles.at(index));
+}
+
+Chart openChart(const std::filesystem::path& file, ChartReading reading)
+{
+    Chart chart;
+    loadChart(file, chart, reading);
+    return chart;
+}
+
+void loadChart(const std::filesystem::path& file, Chart& chart, ChartReading reading)
+{
+    chart = Chart();
+    chart.file = file;
+    try {
+        discoverVendorColumns(file, chart.parser, chart.titles, reading, &chart.documentStart);
+    } catch (...) {
+        markRowsStart(chart);
+        throw;
+    }
+    markRowsStart(chart);
+    readChartVersion(chart);
+}
+
+PackReport writePack(std::span<Chart> charts, const PackRequest& request)
+{
+    checkRequest(charts, request);
+    return buildPack(charts, request);
 }
 
 }  // namespace pictorel
