@@ -8,6 +8,7 @@
 
 #include "pack/PackFolders.h"
 #include "pack/RowWalk.h"
+#include "pack/formats/EmoticonsFile.h"
 #include "platform/Errors.h"
 #include "platform/FileNames.h"
 #include "platform/Processors.h"
@@ -82,6 +83,7 @@ constexpr std::string_view adiumFolderSuffix = ".AdiumEmoticonset";
 // `sizes` as the walk had them: one per folder, 0 for the chart's own.
 void writeIndexFiles(ColumnPack& column, const PackRequest& request, const std::vector<int>& sizes)
 {
+    const PackPictures noPictures;
     for (std::size_t f = 0; f < column.folders.size(); ++f) {
         const std::unique_ptr<OutputFolder>& folder = column.folders[f];
         PackMeta meta = request.meta;
@@ -91,8 +93,6 @@ void writeIndexFiles(ColumnPack& column, const PackRequest& request, const std::
         if (meta.created.empty()) {
             meta.created = todayIsoDate();
         }
-        meta.folder =
-            genericPathToUtf8(std::filesystem::absolute(folder->folder()).lexically_normal());
         for (const PackFormat format : request.formats) {
             if (format == PackFormat::Emoticons) {
                 const std::string text = renderEmoticonsFile(column.entries, request.aliases);
@@ -100,7 +100,8 @@ void writeIndexFiles(ColumnPack& column, const PackRequest& request, const std::
                 continue;
             }
             for (const IndexFile& file :
-                 renderIndexFiles(format, column.entries, meta, request.aliases)) {
+                 renderIndexFiles(format, column.entries, meta, request.aliases,
+                                  f < column.pictures.size() ? column.pictures[f] : noPictures)) {
                 writeChangedFile(*folder, file.name, file.bytes.data(), file.bytes.size());
             }
         }
@@ -139,6 +140,7 @@ WalkOptions walkOptions(const PackRequest& request)
     options.writeBehind = options.workers > 1;
     options.progress = request.progress ? &request.progress : nullptr;
     options.plainLines = request.formats.contains(PackFormat::Emoticons);
+    options.formats = request.formats;
     return options;
 }
 

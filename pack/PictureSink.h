@@ -15,6 +15,7 @@
 
 #include "pack/ConversionJob.h"
 #include "pack/PackEntry.h"
+#include "pack/PackFormats.h"
 #include "pack/PackReport.h"
 #include "pack/RowListing.h"
 #include "pack/WalkOptions.h"
@@ -38,6 +39,8 @@ struct ColumnPack {
     // Names an earlier row of this export already wrote: the latest picture
     // per folder, written once when the walk ends rather than once per row.
     std::map<std::string, std::vector<std::vector<std::uint8_t>>> laterPictures;
+    // Per folder, the pictures the index files carry, as written.
+    std::vector<PackPictures> pictures;
     bool pictureInRow = false;
     ColumnReport report;
 
@@ -83,6 +86,9 @@ public:
 
 private:
     void finishConversion(ConversionJob& job);
+    bool keepsPicture(const ColumnPack& column, const PackEntry& entry) const;
+    void keepPicture(ColumnPack& column, std::size_t folder, const std::string& fileName,
+                     std::vector<std::uint8_t> bytes);
     void record(ColumnPack& column, PackEntry entry, std::size_t row);
 
     std::vector<ColumnPack>& m_columns;

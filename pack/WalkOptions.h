@@ -2,6 +2,7 @@
 #pragma once
 
 #include "pack/ConversionJob.h"
+#include "pack/PackFormats.h"
 #include "pack/PackProgress.h"
 #include "pack/SkinTones.h"
 
@@ -23,6 +24,9 @@ struct WalkOptions {
     bool plainLines = true;
     // Name the rows behind the report's counts (implies readNames).
     bool listRows = false;
+    // The index files to come: the pictures they carry are kept
+    // (carriesPicture()) in their column's `pictures`.
+    PackFormatSet formats;
 };
 
 }  // namespace pictorel
