@@ -11,7 +11,7 @@
 
 #include <shellapi.h>
 
-#include "platform/FileNames.h"
+#include "platform/WindowsOnly.h"
 
 namespace pictorel {
 

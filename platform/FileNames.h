@@ -45,18 +45,6 @@ bool isTooLongFileName(std::string_view name);
 // names.
 std::string deviceNameIn(const std::filesystem::path& path);
 
-#ifdef _WIN32
-// Windows' UTF-16 text as UTF-8; an unpaired surrogate becomes U+FFFD.
-std::string utf8FromWide(std::wstring_view wide);
-
-// UTF-8 text as Windows' UTF-16; a byte that is not UTF-8 becomes U+FFFD.
-std::wstring wideFromUtf8(std::string_view text);
-
-// The full path as Windows' file functions take it at any length, past
-// MAX_PATH: a drive or network path in the "\\?\" form.
-std::wstring systemPath(const std::filesystem::path& path);
-#endif
-
 // Two names are one file in a folder when their keys are equal: the name
 // itself where names are case-sensitive, else its upper-case form.
 std::string fileNameKey(std::string_view name);

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include "platform/WindowsOnly.h"
+
 namespace pictorel {
 
 std::wstring wideFromUtf8(std::string_view text)

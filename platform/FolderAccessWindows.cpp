@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "platform/FileNames.h"
+#include "platform/WindowsOnly.h"
 
 namespace pictorel {
 

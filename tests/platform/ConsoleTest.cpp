@@ -80,9 +80,10 @@ TEST(Console, AConsoleShowsTheTextAndGetsItsSettingsBack)
     DWORD read = 0;
     ReadConsoleOutputCharacterW(buffer.handle(), shown.data(), cells, COORD{0, 0}, &read);
     shown.resize(read);
-    EXPECT_NE(shown.find(L"0       J\u00F6rg"), std::wstring::npos) << utf8FromWide(shown);
-    EXPECT_NE(shown.find(L"J\u00F6rg: 1 Bilder nach"), std::wstring::npos) << utf8FromWide(shown);
-    EXPECT_EQ(shown.find(L"[K"), std::wstring::npos) << utf8FromWide(shown);
+    EXPECT_NE(shown.find(L"0       J\u00F6rg"), std::wstring::npos) << pathToUtf8(fs::path(shown));
+    EXPECT_NE(shown.find(L"J\u00F6rg: 1 Bilder nach"), std::wstring::npos)
+        << pathToUtf8(fs::path(shown));
+    EXPECT_EQ(shown.find(L"[K"), std::wstring::npos) << pathToUtf8(fs::path(shown));
 #else
     GTEST_SKIP() << "Consoles with code pages and modes are Windows' own.";
 #endif

@@ -9,6 +9,9 @@
 #include "platform/Errors.h"
 #include "platform/OutputFile.h"
 #include "platform/TextFile.h"
+#ifdef _WIN32
+#include "platform/WindowsOnly.h"
+#endif
 #include "tests/support/Scratch.h"
 #include "tests/support/TestSystem.h"
 
@@ -104,7 +107,7 @@ TEST(FileNames, FullPathsKeepTheSystemsOwnForms)
         {L"\\\\server\\share\\x", L"\\\\server\\share\\x", L"\\\\?\\UNC\\server\\share\\x"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(utf8FromWide(c.path));
+        SCOPED_TRACE(pathToUtf8(c.path));
         EXPECT_EQ(fullPath(c.path).native(), c.full);
         EXPECT_EQ(systemPath(c.path), c.system);
     }

@@ -2,7 +2,7 @@
 """Draws packaging/pictorel.svg's shapes as the Windows icon
 platform/windows/pictorel.ico: 16, 24, 32, 48 and 256 pixels, each a PNG.
 
-Run again after changing the picture: python3 tools/make_icon.py
+Run again after changing the picture: python3 tools/generate-windows-icon.py
 """
 import math
 import os

@@ -1,12 +1,11 @@
+#include "pack/formats/PidginTheme.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <span>
 
-#include "pack/IndexText.h"
-#include "pack/PackFormats.h"
+#include "pack/formats/IndexText.h"
 #include "picture/PictureConversion.h"
-#include "platform/FileNames.h"
-#include "platform/TextFile.h"
 #include "text/Utf8.h"
 
 namespace pictorel {
@@ -46,6 +45,12 @@ bool pidginUsableFile(std::string_view fileName)
     }
     return std::none_of(std::begin(pidginHeaderKeys), std::end(pidginHeaderKeys),
                         [&](std::string_view key) { return startsWithKey(fileName, key); });
+}
+
+bool hasSkinTone(const PackEntry& entry)
+{
+    return std::any_of(entry.codePoints.begin(), entry.codePoints.end(),
+                       [](char32_t c) { return c >= 0x1F3FB && c <= 0x1F3FF; });
 }
 
 bool hasMarkup(std::string_view text) { return text.find_first_of("&<>") != text.npos; }
@@ -92,8 +97,14 @@ std::string renderPidginTheme(const std::vector<PackEntry>& entries, const PackM
     }
     theme += pidginHeaderLine("Author=", meta.author);
     theme += "\n[default]\n";
+    std::size_t shown = 0;
+    const std::size_t pickerLimit = pidginPickerLimit(meta.pictureSize);
     for (const BoundPicture& picture : pictures) {
-        std::string line = picture.entry->fileName;
+        // Hidden from the picker, the line's texts still turn into its picture.
+        const bool inPicker = !hasSkinTone(*picture.entry) && shown < pickerLimit;
+        shown += inPicker;
+        std::string line = inPicker ? "" : "! ";
+        line += picture.entry->fileName;
         for (const std::string& text : picture.texts) {
             if (line.size() + 1 + text.size() <= pidginLineLimit) {
                 line += '\t';
@@ -104,6 +115,14 @@ std::string renderPidginTheme(const std::vector<PackEntry>& entries, const PackM
         theme += '\n';
     }
     return theme;
+}
+
+std::size_t pidginPickerLimit(int pictureSize)
+{
+    const int size = pictureSize != 0 ? pictureSize : pidginChartPictureSize;
+    const std::size_t perLine =
+        pidginPickerSide / static_cast<std::size_t>(size + pidginButtonFrame);
+    return std::max<std::size_t>(1, perLine * perLine);
 }
 
 std::string pidginIconName(const std::vector<PackEntry>& entries)
@@ -117,23 +136,28 @@ std::string pidginIconName(const std::vector<PackEntry>& entries)
     return name;
 }
 
-std::string pidginIconPicture(const std::vector<PackEntry>& entries, const PackMeta& meta)
+bool pidginIconSource(const PackEntry& entry, bool firstOfPack)
 {
-    const auto smile = std::find_if(entries.begin(), entries.end(), [](const PackEntry& e) {
-        return e.codePoints == std::vector<char32_t>{0x1F600};
-    });
+    return firstOfPack || entry.codePoints == std::vector<char32_t>{0x1F600};
+}
+
+std::string pidginIconPicture(const std::vector<PackEntry>& entries, const PackPictures& pictures)
+{
+    const auto smile = std::find_if(entries.begin(), entries.end(),
+                                    [](const PackEntry& e) { return pidginIconSource(e, false); });
     const PackEntry* source = smile != entries.end() ? &*smile
                               : entries.empty()      ? nullptr
                                                      : &entries.front();
-    if (source == nullptr || meta.folder.empty()) {
+    if (source == nullptr) {
+        return {};
+    }
+    const auto picture = pictures.find(source->fileName);
+    if (picture == pictures.end()) {
         return {};
     }
     try {
-        const FileBytes file =
-            readFileBytes(pathFromUtf8(meta.folder) / pathFromUtf8(source->fileName));
-        const auto* data = reinterpret_cast<const std::uint8_t*>(file.bytes.data());
-        const ConvertedPicture icon =
-            convertPicture(std::span(data, file.bytes.size()), {pidginIconSize, true});
+        const ConvertedPicture icon = convertPicture(
+            std::span(picture->second.data(), picture->second.size()), {pidginIconSize, true});
         return icon.ok() ? std::string(icon.bytes.begin(), icon.bytes.end()) : std::string();
     } catch (const std::exception&) {
         // A theme without an icon is still a theme.
