@@ -80,6 +80,18 @@ constexpr std::size_t maxFoldersPerWalk = 256;
 
 constexpr std::string_view adiumFolderSuffix = ".AdiumEmoticonset";
 
+// An index file whose name a folder or special file has taken is left out
+// and named in the report, like a picture; the other files are written.
+void writeIndexFile(ColumnPack& column, OutputFolder& folder, const std::string& name,
+                    std::string_view bytes)
+{
+    try {
+        writeChangedFile(folder, name, bytes.data(), bytes.size());
+    } catch (const NameTakenError& error) {
+        column.report.failed.push_back({name, error.what(), {}});
+    }
+}
+
 // `sizes` as the walk had them: one per folder, 0 for the chart's own.
 void writeIndexFiles(ColumnPack& column, const PackRequest& request, const std::vector<int>& sizes)
 {
@@ -96,13 +108,13 @@ void writeIndexFiles(ColumnPack& column, const PackRequest& request, const std::
         for (const PackFormat format : request.formats) {
             if (format == PackFormat::Emoticons) {
                 const std::string text = renderEmoticonsFile(column.entries, request.aliases);
-                writeChangedFile(*folder, indexFileName(format), text.data(), text.size());
+                writeIndexFile(column, *folder, std::string(indexFileName(format)), text);
                 continue;
             }
             for (const IndexFile& file :
                  renderIndexFiles(format, column.entries, meta, request.aliases,
                                   f < column.pictures.size() ? column.pictures[f] : noPictures)) {
-                writeChangedFile(*folder, file.name, file.bytes.data(), file.bytes.size());
+                writeIndexFile(column, *folder, file.name, file.bytes);
             }
         }
     }

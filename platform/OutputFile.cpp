@@ -21,6 +21,24 @@ bool OutputFolder::isTemporaryName(std::string_view name)
     return serial.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
 
+void throwPlacingError(const std::filesystem::path& file, int errorNumber)
+{
+    switch (errorNumber) {
+        case ENOSPC:
+#ifdef EDQUOT
+        case EDQUOT:
+#endif
+        case EROFS:
+        case EIO:
+        case EMFILE:
+        case ENFILE:
+        case ENOMEM:
+            throw fileCreateError(file, errorNumber);
+        default:
+            throw NameTakenError(fileCreateError(file, errorNumber).what());
+    }
+}
+
 void OutputFolder::writeFile(std::string_view name, const void* data, std::size_t size)
 {
     if (!isPlainFileName(name)) {

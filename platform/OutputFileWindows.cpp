@@ -154,6 +154,9 @@ void OutputFolder::writePlainFile(const std::string& name, const void* data, std
     m_system->writeFile(name, data, size);
 }
 
+// The folder is not listed here: every name may be taken.
+bool OutputFolder::mayHold(std::string_view /*name*/) const { return true; }
+
 OutputFolder::System::System(const OutputFolder& folder, FolderLink link)
     : m_folder(folder),
       m_full(std::filesystem::absolute(folder.m_path).lexically_normal().native()),
@@ -255,7 +258,7 @@ void OutputFolder::System::writeFile(const std::string& target, const void* data
         const DWORD attributes = GetFileAttributesW(targetPath.c_str());
         const bool folder =
             attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        throw fileCreateError(pathOf(target), folder ? EISDIR : windowsErrorNumber(renameError));
+        throwPlacingError(pathOf(target), folder ? EISDIR : windowsErrorNumber(renameError));
     }
 }
 

@@ -619,5 +619,65 @@ TEST(PackEngineTest, ExportingAgainLeavesUnchangedFilesAlone)
     EXPECT_EQ(readAll(scratch.root / "a" / "2639.png"), pictureBytes("2639", 0, 'b'));
 }
 
+TEST(PackEngineTest, AFileThatCannotTakeItsNameIsOneRow)
+{
+    // Each planted thing costs its own file alone: it is named in the report
+    // and stays as it was, the rest of the pack is written. A pipe must not
+    // be waited on.
+    enum class Plant { Folder, Pipe };
+    const struct {
+        Plant plant;
+        const char* name;
+    } cases[] = {{Plant::Folder, "2639.png"},
+                 {Plant::Pipe, "2639.png"},
+                 {Plant::Folder, "263a.png"},
+                 {Plant::Folder, "emoticons.txt"}};
+    Scratch scratch;
+    const fs::path file = scratch.root / "chart.html";
+    writeText(file, chart({"Appl"},
+                          pictureRow("263a", 1) + pictureRow("2639", 1) + pictureRow("1f600", 1)));
+    for (const auto& c : cases) {
+        for (const unsigned workers : {1u, 2u}) {
+            SCOPED_TRACE(std::string(c.name) + (c.plant == Plant::Pipe ? " pipe" : " folder") +
+                         " workers " + std::to_string(workers));
+            const fs::path out = scratch.root / "out";
+            fs::remove_all(out);
+            makeFolder(out);
+            if (c.plant == Plant::Folder) {
+                makeFolder(out / c.name / "inside");
+            } else if (!makeNamedPipe(out / c.name)) {
+                continue;
+            }
+            PackRequest request;
+            request.ucs4 = true;
+            request.workers = workers;
+            request.columns = {{0, out}};
+            std::vector<Chart> charts = openCharts({file});
+            const PackReport report = writePack(charts, request);
+
+            ASSERT_EQ(report.columns.size(), 1u);
+            const ColumnReport& column = report.columns.front();
+            ASSERT_EQ(column.failed.size(), 1u);
+            EXPECT_EQ(column.failed.front().fileName, c.name);
+            EXPECT_NE(column.failed.front().reason.find(fullPathText(out / c.name)),
+                      std::string::npos);
+            const bool picture = fs::path(c.name).extension() == ".png";
+            EXPECT_EQ(column.written, picture ? 2u : 3u);
+            EXPECT_EQ(c.plant == Plant::Folder, fs::is_directory(out / c.name / "inside"));
+            for (const char* anchor : {"263a", "2639", "1f600"}) {
+                const std::string name = std::string(anchor) + ".png";
+                if (name != c.name) {
+                    EXPECT_EQ(readAll(out / name), pictureBytes(anchor, 0));
+                }
+            }
+            if (picture) {
+                const std::vector<std::string> lines = mappingFiles(out);
+                EXPECT_EQ(lines.size(), 2u);
+                EXPECT_EQ(std::count(lines.begin(), lines.end(), c.name), 0);
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace pictorel
