@@ -73,10 +73,18 @@ void makeSizeFolder(const std::filesystem::path& folder)
     }
 }
 
-// Every folder of a walk keeps a directory handle open until the walk ends,
-// and a process may have as few as 1,024 handles: a walk takes columns up to
-// this many folders, and the columns beyond go into a further walk.
-constexpr std::size_t maxFoldersPerWalk = 256;
+// Every folder of a walk keeps a directory handle open until the walk ends:
+// a walk takes columns up to as many folders as the process may open, less
+// room for what else is open (the standard streams, the chart, libraries)
+// and the files in flight (one per worker and the writer, with the
+// look-ups beside them); the columns beyond go into a further walk.
+std::size_t foldersPerWalk(unsigned workers)
+{
+    const std::size_t limit = openFileLimit();
+    // An eighth for a window's own handles besides.
+    const std::size_t reserve = limit / 8 + 32 + 2 * std::size_t{workers + 1};
+    return limit > reserve ? limit - reserve : 1;
+}
 
 constexpr std::string_view adiumFolderSuffix = ".AdiumEmoticonset";
 
@@ -289,7 +297,7 @@ PackReport buildPack(std::span<Chart> charts, const PackRequest& request)
     WalkOptions options = walkOptions(request);
     const std::span<const ColumnRequest> wanted(request.columns);
     const std::size_t perWalk =
-        std::max<std::size_t>(1, maxFoldersPerWalk / options.conversion.sizes.size());
+        std::max<std::size_t>(1, foldersPerWalk(options.workers) / options.conversion.sizes.size());
 
     // A later walk tells its columns' counts beside those the walks before it ended with.
     std::vector<std::size_t> pictures(wanted.size());

@@ -5,6 +5,11 @@
 #include <sstream>
 
 #include <libxml/HTMLparser.h>
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include "front/WindowExport.h"
 #include "picture/PictureConversion.h"
@@ -677,6 +682,54 @@ TEST(PackEngineTest, AFileThatCannotTakeItsNameIsOneRow)
             }
         }
     }
+}
+
+TEST(PackEngineTest, ColumnsBeyondTheOpenFileLimitGoIntoFurtherWalks)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows: no limit on open handles to lower";
+#else
+    // More columns than the process may hold folders open: every column
+    // still gets its picture.
+    constexpr int columns = 150;
+    std::vector<std::string> titles;
+    for (int k = 0; k < columns; ++k) {
+        titles.push_back("V" + std::to_string(k));
+    }
+    Scratch scratch;
+    const fs::path file = scratch.root / "chart.html";
+    writeText(file, chart(titles, pictureRow("263a", columns)));
+    PackRequest request;
+    for (int k = 0; k < columns; ++k) {
+        request.columns.push_back(
+            {static_cast<std::size_t>(k), makeFolder(scratch.root / std::to_string(k))});
+    }
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    rlimit lowered = before;
+    lowered.rlim_cur = 128;
+    lowered.rlim_max = 128;
+    // A child process keeps the lowered hard limit to itself.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        bool ok = ::setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+        try {
+            std::vector<Chart> charts = openCharts({file});
+            const PackReport report = writePack(charts, request);
+            ok = ok && report.ok();
+        } catch (...) {
+            ok = false;
+        }
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (int k = 0; k < columns; ++k) {
+        EXPECT_EQ(readAll(scratch.root / std::to_string(k) / "263a.png"), pictureBytes("263a", k));
+    }
+#endif
 }
 
 }  // namespace
