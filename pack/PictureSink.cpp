@@ -15,6 +15,21 @@ namespace {
 // memory stays bounded however long the chart.
 std::size_t conversionsInHand(unsigned workers) { return 4 * std::size_t{workers} + 4; }
 
+// The results a conversion holds until it is written weigh up to four bytes
+// a pixel of every size; the conversions in hand stay within what one
+// picture of the largest decoded size takes, so that many sizes cannot
+// multiply the memory by the conversions in flight.
+constexpr std::size_t maxConvertedBytesInHand = 4 * static_cast<std::size_t>(maxDecodedPixels);
+
+std::size_t convertedWeight(const ConversionPlan& plan)
+{
+    std::size_t weight = 0;
+    for (const int size : plan.sizes) {
+        weight += 4 * static_cast<std::size_t>(size) * static_cast<std::size_t>(size);
+    }
+    return weight;
+}
+
 }  // namespace
 
 const std::string* ColumnPack::firstName(const std::string& name) const
@@ -33,7 +48,9 @@ PictureSink::PictureSink(std::vector<ColumnPack>& columns, const WalkOptions& op
     if (m_options.convert) {
         m_delivery = [this](ConversionJob& job) { finishConversion(job); };
         m_conversions = std::make_unique<WorkQueue>(
-            m_options.workers, WorkQueue::Limits{conversionsInHand(m_options.workers)});
+            m_options.workers,
+            WorkQueue::Limits{conversionsInHand(m_options.workers), maxConvertedBytesInHand});
+        m_convertedWeight = convertedWeight(m_options.conversion);
     } else {
         m_writer = std::make_unique<WriteBehind>(
             m_options.writeBehind,
@@ -70,7 +87,8 @@ void PictureSink::take(std::size_t c, PackEntry entry, std::size_t row, ByteStre
     job->row = row;
     job->entry = std::move(entry);
     job->bytes.assign(bytes.data(), bytes.data() + bytes.size());
-    m_conversions->submit(std::move(job));
+    const std::size_t weight = job->bytes.size() + m_convertedWeight;
+    m_conversions->submit(std::move(job), weight);
 }
 
 void PictureSink::finishConversion(ConversionJob& job)

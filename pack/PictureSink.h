@@ -104,6 +104,8 @@ private:
     std::filesystem::path m_failedPicture;
     ConversionJob::Delivery m_delivery;
     std::unique_ptr<WorkQueue> m_conversions;
+    // What each conversion's results may weigh beside its picture's bytes.
+    std::size_t m_convertedWeight = 0;
     std::unique_ptr<WriteBehind> m_writer;
 };
 
