@@ -8,7 +8,9 @@
 
 #include "pack/PackFolders.h"
 #include "pack/RowWalk.h"
+#include "pack/detail/ChartTokens.h"
 #include "pack/formats/EmoticonsFile.h"
+#include "pack/formats/MattermostImport.h"
 #include "platform/Errors.h"
 #include "platform/FileNames.h"
 #include "platform/Processors.h"
@@ -101,7 +103,8 @@ void writeIndexFile(ColumnPack& column, OutputFolder& folder, const std::string&
 }
 
 // `sizes` as the walk had them: one per folder, 0 for the chart's own.
-void writeIndexFiles(ColumnPack& column, const PackRequest& request, const std::vector<int>& sizes)
+void writeIndexFiles(ColumnPack& column, const PackRequest& request, const std::vector<int>& sizes,
+                     const std::string& chartVersion)
 {
     const PackPictures noPictures;
     for (std::size_t f = 0; f < column.folders.size(); ++f) {
@@ -109,7 +112,11 @@ void writeIndexFiles(ColumnPack& column, const PackRequest& request, const std::
         PackMeta meta = request.meta;
         meta.columnTitle = column.report.title;
         meta.pictureSize = sizes[f];
+        meta.ucs4 = request.ucs4;
+        meta.chartVersion = chartVersion;
+        meta.aliases = request.aliases;
         meta.withoutSkinTones = request.skinTones == SkinTones::None;
+        meta.oneOfSeveral = request.columns.size() > 1 || sizes.size() > 1;
         if (meta.created.empty()) {
             meta.created = todayIsoDate();
         }
@@ -124,6 +131,13 @@ void writeIndexFiles(ColumnPack& column, const PackRequest& request, const std::
                                   f < column.pictures.size() ? column.pictures[f] : noPictures)) {
                 writeIndexFile(column, *folder, file.name, file.bytes);
             }
+        }
+    }
+    if (request.formats.contains(PackFormat::Mattermost)) {
+        for (const PackEntry* entry : mattermostLeftOut(column.entries)) {
+            column.report.notes.push_back(
+                "Bild " + entry->fileName +
+                " fehlt im Mattermost-Archiv: ZIP-Archive nehmen keine Steuerzeichen im Namen.");
         }
     }
     if (request.formats.contains(PackFormat::Adium) &&
@@ -210,13 +224,14 @@ void walkColumns(std::span<Chart> charts, const PackRequest& request, const Walk
             try {
                 for (Chart& chart : charts) {
                     reading = &chart;
+                    detail::ChartTokens& tokens = *detail::ChartAccess::tokens(chart);
                     if (options.readNames) {
-                        chart.parser->restore(chart.documentStart);
-                        walk.readSections(*chart.parser, chart.rowsStartPosition);
+                        tokens.parser.restore(tokens.documentStart);
+                        walk.readSections(tokens.parser, tokens.rowsStartPosition);
                     }
                     // Every export walks the same rows, however the one before it ended.
-                    chart.parser->restore(chart.rowsStart);
-                    walk.walk(*chart.parser);
+                    tokens.parser.restore(tokens.rowsStart);
+                    walk.walk(tokens.parser);
                 }
                 walk.finish();
             } catch (const std::bad_alloc&) {
@@ -225,7 +240,7 @@ void walkColumns(std::span<Chart> charts, const PackRequest& request, const Walk
             }
         }
         for (ColumnPack& column : columns) {
-            writeIndexFiles(column, request, options.conversion.sizes);
+            writeIndexFiles(column, request, options.conversion.sizes, charts.front().version);
             report.columns.push_back(std::move(column.report));
         }
     } catch (const std::bad_alloc&) {
@@ -235,60 +250,6 @@ void walkColumns(std::span<Chart> charts, const PackRequest& request, const Walk
         }
         throw fileCreateMemoryError(picture);
     }
-}
-
-// Where the discovery left the tokenizer: the emoji rows begin there.
-void markRowsStart(Chart& chart)
-{
-    if (chart.parser) {
-        chart.rowsStart = chart.parser->mark();
-        chart.rowsStartPosition = chart.parser->position();
-    }
-}
-
-constexpr bool isDigit(char16_t unit) { return unit >= u'0' && unit <= u'9'; }
-constexpr bool isLetter(char16_t unit)
-{
-    return (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z');
-}
-
-// The version in a chart title: the digits and dots after the last "v" that
-// a digit follows and no letter precedes ("v16.0"), at most a few characters.
-std::string versionInTitle(std::u16string_view title)
-{
-    constexpr std::size_t longestVersion = 16;
-    std::string version;
-    for (std::size_t at = title.size(); at-- > 0;) {
-        if (title[at] != u'v' || (at > 0 && isLetter(title[at - 1])) || at + 1 >= title.size() ||
-            !isDigit(title[at + 1])) {
-            continue;
-        }
-        for (std::size_t next = at + 1; next < title.size() && version.size() < longestVersion &&
-                                        (isDigit(title[next]) || title[next] == u'.');
-             ++next) {
-            version += static_cast<char>(title[next]);
-        }
-        while (version.back() == '.') {
-            version.pop_back();
-        }
-        break;
-    }
-    return version;
-}
-
-// Reads the "title" before the header row, then puts the tokenizer back
-// where the rows begin: the walk never sees that it looked.
-void readChartVersion(Chart& chart)
-{
-    HtmlTokenizer& parser = *chart.parser;
-    parser.restore(chart.documentStart);
-    while (parser.goToNextTag() && parser.position() < chart.rowsStartPosition) {
-        if (parser.currentTag() == u"title") {
-            chart.version = versionInTitle(parser.getInnerText());
-            break;
-        }
-    }
-    parser.restore(chart.rowsStart);
 }
 
 // Writes the pack of a request that checkRequest() passed.
@@ -325,40 +286,6 @@ PackReport buildPack(std::span<Chart> charts, const PackRequest& request)
     return report;
 }
 }  // namespace
-
-void checkChartRead(const Chart& chart)
-{
-    if (!chart.parser) {
-        throw PictorelError("Keine Emoji-Tabelle geladen: Datei " + fullPathText(chart.file) +
-                            " konnte nicht gelesen werden.");
-    }
-}
-
-std::string columnTitle(const Chart& chart, std::size_t index)
-{
-    return utf16ToUtf8(chart.titles.at(index));
-}
-
-Chart openChart(const std::filesystem::path& file, ChartReading reading)
-{
-    Chart chart;
-    loadChart(file, chart, reading);
-    return chart;
-}
-
-void loadChart(const std::filesystem::path& file, Chart& chart, ChartReading reading)
-{
-    chart = Chart();
-    chart.file = file;
-    try {
-        discoverVendorColumns(file, chart.parser, chart.titles, reading, &chart.documentStart);
-    } catch (...) {
-        markRowsStart(chart);
-        throw;
-    }
-    markRowsStart(chart);
-    readChartVersion(chart);
-}
 
 PackReport writePack(std::span<Chart> charts, const PackRequest& request)
 {

@@ -68,7 +68,16 @@ public:
 
 private:
     // The open folder and the system's ways of putting a file into it.
+    class Writer {
+    public:
+        virtual ~Writer() = default;
+        virtual void writeFile(const std::string& target, const void* data, std::size_t size) = 0;
+        // Where the folder was not listed, every name may be taken.
+        virtual bool mayHold(std::string_view /*name*/) const { return true; }
+    };
+    // The one Writer of each system (in its own source file).
     class System;
+    static std::unique_ptr<Writer> openFolder(const OutputFolder& folder, FolderLink link);
 
     // writeFile once the name is known to be plain.
     void writePlainFile(const std::string& name, const void* data, std::size_t size);
@@ -79,7 +88,7 @@ private:
     static bool isTemporaryName(std::string_view name);
 
     std::filesystem::path m_path;
-    std::unique_ptr<System> m_system;
+    std::unique_ptr<Writer> m_system;
 };
 
 // Creates the folder `folder` inside an existing one; `created` tells whether

@@ -50,15 +50,18 @@ bool isSpecialFile(mode_t mode) { return !S_ISREG(mode) && !S_ISDIR(mode) && !S_
 
 }  // namespace
 
-class OutputFolder::System {
+class OutputFolder::System final : public Writer {
 public:
     System(const OutputFolder& folder, FolderLink link);
     ~System();
     System(const System&) = delete;
     System& operator=(const System&) = delete;
 
-    void writeFile(const std::string& target, const void* data, std::size_t size);
-    bool mayHold(std::string_view name) const { return !m_listed || m_existing.contains(name); }
+    void writeFile(const std::string& target, const void* data, std::size_t size) override;
+    bool mayHold(std::string_view name) const override
+    {
+        return !m_listed || m_existing.contains(name);
+    }
 
 private:
     // A set of names that finds a string_view without making a string of it.
@@ -99,19 +102,11 @@ private:
     NameSet m_special;
 };
 
-OutputFolder::OutputFolder(std::filesystem::path folder, FolderLink link)
-    : m_path(std::move(folder)), m_system(std::make_unique<System>(*this, link))
+std::unique_ptr<OutputFolder::Writer> OutputFolder::openFolder(const OutputFolder& folder,
+                                                               FolderLink link)
 {
+    return std::make_unique<System>(folder, link);
 }
-
-OutputFolder::~OutputFolder() = default;
-
-void OutputFolder::writePlainFile(const std::string& name, const void* data, std::size_t size)
-{
-    m_system->writeFile(name, data, size);
-}
-
-bool OutputFolder::mayHold(std::string_view name) const { return m_system->mayHold(name); }
 
 OutputFolder::System::System(const OutputFolder& folder, FolderLink link) : m_folder(folder)
 {
