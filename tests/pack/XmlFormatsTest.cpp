@@ -122,7 +122,8 @@ TEST(PsiIcondefTest, MetaFieldsAreFilledOrLeftOut)
     meta.created = "2026-12-15";
     const std::map<std::string, std::string> filled = {
         {"name", "Appl 24 px"},
-        {"description", "Appl 24 px: emoji pictures from Unicode's chart, made by Pictorel"},
+        {"description",
+         "Appl 24 px: Emoji-Bilder aus Unicodes Emoji-Tabelle, erstellt mit Pictorel"},
         {"author", "Pictorel"},
         {"creation", "2026-12-15"},
     };
