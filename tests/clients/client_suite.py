@@ -7,7 +7,9 @@ two). From screenshots of the message area it checks that
   1. plain text with colons, "one:", "e:" and a 70-character word looks
      exactly as without a pack: no long shortcode leaves a stray piece
      behind that turns ordinary writing into pictures;
-  2. emoji and shortcodes become pictures;
+  2. emoji, and in a message of their own shortcodes, become pictures: the
+     grinning face, given a colour of its own in the chart, shows for both
+     its emoji and ":grinning_face:";
   3. two packs of one column, of two sizes, the second named with --name,
      are told apart by their names: in Pidgin each chosen by name shows its
      own pictures, and Psi's own Options window lists both by the names
@@ -19,16 +21,19 @@ the daemons those start in turn, is ended on the way out. Exit status 77
 """
 
 import argparse
+import base64
 import ctypes
 import os
 import shutil
 import select
 import signal
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
 import time
+import zlib
 from xml.etree import ElementTree
 
 from xmpp_sender import XmppSender
@@ -47,9 +52,18 @@ PLAIN_TEXT = (
     "Note: see the file: if: ok, one: done. Type: e: "
     + "Pneumonoultramicroscopicsilicovolcanoconiosis" + "x" * 25
 )
-EMOJI_TEXT = "\U0001F600 :grinning_face: \U0001F44B\U0001F3FB :waving_hand_light_skin_tone:"
+# The emoji and their shortcodes in messages of their own, so that a pack
+# that turns only one of them into pictures shows.
+EMOJI_TEXT = "\U0001F600 \U0001F44B\U0001F3FB"
+SHORTCODE_TEXT = ":grinning_face: :waving_hand_light_skin_tone:"
+MESSAGES = [PLAIN_TEXT, EMOJI_TEXT, SHORTCODE_TEXT]
 # Delayed-delivery stamps, so that the time shown is the same in every run.
-STAMPS = ["2020-01-02T03:04:05Z", "2020-01-02T03:04:06Z"]
+STAMPS = ["2020-01-02T03:04:05Z", "2020-01-02T03:04:06Z", "2020-01-02T03:04:07Z"]
+# The grinning face of the Goog column becomes one colour that nothing else
+# on the screen has: a message shows that very picture, not just some picture.
+GRIN_COLOUR = (255, 0, 255)
+# A 24 px picture has 576 pixels; most of them are enough.
+GRIN_PIXELS = 400
 
 # Renamed rows of the modifiers chart: their shortcodes are 65 and 63 bytes,
 # so cut at Pidgin's 63-byte words they would leave "one:" and "e:" behind.
@@ -139,7 +153,37 @@ class Processes:
         return ended
 
 
+def solid_png(size, colour):
+    """A PNG of `size` x `size` pixels, all of one RGB colour."""
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+    row = b"\0" + bytes(colour) * size
+    return (b"\x89PNG\r\n\x1a\n"
+            + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(row * size)) + chunk(b"IEND", b""))
+
+
+def grin_pixels(area):
+    """How many pixels of the raw RGB bytes have the grinning face's colour."""
+    colour = bytes(GRIN_COLOUR)
+    return sum(1 for i in range(0, len(area) - 2, 3) if area[i:i + 3] == colour)
+
+
 def make_chart(fixtures, work):
+    """The fixture pair, the list page's Goog grinning face in GRIN_COLOUR
+    and two rows of the modifiers page renamed."""
+    with open(os.path.join(fixtures, "skin-tones", "full-emoji-list.html"),
+              encoding="utf-8") as page:
+        listing = page.read()
+    anchor = listing.index("name='1f600'")
+    start = listing.index("src='data:image/png;base64,", anchor) + len("src='")
+    end = listing.index("'", start)
+    grin = "data:image/png;base64," + base64.b64encode(solid_png(64, GRIN_COLOUR)).decode()
+    listing = listing[:start] + grin + listing[end:]
+    list_chart = os.path.join(work, "list.html")
+    with open(list_chart, "w", encoding="utf-8") as page:
+        page.write(listing)
     with open(os.path.join(fixtures, "skin-tones", "full-emoji-modifiers.html"),
               encoding="utf-8") as page:
         text = page.read()
@@ -150,7 +194,7 @@ def make_chart(fixtures, work):
     chart = os.path.join(work, "modifiers.html")
     with open(chart, "w", encoding="utf-8") as page:
         page.write(text)
-    return [os.path.join(fixtures, "skin-tones", "full-emoji-list.html"), chart]
+    return [list_chart, chart]
 
 
 def export_pack(cli, charts, size, folder, name=None):
@@ -375,11 +419,11 @@ def settled_area(display, shot, crop, previous):
 
 
 def receive_messages(display, port, to, work, label, crop):
-    """Sends both messages to `to` and gives the message area after each."""
+    """Sends the messages to `to` and gives the message area after each."""
     sender = XmppSender("127.0.0.1", port, "bob", "localhost", PASSWORD)
     areas = []
     try:
-        for count, (body, stamp) in enumerate(zip([PLAIN_TEXT, EMOJI_TEXT], STAMPS), 1):
+        for count, (body, stamp) in enumerate(zip(MESSAGES, STAMPS), 1):
             sender.send_chat(to, body, stamp)
             shot = os.path.join(work, f"{label}-{count}.png")
             areas.append(settled_area(display, shot, crop, areas[-1] if areas else None))
@@ -448,6 +492,29 @@ def read_iconsets(env):
     return read.stdout.splitlines()
 
 
+def picture_failures(client, areas, plain, shots):
+    """What is wrong with the message areas a pack gave, against those
+    without one: plain text must look the same; the emoji, then the
+    shortcodes, must show pictures, the grinning face's among them."""
+    failures = []
+    if areas[0] != plain[0]:
+        failures.append(f"{client}: plain text does not look as without the pack (compare "
+                        f"{shots}, N = 1)")
+    for n, what in ((1, "emoji"), (2, "shortcodes")):
+        if areas[n] == plain[n]:
+            failures.append(f"{client}: {what} show no pictures")
+    # Each message adds one grinning face: the emoji's, then the shortcode's.
+    emoji = grin_pixels(areas[1]) - grin_pixels(areas[0])
+    shortcode = grin_pixels(areas[2]) - grin_pixels(areas[1])
+    if emoji < GRIN_PIXELS:
+        failures.append(f"{client}: \U0001F600 does not show its own picture "
+                        f"({emoji} pixels of its colour, compare {shots}, N = 2)")
+    if shortcode < GRIN_PIXELS:
+        failures.append(f"{client}: :grinning_face: does not show the \U0001F600 picture "
+                        f"({shortcode} pixels of its colour, compare {shots}, N = 3)")
+    return failures
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--cli", required=True)
@@ -492,22 +559,16 @@ def main():
 
         failures = []
         for label, areas in (("small", with_small), ("large", with_large)):
-            if areas[0] != plain[0]:
-                failures.append(f"Pidgin, {label} pack: plain text does not look as without a theme "
-                                f"(compare {work}/none-1.png and {work}/{label}-1.png)")
-            if areas[1] == plain[1]:
-                failures.append(f"Pidgin, {label} pack: emoji and shortcodes show no pictures")
+            failures += picture_failures(f"Pidgin, {label} pack", areas, plain,
+                                         f"{work}/none-N.png and {work}/{label}-N.png")
         if with_small[1] == with_large[1]:
             failures.append(f"Pidgin showed the same pictures for {small_name!r} and "
                             f"{large_name!r}")
         psi_plain = run_psi(processes, work, desktop, port, "psi-none", [], packs)
         psi_small, psi_lists = run_psi(processes, work, desktop, port, "psi-small",
                                        ["goog-24"], packs, list_iconsets=True)
-        if psi_small[0] != psi_plain[0]:
-            failures.append("Psi: plain text does not look as without emoticons (compare "
-                            f"{work}/psi-none-1.png and {work}/psi-small-1.png)")
-        if psi_small[1] == psi_plain[1]:
-            failures.append("Psi: emoji and shortcodes show no pictures")
+        failures += picture_failures("Psi", psi_small, psi_plain,
+                                     f"{work}/psi-none-N.png and {work}/psi-small-N.png")
         # Psi lists the sets switched on first, then every other one it found.
         if psi_lists[:1] != [small_psi_name] or psi_lists.count(large_psi_name) != 1:
             failures.append(f"Psi's Options list {psi_lists} instead of {small_psi_name!r} "
