@@ -448,10 +448,11 @@ def run_pidgin(processes, work, desktop, port, label, theme, packs):
         processes.stop(pidgin)
 
 
-def run_psi(processes, work, desktop, port, label, iconsets, packs, list_iconsets=False):
+def run_psi(processes, work, desktop, port, label, iconsets, packs, details_of=None):
     """As run_pidgin() for Psi with the emoticon sets `iconsets` switched on;
-    with `list_iconsets`, also gives the names of the emoticon sets that Psi
-    lists in its Options window."""
+    with `details_of`, a set's name, also gives the names of the emoticon
+    sets that Psi lists in its Options window and the texts of that set's
+    details window."""
     home = psi_home(work, label, port, iconsets, packs)
     # Psi's Qt shows its widgets on the accessibility bus once that bus
     # comes up, which the reader brings about, long after Psi has started:
@@ -476,20 +477,24 @@ def run_psi(processes, work, desktop, port, label, iconsets, packs, list_iconset
         time.sleep(1.5)
         areas = receive_messages(desktop["DISPLAY"], port, "alice@localhost/psi", work,
                                  label, "385x260+8+36")
-        return (areas, read_iconsets(env)) if list_iconsets else areas
+        return (areas, *read_iconsets(env, details_of)) if details_of else areas
     finally:
         processes.stop(psi)
 
 
-def read_iconsets(env):
+def read_iconsets(env, details_of):
+    """Psi's list of emoticon sets, and the texts of the details window of
+    the set `details_of`."""
     try:
-        read = subprocess.run([DEBIAN_PYTHON, ICONSET_READER], env=env, capture_output=True,
-                              text=True, timeout=30)
+        read = subprocess.run([DEBIAN_PYTHON, ICONSET_READER, details_of], env=env,
+                              capture_output=True, text=True, timeout=30)
     except subprocess.TimeoutExpired:
         raise Failure("gave up after 30 s reading Psi's list of emoticon sets") from None
     if read.returncode != 0:
         raise Failure("could not read Psi's list of emoticon sets: " + read.stderr.strip())
-    return read.stdout.splitlines()
+    lines = read.stdout.splitlines()
+    cut = lines.index("--") if "--" in lines else len(lines)
+    return lines[:cut], lines[cut + 1:]
 
 
 def picture_failures(client, areas, plain, shots):
@@ -544,7 +549,7 @@ def main():
         small_name, small_psi_name = export_pack(args.cli, charts, 24, small)
         # The other named by hand, with characters that markup would take.
         large_name, large_psi_name = export_pack(args.cli, charts, 32, large,
-                                                 "Goog <32 px> & more")
+                                                 "Goog <b>32</b> px & more")
         if small_name == large_name or small_psi_name == large_psi_name:
             raise Failure(f"both packs are named {small_name!r} in Pidgin or "
                           f"{small_psi_name!r} in Psi")
@@ -565,14 +570,18 @@ def main():
             failures.append(f"Pidgin showed the same pictures for {small_name!r} and "
                             f"{large_name!r}")
         psi_plain = run_psi(processes, work, desktop, port, "psi-none", [], packs)
-        psi_small, psi_lists = run_psi(processes, work, desktop, port, "psi-small",
-                                       ["goog-24"], packs, list_iconsets=True)
+        psi_small, psi_lists, psi_details = run_psi(processes, work, desktop, port, "psi-small",
+                                                    ["goog-24"], packs, large_psi_name)
         failures += picture_failures("Psi", psi_small, psi_plain,
                                      f"{work}/psi-none-N.png and {work}/psi-small-N.png")
         # Psi lists the sets switched on first, then every other one it found.
         if psi_lists[:1] != [small_psi_name] or psi_lists.count(large_psi_name) != 1:
             failures.append(f"Psi's Options list {psi_lists} instead of {small_psi_name!r} "
                             f"first and {large_psi_name!r} once")
+        # The details show the name as written, not read as markup, and a version.
+        if large_psi_name not in psi_details or "16.0" not in psi_details:
+            failures.append(f"Psi's details of {large_psi_name!r} show {psi_details}: not the "
+                            "name as written, or no version 16.0")
         if failures:
             keep = True
             raise Failure("; ".join(failures))
