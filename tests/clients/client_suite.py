@@ -13,7 +13,10 @@ two). From screenshots of the message area it checks that
   3. two packs of one column, of two sizes, the second named with --name,
      are told apart by their names: in Pidgin each chosen by name shows its
      own pictures, and Psi's own Options window lists both by the names
-     their icon sets give.
+     their icon sets give; Psi's details window shows the name as written,
+     markup and all, and the chart's version;
+  4. Pidgin's "Smile!" picker of a pack as large as the full chart (at the
+     chat formats' default size) fits a 1366 x 768 screen.
 Psi's window is read through the accessibility bus (AT-SPI) on a session bus
 of the suite's own. Every wait is bounded, and every process it starts, with
 the daemons those start in turn, is ended on the way out. Exit status 77
@@ -64,6 +67,12 @@ STAMPS = ["2020-01-02T03:04:05Z", "2020-01-02T03:04:06Z", "2020-01-02T03:04:07Z"
 GRIN_COLOUR = (255, 0, 255)
 # A 24 px picture has 576 pixels; most of them are enough.
 GRIN_PIXELS = 400
+# A chart as large as the full one: 3,786 rows, half of them skin-tone
+# variants. Its pack, at the chat formats' default size, must leave
+# Pidgin's picker within a 1366 x 768 screen.
+FULL_CHART_ROWS = 3786
+SMALL_SCREEN = (1366, 768)
+PICKER_BUTTON = (180, 330)
 
 # Renamed rows of the modifiers chart: their shortcodes are 65 and 63 bytes,
 # so cut at Pidgin's 63-byte words they would leave "one:" and "e:" behind.
@@ -195,6 +204,34 @@ def make_chart(fixtures, work):
     with open(chart, "w", encoding="utf-8") as page:
         page.write(text)
     return [list_chart, chart]
+
+
+def make_full_chart(work):
+    """A chart of FULL_CHART_ROWS rows in the chart's markup, one Goog
+    picture each: emoji U+1F300 on, each after the first four hundred
+    followed by its five skin-tone variants."""
+    picture = base64.b64encode(solid_png(8, (0, 160, 0))).decode()
+    rows = []
+    code = 0x1F300
+    while len(rows) < FULL_CHART_ROWS:
+        variants = [f"{code:x}"]
+        if len(rows) >= 400:
+            variants += [f"{code:x}_{tone:x}" for tone in range(0x1F3FB, 0x1F400)]
+        for anchor in variants[:FULL_CHART_ROWS - len(rows)]:
+            rows.append(f"<tr><td class='rchars'>{len(rows) + 1}</td><td class='code'>"
+                        f"<a href='#{anchor}' name='{anchor}'>U+{anchor}</a></td>"
+                        f"<td class='chars'>x</td><td class='andr'><img alt='x' class='imga' "
+                        f"src='data:image/png;base64,{picture}'></td>"
+                        f"<td class='name'>emoji {anchor}</td></tr>\n")
+        code += 1
+    chart = os.path.join(work, "full.html")
+    with open(chart, "w", encoding="utf-8") as page:
+        page.write("<html><head><title>Full Emoji List, v16.0</title></head><body><table>\n"
+                   "<tr><th class='rchars'>No</th><th class='rchars'>Code</th>"
+                   "<th class='cchars'>Browser</th><th class='cchars'>"
+                   "<a href='../format.html#col-vendor'>Goog</a></th><th>Name</th></tr>\n"
+                   + "".join(rows) + "</table></body></html>\n")
+    return chart
 
 
 def export_pack(cli, charts, size, folder, name=None):
@@ -432,9 +469,10 @@ def receive_messages(display, port, to, work, label, crop):
     return areas
 
 
-def run_pidgin(processes, work, desktop, port, label, theme, packs):
-    """Starts Pidgin with `theme`, sends both messages and gives the message
-    area after each: below the window's menu and header, above the entry."""
+def run_pidgin(processes, work, desktop, port, label, theme, packs, measure_picker=False):
+    """Starts Pidgin with `theme`, sends the messages and gives the message
+    area after each: below the window's menu and header, above the entry.
+    With `measure_picker`, gives the picker's geometry instead."""
     home, conf = pidgin_home(work, label, port, theme, packs)
     log = os.path.join(work, label + ".log")
     env = dict(os.environ, HOME=home, NO_AT_BRIDGE="1", **desktop)
@@ -442,10 +480,37 @@ def run_pidgin(processes, work, desktop, port, label, theme, packs):
     try:
         wait_for("Pidgin to sign on",
                  lambda: count_in(log, "connection: Activating keepalive") > 0, 30)
+        if measure_picker:
+            return picker_geometry(desktop["DISPLAY"], port)
         return receive_messages(desktop["DISPLAY"], port, "alice@localhost/pidgin", work,
                                 label, "860x180+12+80")
     finally:
         processes.stop(pidgin)
+
+
+def picker_geometry(display, port):
+    """Opens a conversation with a message, then its "Smile!" picker, and
+    gives the picker's position and size as (x, y, width, height)."""
+    env = dict(os.environ, DISPLAY=display)
+    sender = XmppSender("127.0.0.1", port, "bob", "localhost", PASSWORD)
+    try:
+        sender.send_chat("alice@localhost/pidgin", EMOJI_TEXT, STAMPS[0])
+        wait_for("the conversation", lambda: window_of(display, "bob@localhost") is not None, 20)
+    finally:
+        sender.close()
+    time.sleep(2)
+    # The toolbar button "Smile!" of the conversation window, which the
+    # preferences put at (0, 0) in 900 x 400: no window manager moves it.
+    subprocess.run(["xdotool", "mousemove", str(PICKER_BUTTON[0]), str(PICKER_BUTTON[1]),
+                    "click", "1"], check=True, timeout=5, env=env)
+    wait_for("Pidgin's picker", lambda: window_of(display, "^Smile!$") is not None, 20)
+    # Its size once it has laid out every button.
+    time.sleep(2)
+    found = subprocess.run(["xdotool", "getwindowgeometry", "--shell",
+                            window_of(display, "^Smile!$")], capture_output=True, text=True,
+                           timeout=5, env=env, check=True).stdout
+    values = dict(line.split("=", 1) for line in found.split())
+    return tuple(int(values[key]) for key in ("X", "Y", "WIDTH", "HEIGHT"))
 
 
 def run_psi(processes, work, desktop, port, label, iconsets, packs, details_of=None):
@@ -569,6 +634,20 @@ def main():
         if with_small[1] == with_large[1]:
             failures.append(f"Pidgin showed the same pictures for {small_name!r} and "
                             f"{large_name!r}")
+        # The full chart's pack with the defaults the chat formats take.
+        full = os.path.join(work, "goog-full")
+        subprocess.run([args.cli, "export", "--vendor", "Goog", "--format", "pidgin",
+                        "--chart", make_full_chart(work), "--out", full], check=True,
+                       timeout=120, stdout=subprocess.DEVNULL)
+        with open(os.path.join(full, "theme"), encoding="utf-8") as theme:
+            full_name = next(line[len("Name="):].rstrip("\n") for line in theme
+                             if line.startswith("Name="))
+        x, y, width, height = run_pidgin(processes, work, desktop, port, "full", full_name,
+                                              [full], measure_picker=True)
+        if x < 0 or y < 0 or width > SMALL_SCREEN[0] or height > SMALL_SCREEN[1]:
+            failures.append(f"Pidgin's picker of the full chart's pack is {width} x {height} px "
+                            f"at ({x}, {y}): beyond a {SMALL_SCREEN[0]} x {SMALL_SCREEN[1]} screen")
+        picker = f"{width} x {height} px"
         psi_plain = run_psi(processes, work, desktop, port, "psi-none", [], packs)
         psi_small, psi_lists, psi_details = run_psi(processes, work, desktop, port, "psi-small",
                                                     ["goog-24"], packs, large_psi_name)
@@ -585,7 +664,8 @@ def main():
         if failures:
             keep = True
             raise Failure("; ".join(failures))
-        print(f"Pidgin and Psi: plain text unchanged, pictures shown; Pidgin told "
+        print(f"Pidgin's picker of the full chart: {picker}; "
+              f"Pidgin and Psi: plain text unchanged, pictures shown; Pidgin told "
               f"{small_name!r} and {large_name!r} apart, Psi's Options list {psi_lists}")
         status = 0
     except Failure as failure:
