@@ -16,7 +16,8 @@ two). From screenshots of the message area it checks that
      their icon sets give; Psi's details window shows the name as written,
      markup and all, and the chart's version;
   4. Pidgin's "Smile!" picker of a pack as large as the full chart (at the
-     chat formats' default size) fits a 1366 x 768 screen.
+     chat formats' default size) fits a 1366 x 768 screen, and Psi shows
+     that pack's pictures.
 Psi's window is read through the accessibility bus (AT-SPI) on a session bus
 of the suite's own. Every wait is bounded, and every process it starts, with
 the daemons those start in turn, is ended on the way out. Exit status 77
@@ -72,6 +73,7 @@ GRIN_PIXELS = 400
 # Pidgin's picker within a 1366 x 768 screen.
 FULL_CHART_ROWS = 3786
 SMALL_SCREEN = (1366, 768)
+FULL_COLOUR = (0, 160, 0)
 PICKER_BUTTON = (180, 330)
 
 # Renamed rows of the modifiers chart: their shortcodes are 65 and 63 bytes,
@@ -173,10 +175,14 @@ def solid_png(size, colour):
             + chunk(b"IDAT", zlib.compress(row * size)) + chunk(b"IEND", b""))
 
 
+def count_colour(area, colour):
+    """How many pixels of the raw RGB bytes have this colour."""
+    wanted = bytes(colour)
+    return sum(1 for i in range(0, len(area) - 2, 3) if area[i:i + 3] == wanted)
+
+
 def grin_pixels(area):
-    """How many pixels of the raw RGB bytes have the grinning face's colour."""
-    colour = bytes(GRIN_COLOUR)
-    return sum(1 for i in range(0, len(area) - 2, 3) if area[i:i + 3] == colour)
+    return count_colour(area, GRIN_COLOUR)
 
 
 def make_chart(fixtures, work):
@@ -210,7 +216,7 @@ def make_full_chart(work):
     """A chart of FULL_CHART_ROWS rows in the chart's markup, one Goog
     picture each: emoji U+1F300 on, each after the first four hundred
     followed by its five skin-tone variants."""
-    picture = base64.b64encode(solid_png(8, (0, 160, 0))).decode()
+    picture = base64.b64encode(solid_png(8, FULL_COLOUR)).decode()
     rows = []
     code = 0x1F300
     while len(rows) < FULL_CHART_ROWS:
@@ -636,7 +642,7 @@ def main():
                             f"{large_name!r}")
         # The full chart's pack with the defaults the chat formats take.
         full = os.path.join(work, "goog-full")
-        subprocess.run([args.cli, "export", "--vendor", "Goog", "--format", "pidgin",
+        subprocess.run([args.cli, "export", "--vendor", "Goog", "--format", "pidgin,psi",
                         "--chart", make_full_chart(work), "--out", full], check=True,
                        timeout=120, stdout=subprocess.DEVNULL)
         with open(os.path.join(full, "theme"), encoding="utf-8") as theme:
@@ -649,6 +655,12 @@ def main():
                             f"at ({x}, {y}): beyond a {SMALL_SCREEN[0]} x {SMALL_SCREEN[1]} screen")
         picker = f"{width} x {height} px"
         psi_plain = run_psi(processes, work, desktop, port, "psi-none", [], packs)
+        # Psi takes the full chart's pack too: its grinning face is FULL_COLOUR.
+        psi_full = run_psi(processes, work, desktop, port, "psi-full", ["goog-full"], [full])
+        full_grin = count_colour(psi_full[1], FULL_COLOUR) - count_colour(psi_full[0], FULL_COLOUR)
+        if full_grin < GRIN_PIXELS:
+            failures.append(f"Psi with the full chart's pack shows no \U0001F600 picture "
+                            f"({full_grin} pixels of its colour, see {work}/psi-full-2.png)")
         psi_small, psi_lists, psi_details = run_psi(processes, work, desktop, port, "psi-small",
                                                     ["goog-24"], packs, large_psi_name)
         failures += picture_failures("Psi", psi_small, psi_plain,
