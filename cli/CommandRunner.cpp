@@ -8,6 +8,7 @@
 #include "cli/CommandLine.h"
 #include "cli/ProgressLine.h"
 #include "cli/TerminalText.h"
+#include "pack/About.h"
 #include "pack/Chart.h"
 #include "pack/OutputClash.h"
 #include "pack/PackFolders.h"
@@ -186,6 +187,7 @@ int exportPack(std::vector<Chart>& charts, const CommandLineOptions& options,
     request.filter = options.filter;
     request.meta.name = options.name.value_or("");
     request.listRows = options.report.has_value();
+    request.prune = options.prune;
     const bool own = options.all || indexes.size() > 1;
     const std::vector<ColumnFolder> folders = columnFolders(charts.front(), options, indexes, own);
     // Every column without pack options lists each folder just before its
@@ -282,7 +284,7 @@ int print(const CommandLineOptions& options, std::FILE* out)
     if (options.command == Command::Help) {
         writeText(out, commandLineHelp());
     } else if (options.command == Command::Version) {
-        writeText(out, "pictorel-cli " PICTOREL_VERSION "\n");
+        writeText(out, versionText("pictorel-cli"));
     } else {
         const std::string script = completionScript(options.completionShell);
         if (script.empty()) {

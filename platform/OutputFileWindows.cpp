@@ -266,7 +266,7 @@ void OutputFolder::System::writeFile(const std::string& target, const void* data
     const DWORD renameError = renameOver(file.get(), targetPath);
     if (renameError != 0) {
         removeOnClose(file.get());
-        throw fileCreateError(pathOf(target), whyNotReplaced(targetPath, renameError));
+        throwPlacingError(pathOf(target), whyNotReplaced(targetPath, renameError));
     }
 }
 
