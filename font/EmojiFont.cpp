@@ -27,6 +27,15 @@ int FontPlan::widestAdvance() const
     return widest;
 }
 
+std::size_t FontPlan::horizontalMetrics() const
+{
+    std::size_t count = glyphs.size();
+    while (count > 1 && glyphs[count - 2].advance == glyphs[count - 1].advance) {
+        --count;
+    }
+    return count;
+}
+
 }  // namespace font
 
 namespace {

@@ -96,6 +96,9 @@ struct FontPlan {
     int ascender() const { return units(ascenderPixels); }
     int descender() const { return units(descenderPixels); }
     int widestAdvance() const;
+    // numberOfHMetrics: glyphs up to the last change of advance; those after
+    // it repeat the last advance.
+    std::size_t horizontalMetrics() const;
 };
 
 std::vector<std::uint8_t> headTable(const FontPlan& plan);

@@ -28,7 +28,7 @@ std::vector<std::uint8_t> hheaTable(const FontPlan& plan)
         table.i16(0);
     }
     table.i16(0);
-    table.u16(unsigned(plan.glyphs.size()));
+    table.u16(unsigned(plan.horizontalMetrics()));
     return std::move(table.bytes());
 }
 
