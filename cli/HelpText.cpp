@@ -64,6 +64,7 @@ private:
         "                      [--skin-tones all|none] [--report DATEI]\n"
         "                      [--size N ... [--filter box|lanczos3|mitchell]]\n"
         "                      [--png] [--preview] [--quiet | --progress]\n"
+        "  pictorel-cli font-install [--uninstall] SCHRIFT\n"
         "  pictorel-cli -h | --help | --version\n";
     static constexpr char about[] =
         "pictorel-cli baut aus Unicodes Emoji-Tabelle Emoticon-Pakete für Chatprogramme.\n"

@@ -84,7 +84,8 @@ constexpr std::size_t maxFoldersPerWalk = 256;
 constexpr std::string_view adiumFolderSuffix = ".AdiumEmoticonset";
 
 // `sizes` as the walk had them: one per folder, 0 for the chart's own.
-void writeIndexFiles(ColumnPack& column, const PackRequest& request, const std::vector<int>& sizes)
+void writeIndexFiles(ColumnPack& column, const PackRequest& request, const std::vector<int>& sizes,
+                     const std::string& chartVersion)
 {
     for (std::size_t f = 0; f < column.folders.size(); ++f) {
         const std::unique_ptr<OutputFolder>& folder = column.folders[f];
@@ -92,6 +93,7 @@ void writeIndexFiles(ColumnPack& column, const PackRequest& request, const std::
         meta.columnTitle = column.report.title;
         meta.pictureSize = sizes[f];
         meta.withoutSkinTones = request.skinTones == SkinTones::None;
+        meta.chartVersion = chartVersion;
         if (meta.created.empty()) {
             meta.created = todayIsoDate();
         }
@@ -207,7 +209,7 @@ void walkColumns(std::span<Chart> charts, const PackRequest& request, const Walk
             }
         }
         for (ColumnPack& column : columns) {
-            writeIndexFiles(column, request, options.conversion.sizes);
+            writeIndexFiles(column, request, options.conversion.sizes, charts.front().version);
             report.columns.push_back(std::move(column.report));
         }
     } catch (const std::bad_alloc&) {

@@ -34,6 +34,7 @@ constexpr FormatInfo knownFormats[] = {
     {PackFormat::Mattermost, "mattermost", "mattermost.zip"},
     {PackFormat::Json, "json", "emoji.json"},
     {PackFormat::Html, "html", previewFileName},
+    {PackFormat::Font, "font", ""},
 };
 
 const FormatInfo& infoOf(PackFormat format)
@@ -423,14 +424,18 @@ std::string renderIndexFile(PackFormat format, const std::vector<PackEntry>& ent
         case PackFormat::Html:
             return previewPageHtml(entries, meta.name);
         case PackFormat::Emoticons:
+        case PackFormat::Font:
             break;
     }
-    throw std::invalid_argument("emoticons.txt is written by the export itself.");
+    throw std::invalid_argument("emoticons.txt and the font are written otherwise.");
 }
 
 std::vector<IndexFile> renderIndexFiles(PackFormat format, const std::vector<PackEntry>& entries,
                                         const PackMeta& meta, bool withAliases)
 {
+    if (format == PackFormat::Font) {
+        return renderFontFiles(entries, meta);
+    }
     if (format != PackFormat::Pidgin) {
         return {{std::string(indexFileName(format)),
                  renderIndexFile(format, entries, meta, withAliases)}};

@@ -20,6 +20,7 @@ enum class PackFormat {
     Mattermost,  // mattermost.zip
     Json,        // emoji.json
     Html,        // index.html, the preview page
+    Font,        // <Title> Emoji as a colour font, e.g. PictorelGoogEmoji.ttf
 };
 
 using PackFormatSet = std::set<PackFormat>;
@@ -39,11 +40,12 @@ private:
 // for the first name (possibly empty) that is none of formatName()'s.
 PackFormatSet parsePackFormats(std::string_view list);
 
-// "emoticons", "pidgin", "psi", "adium", "mattermost", "json", "html".
+// "emoticons", "pidgin", "psi", "adium", "mattermost", "json", "html", "font".
 std::string_view formatName(PackFormat format);
 
 // The index file's name in the column folder: "emoticons.txt", "theme",
-// "icondef.xml", "Emoticons.plist", "mattermost.zip", "emoji.json", "index.html".
+// "icondef.xml", "Emoticons.plist", "mattermost.zip", "emoji.json", "index.html";
+// empty for the font, named after its column (fontFileName()).
 std::string_view indexFileName(PackFormat format);
 
 // True when one of the formats declares its pictures as PNG, which all but
@@ -65,6 +67,8 @@ struct PackMeta {
     std::string description;
     std::string author;
     std::string version;
+    // The emoji version of the chart, e.g. "16.0"; may be empty.
+    std::string chartVersion;
     // An ISO date, e.g. "2025-01-31".
     std::string created;
     // The column folder's absolute path, where the pack's pictures are.
@@ -193,8 +197,15 @@ struct IndexFile {
     std::string bytes;
 };
 
+// The colour emoji font of the pictures read from meta.folder, each glyph
+// answering to its entry's text, as written and without U+FE0F; nothing
+// when no picture can be read. Throws PictorelError (German) when a picture
+// file cannot be read.
+std::vector<IndexFile> renderFontFiles(const std::vector<PackEntry>& entries, const PackMeta& meta);
+
 // Every file `format` adds to the column folder: indexFileName() with
-// renderIndexFile(), and for Pidgin the theme's icon too, when one can be made.
+// renderIndexFile(), for Pidgin the theme's icon too, when one can be made,
+// and for the font renderFontFiles().
 std::vector<IndexFile> renderIndexFiles(PackFormat format, const std::vector<PackEntry>& entries,
                                         const PackMeta& meta, bool withAliases);
 

@@ -147,8 +147,8 @@ TEST_F(CliTest, HelpAndWrongUsage)
 
     // One line naming what is wrong, then the pointer to --help.
     const std::vector<std::pair<std::vector<std::string>, std::string>> wrong = {
-        {{}, "Befehl fehlt (vendors oder export)."},
-        {{"convert"}, "Unbekannter Befehl \"convert\" (erlaubt: vendors, export)."},
+        {{}, "Befehl fehlt (vendors, export oder font-install)."},
+        {{"convert"}, "Unbekannter Befehl \"convert\" (erlaubt: vendors, export, font-install)."},
         {{"export"}, "export braucht --vendor oder --all."},
         {{"export", "--vendor", "0", "--all"}, "--vendor und --all schließen einander aus."},
         {{"export", "--vendor=", "--all"}, "--vendor und --all schließen einander aus."},

@@ -1,0 +1,32 @@
+// The colour emoji font as one more file of the pack: its pictures read back
+// from the column folder, each bound to its row's emoji text.
+#include "font/EmojiFont.h"
+#include "pack/PackFormats.h"
+#include "platform/FileNames.h"
+#include "platform/TextFile.h"
+#include "text/Utf8.h"
+
+namespace pictorel {
+
+std::vector<IndexFile> renderFontFiles(const std::vector<PackEntry>& entries, const PackMeta& meta)
+{
+    std::vector<FontPicture> pictures;
+    pictures.reserve(entries.size());
+    for (const PackEntry& entry : entries) {
+        FontPicture& picture = pictures.emplace_back();
+        for (std::size_t at = 0; at < entry.text.size();) {
+            picture.sequence.push_back(nextCodePoint(entry.text, at));
+        }
+        const FileBytes file =
+            readFileBytes(pathFromUtf8(meta.folder) / pathFromUtf8(entry.fileName));
+        picture.bytes.assign(file.bytes.begin(), file.bytes.end());
+    }
+    EmojiFontFile font =
+        buildEmojiFont(pictures, {meta.columnTitle, meta.chartVersion, meta.created});
+    if (font.bytes.empty()) {
+        return {};
+    }
+    return {{fontFileName(meta.columnTitle), std::string(font.bytes.begin(), font.bytes.end())}};
+}
+
+}  // namespace pictorel
