@@ -56,7 +56,8 @@ bool takesValue(const CLI::App& app, const std::string& arg)
         throw UsageError("Unbekannte Option " + name + ".");
     }
     if (command == nullptr) {
-        throw UsageError("Unbekannter Befehl \"" + arg + "\" (erlaubt: vendors, export, font-install).");
+        throw UsageError("Unbekannter Befehl \"" + arg +
+                         "\" (erlaubt: vendors, export, font-install).");
     }
     throw UsageError("Unerwartetes Argument \"" + arg + "\".");
 }

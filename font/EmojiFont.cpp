@@ -111,7 +111,8 @@ bool parseRevision(const std::string& version, std::uint32_t& revision)
             fraction += (*digit - '0') * scale;
         }
     }
-    revision = std::uint32_t(major) << 16 | std::min<std::uint32_t>(0xFFFF, std::uint32_t(fraction * 65536 + 0.5));
+    revision = std::uint32_t(major) << 16 |
+               std::min<std::uint32_t>(0xFFFF, std::uint32_t(fraction * 65536 + 0.5));
     return true;
 }
 

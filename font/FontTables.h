@@ -117,7 +117,8 @@ int bitmapTop(const FontPlan& plan, int height);
 // CBDT holds the bitmaps; `offsets` gets where each bitmap glyph's data
 // starts in it, and one more entry for its end.
 std::vector<std::uint8_t> cbdtTable(const FontPlan& plan, std::vector<std::uint32_t>& offsets);
-std::vector<std::uint8_t> cblcTable(const FontPlan& plan, const std::vector<std::uint32_t>& offsets);
+std::vector<std::uint8_t> cblcTable(const FontPlan& plan,
+                                    const std::vector<std::uint32_t>& offsets);
 
 struct Table {
     std::array<char, 4> tag;

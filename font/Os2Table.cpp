@@ -25,14 +25,14 @@ struct UnicodeBlock {
 
 // The blocks of ulUnicodeRange that emoji and their sequences use.
 constexpr std::array unicodeBlocks{
-    UnicodeBlock{0x0000, 0x007F, 0},    UnicodeBlock{0x0080, 0x00FF, 1},
-    UnicodeBlock{0x2000, 0x206F, 31},   UnicodeBlock{0x20D0, 0x20FF, 34},
-    UnicodeBlock{0x2100, 0x214F, 35},   UnicodeBlock{0x2190, 0x21FF, 37},
-    UnicodeBlock{0x2300, 0x23FF, 39},   UnicodeBlock{0x2460, 0x24FF, 42},
-    UnicodeBlock{0x25A0, 0x25FF, 45},   UnicodeBlock{0x2600, 0x26FF, 46},
-    UnicodeBlock{0x2700, 0x27BF, 47},   UnicodeBlock{0x2900, 0x297F, 37},
-    UnicodeBlock{0x2B00, 0x2BFF, 37},   UnicodeBlock{0x3000, 0x303F, 48},
-    UnicodeBlock{0x3200, 0x32FF, 52},   UnicodeBlock{0xFE00, 0xFE0F, 91},
+    UnicodeBlock{0x0000, 0x007F, 0},     UnicodeBlock{0x0080, 0x00FF, 1},
+    UnicodeBlock{0x2000, 0x206F, 31},    UnicodeBlock{0x20D0, 0x20FF, 34},
+    UnicodeBlock{0x2100, 0x214F, 35},    UnicodeBlock{0x2190, 0x21FF, 37},
+    UnicodeBlock{0x2300, 0x23FF, 39},    UnicodeBlock{0x2460, 0x24FF, 42},
+    UnicodeBlock{0x25A0, 0x25FF, 45},    UnicodeBlock{0x2600, 0x26FF, 46},
+    UnicodeBlock{0x2700, 0x27BF, 47},    UnicodeBlock{0x2900, 0x297F, 37},
+    UnicodeBlock{0x2B00, 0x2BFF, 37},    UnicodeBlock{0x3000, 0x303F, 48},
+    UnicodeBlock{0x3200, 0x32FF, 52},    UnicodeBlock{0xFE00, 0xFE0F, 91},
     UnicodeBlock{0x1F000, 0x1F09F, 122}, UnicodeBlock{0xE0000, 0xE007F, 92},
 };
 

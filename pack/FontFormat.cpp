@@ -8,7 +8,7 @@
 
 namespace pictorel {
 
-std::vector<IndexFile> renderFontFiles(const std::vector<PackEntry>& entries, const PackMeta& meta)
+FontIndex renderFont(const std::vector<PackEntry>& entries, const PackMeta& meta)
 {
     std::vector<FontPicture> pictures;
     pictures.reserve(entries.size());
@@ -21,12 +21,17 @@ std::vector<IndexFile> renderFontFiles(const std::vector<PackEntry>& entries, co
             readFileBytes(pathFromUtf8(meta.folder) / pathFromUtf8(entry.fileName));
         picture.bytes.assign(file.bytes.begin(), file.bytes.end());
     }
-    EmojiFontFile font =
+    const EmojiFontFile font =
         buildEmojiFont(pictures, {meta.columnTitle, meta.chartVersion, meta.created});
-    if (font.bytes.empty()) {
-        return {};
+    FontIndex index;
+    for (const std::size_t k : font.leftOut) {
+        index.leftOut.push_back(&entries[k]);
     }
-    return {{fontFileName(meta.columnTitle), std::string(font.bytes.begin(), font.bytes.end())}};
+    if (!font.bytes.empty()) {
+        index.files.push_back(
+            {fontFileName(meta.columnTitle), std::string(font.bytes.begin(), font.bytes.end())});
+    }
+    return index;
 }
 
 }  // namespace pictorel

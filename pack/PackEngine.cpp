@@ -8,6 +8,7 @@
 
 #include "pack/PackBuild.h"
 #include "pack/PackFolders.h"
+#include "pack/RowListing.h"
 #include "pack/RowWalk.h"
 #include "platform/Errors.h"
 #include "platform/FileNames.h"
@@ -83,6 +84,20 @@ constexpr std::size_t maxFoldersPerWalk = 256;
 
 constexpr std::string_view adiumFolderSuffix = ".AdiumEmoticonset";
 
+// A picture the font could not take: named like a picture that could not
+// be converted.
+FailedPicture fontFailure(const PackEntry& entry, bool listRows)
+{
+    FailedPicture failed{
+        entry.fileName, "Das Bild kann nicht in die Emoji-Schrift \u00FCbernommen werden.", {}};
+    if (listRows) {
+        const std::size_t dot = entry.fileName.rfind('.');
+        failed.row = {codePointsText(std::string_view(entry.fileName).substr(0, dot)),
+                      entry.shortName};
+    }
+    return failed;
+}
+
 // `sizes` as the walk had them: one per folder, 0 for the chart's own.
 void writeIndexFiles(ColumnPack& column, const PackRequest& request, const std::vector<int>& sizes,
                      const std::string& chartVersion)
@@ -105,8 +120,17 @@ void writeIndexFiles(ColumnPack& column, const PackRequest& request, const std::
                 writeChangedFile(*folder, indexFileName(format), text.data(), text.size());
                 continue;
             }
-            for (const IndexFile& file :
-                 renderIndexFiles(format, column.entries, meta, request.aliases)) {
+            std::vector<IndexFile> files;
+            if (format == PackFormat::Font) {
+                FontIndex font = renderFont(column.entries, meta);
+                for (const PackEntry* entry : font.leftOut) {
+                    column.report.failed.push_back(fontFailure(*entry, request.listRows));
+                }
+                files = std::move(font.files);
+            } else {
+                files = renderIndexFiles(format, column.entries, meta, request.aliases);
+            }
+            for (const IndexFile& file : files) {
                 writeChangedFile(*folder, file.name, file.bytes.data(), file.bytes.size());
             }
         }

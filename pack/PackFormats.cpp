@@ -434,7 +434,7 @@ std::vector<IndexFile> renderIndexFiles(PackFormat format, const std::vector<Pac
                                         const PackMeta& meta, bool withAliases)
 {
     if (format == PackFormat::Font) {
-        return renderFontFiles(entries, meta);
+        return renderFont(entries, meta).files;
     }
     if (format != PackFormat::Pidgin) {
         return {{std::string(indexFileName(format)),

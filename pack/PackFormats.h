@@ -198,14 +198,18 @@ struct IndexFile {
 };
 
 // The colour emoji font of the pictures read from meta.folder, each glyph
-// answering to its entry's text, as written and without U+FE0F; nothing
-// when no picture can be read. Throws PictorelError (German) when a picture
-// file cannot be read.
-std::vector<IndexFile> renderFontFiles(const std::vector<PackEntry>& entries, const PackMeta& meta);
+// answering to its entry's text, as written and without U+FE0F, and the
+// entries whose picture it could not take; no file when it could take none.
+// Throws PictorelError (German) when a picture file cannot be read.
+struct FontIndex {
+    std::vector<IndexFile> files;
+    std::vector<const PackEntry*> leftOut;
+};
+FontIndex renderFont(const std::vector<PackEntry>& entries, const PackMeta& meta);
 
 // Every file `format` adds to the column folder: indexFileName() with
 // renderIndexFile(), for Pidgin the theme's icon too, when one can be made,
-// and for the font renderFontFiles().
+// and for the font renderFont()'s file.
 std::vector<IndexFile> renderIndexFiles(PackFormat format, const std::vector<PackEntry>& entries,
                                         const PackMeta& meta, bool withAliases);
 

@@ -164,9 +164,9 @@ private:
 // HarfBuzz's glyphs for a UTF-8 text.
 std::vector<unsigned> shape(const Bytes& font, const std::string& text)
 {
-    hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(font.data()),
-                                     unsigned(font.size()), HB_MEMORY_MODE_READONLY, nullptr,
-                                     nullptr);
+    hb_blob_t* blob =
+        hb_blob_create(reinterpret_cast<const char*>(font.data()), unsigned(font.size()),
+                       HB_MEMORY_MODE_READONLY, nullptr, nullptr);
     hb_face_t* face = hb_face_create(blob, 0);
     hb_font_t* hbFont = hb_font_create(face);
     hb_buffer_t* buffer = hb_buffer_create();
@@ -246,8 +246,7 @@ Column sampleColumn()
         picture.bytes = k == 17 ? stbJpeg(image) : stbPng(image);
         if (k == 16) {
             // Larger than the font takes: its scaled form is what it shows.
-            column.expected.push_back(
-                premultiplied(scalePicture(image, maxFontPictureSize)));
+            column.expected.push_back(premultiplied(scalePicture(image, maxFontPictureSize)));
         } else {
             column.expected.push_back(stbPixels(picture.bytes));
         }
