@@ -149,9 +149,12 @@ WalkOptions walkOptions(const PackRequest& request)
     options.ucs4 = request.ucs4;
     options.skinTones = request.skinTones;
     options.listRows = request.listRows;
-    options.readNames = request.listRows || request.aliases ||
-                        std::any_of(request.formats.begin(), request.formats.end(),
-                                    [](PackFormat f) { return f != PackFormat::Emoticons; });
+    options.readNames =
+        request.listRows || request.aliases ||
+        std::any_of(request.formats.begin(), request.formats.end(), [](PackFormat f) {
+            // The font needs the emoji texts alone.
+            return f != PackFormat::Emoticons && f != PackFormat::Font;
+        });
     // Index files declare their pictures PNG, so they get PNG whatever the chart holds.
     options.conversion.png = request.png || declaresPng(request.formats);
     options.conversion.filter = request.filter;

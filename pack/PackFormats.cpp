@@ -154,8 +154,9 @@ std::string_view indexFileName(PackFormat format) { return infoOf(format).fileNa
 
 bool declaresPng(const PackFormatSet& formats)
 {
-    return std::any_of(formats.begin(), formats.end(),
-                       [](PackFormat format) { return format != PackFormat::Emoticons; });
+    return std::any_of(formats.begin(), formats.end(), [](PackFormat format) {
+        return format != PackFormat::Emoticons && format != PackFormat::Font;
+    });
 }
 
 std::string packDisplayName(const PackMeta& meta)

@@ -49,8 +49,9 @@ std::string_view formatName(PackFormat format);
 std::string_view indexFileName(PackFormat format);
 
 // True when one of the formats declares its pictures as PNG, which all but
-// emoticons.txt do: the export then writes every picture as PNG, so that a
-// ".png" name never holds a JPEG or GIF.
+// emoticons.txt and the font (which converts what it takes) do: the export
+// then writes every picture as PNG, so that a ".png" name never holds a
+// JPEG or GIF.
 bool declaresPng(const PackFormatSet& formats);
 
 // What the index files say about the pack as a whole (all UTF-8).
