@@ -8,10 +8,9 @@
 #include "cli/CommandLine.h"
 #include "cli/ProgressLine.h"
 #include "cli/TerminalText.h"
+#include "pack/Chart.h"
 #include "pack/OutputClash.h"
 #include "pack/PackFolders.h"
-#include "pack/VendorChoice.h"
-#include "pack/VendorColumns.h"
 #include "platform/FileNames.h"
 
 namespace pictorel {

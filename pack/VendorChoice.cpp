@@ -1,4 +1,4 @@
-#include "pack/VendorChoice.h"
+#include "pack/Chart.h"
 
 #include <algorithm>
 #include <charconv>
