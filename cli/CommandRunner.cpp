@@ -264,7 +264,10 @@ int run(const CommandLineOptions& options, std::FILE* out, std::FILE* err)
     Chart& chart = charts.front();
     if (options.command == Command::Vendors) {
         for (std::size_t k = 0; k < chart.titles.size(); ++k) {
-            console.list(std::to_string(k) + "\t" + escapeControls(columnTitle(chart, k)) + "\n");
+            const std::string title = columnTitle(chart, k);
+            const std::string_view name = vendorName(title);
+            console.list(std::to_string(k) + "\t" + escapeControls(title) +
+                         (name.empty() ? "" : "\t" + std::string(name)) + "\n");
         }
         return exitSuccess;
     }
