@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <set>
 
 #include "font/FontTables.h"
@@ -112,7 +113,7 @@ bool parseRevision(const std::string& version, std::uint32_t& revision)
         }
     }
     revision = std::uint32_t(major) << 16 |
-               std::min<std::uint32_t>(0xFFFF, std::uint32_t(fraction * 65536 + 0.5));
+               std::min<std::uint32_t>(0xFFFF, std::uint32_t(std::lround(fraction * 65536)));
     return true;
 }
 

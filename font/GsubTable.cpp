@@ -57,7 +57,7 @@ std::vector<std::uint8_t> ligatureSubtable(LigatureSets::const_iterator first,
     for (unsigned k = 0; k < sets; ++k) {
         table.u16(0);
     }
-    unsigned index = 0;
+    std::size_t index = 0;
     for (auto set = first; set != last; ++set, ++index) {
         table.setU16(setOffsetsAt + 2 * index, unsigned(table.size()));
         table.u16(unsigned(set->second.size()));

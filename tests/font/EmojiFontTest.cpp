@@ -16,6 +16,7 @@
 #include <stb_image_write.h>
 
 #include "picture/PictureConversion.h"
+#include "text/Encoding.h"
 
 namespace pictorel {
 namespace {
@@ -190,16 +191,7 @@ std::string utf8(const std::vector<char32_t>& sequence)
 {
     std::string text;
     for (const char32_t c : sequence) {
-        if (c < 0x80) {
-            text += char(c);
-        } else if (c < 0x800) {
-            text += {char(0xC0 | c >> 6), char(0x80 | (c & 0x3F))};
-        } else if (c < 0x10000) {
-            text += {char(0xE0 | c >> 12), char(0x80 | (c >> 6 & 0x3F)), char(0x80 | (c & 0x3F))};
-        } else {
-            text += {char(0xF0 | c >> 18), char(0x80 | (c >> 12 & 0x3F)),
-                     char(0x80 | (c >> 6 & 0x3F)), char(0x80 | (c & 0x3F))};
-        }
+        appendCodePointUtf8(text, c);
     }
     return text;
 }
