@@ -46,10 +46,10 @@ compare() {
 
 compare sample-default --all --chart "$charts/full-emoji-list.html"
 compare sample-formats --all --chart "$charts/full-emoji-list.html" --format "$formats" --size 32
-compare titles-formats --all --chart "$charts/Übersicht-😀.html" --format "$formats" --size 32 \
-    --mode ucs4
 # The chart's own picture size, and the font alone.
 compare font-only --all --chart "$charts/full-emoji-list.html" --format font --mode ucs4
+compare titles-formats --all --chart "$charts/Übersicht-😀.html" --format "$formats" --size 32 \
+    --mode ucs4
 
 # font-install registers the font of the column titled in Greek for this user
 # alone (file in the user's font folder, value under HKCU), and --uninstall
