@@ -71,8 +71,10 @@ struct PackRequest {
 // row, as the window always wrote it, and the other index files name the
 // file once, with the first row's entry. A picture that
 // cannot be converted is reported and left out; the export goes on. A walk
-// keeps every folder it writes into open, at most 256: more columns (times
-// sizes) are written in further walks of the rows.
+// keeps every folder it writes into open, as many as the process may open
+// (openFileLimit()) less room for the files in flight: more columns (times
+// sizes) are written in further walks of the rows. A file whose name a
+// folder or special file has taken is reported and left out too.
 // Throws PictorelError (German) when a request is invalid or a file cannot
 // be written; files written until then stay.
 PackReport writePack(std::span<Chart> charts, const PackRequest& request);
