@@ -57,6 +57,10 @@ struct PackRequest {
     PackProgressCallback progress;
     // Name the rows behind the report's counts (ColumnReport's row lists).
     bool listRows = false;
+    // Remove the files in the column's folders that are named like pictures
+    // but were not written by this export (an earlier export's); without it
+    // they are only counted in a note. Nothing else is ever removed.
+    bool prune = false;
     // A column beyond the first chart's titles is written instead of refused:
     // no row has a picture there, so its pack is the index files alone (the
     // window's export has always done so).
