@@ -4,7 +4,7 @@
 # column's colour font; both under Xvfb, in a home folder of their own.
 # Needs zenity, xvfb, xdotool, imagemagick and fontconfig, and an emoji font
 # of the system's for the "before" side (Debian's fonts-noto-color-emoji).
-# usage: tools/screenshot_font.sh PICTOREL_CLI CHART VENDOR OUT.png
+# usage: tools/screenshot-font.sh PICTOREL_CLI CHART VENDOR OUT.png
 set -eu
 cli=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 chart=$2
