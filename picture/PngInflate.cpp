@@ -284,6 +284,44 @@ bool padPalette(std::span<const std::uint8_t> png, std::vector<std::uint8_t>& pa
     return true;
 }
 
+bool dropEmptyImageData(std::span<const std::uint8_t> png, std::vector<std::uint8_t>& copy)
+{
+    // Where stb_image refuses an IDAT before it reads one (before the
+    // header, or before the palette a palette PNG needs), the chunk stays.
+    bool header = false;
+    bool palette = false;
+    bool needsPalette = false;
+    bool dropped = false;
+    std::size_t kept = 0;
+    std::size_t at = signatureLength;
+    while (at + 12 <= png.size()) {
+        const std::uint32_t length = bigEndian(&png[at]);
+        const std::string_view type(reinterpret_cast<const char*>(&png[at + 4]), 4);
+        if (length > png.size() - at - 12 || type == "IEND") {
+            break;
+        }
+        if (type == "IHDR" && length == 13) {
+            header = true;
+            needsPalette = png[at + 17] == 3;
+        }
+        palette = palette || type == "PLTE";
+        if (type == "IDAT" && length == 0 && header && (palette || !needsPalette)) {
+            if (!dropped) {
+                copy.assign(png.begin(), png.begin() + std::ptrdiff_t(at));
+                dropped = true;
+            } else {
+                copy.insert(copy.end(), &png[kept], &png[at]);
+            }
+            kept = at + 12;
+        }
+        at += 12 + std::size_t(length);
+    }
+    if (dropped) {
+        copy.insert(copy.end(), png.begin() + std::ptrdiff_t(kept), png.end());
+    }
+    return dropped;
+}
+
 bool decodeRgbaPng(std::span<const std::uint8_t> png, RgbaImage& image)
 {
     ImageData data;

@@ -153,6 +153,17 @@ TEST_F(CliTest, HelpAndWrongUsage)
         {{"export", "--vendor", "0", "--all"}, "--vendor und --all schließen einander aus."},
         {{"export", "--vendor=", "--all"}, "--vendor und --all schließen einander aus."},
         {{"export", "--vendor"}, "Option --vendor braucht einen Wert."},
+        // The next option is no value, and what was meant as its value no
+        // command (an empty one made the parser loop).
+        {{"export", "--vendor", "--help"}, "Option --vendor braucht einen Wert."},
+        {{"export", "--vendor", "--size", ""}, "Option --vendor braucht einen Wert."},
+        {{"export", "--vendor", "--size", "", "--mode", "ucs4"},
+         "Option --vendor braucht einen Wert."},
+        {{"export", "--all", "--mode", "--mode", "", "--out=x"},
+         "Option --mode braucht einen Wert."},
+        {{"export", "--all", "--out", "--size=32", ""}, "Option --out braucht einen Wert."},
+        {{"export", "--all", "--name", "-", "", "--all"}, "Unerwartetes Argument \"\"."},
+        {{"--completion", "--help"}, "Option --completion braucht einen Wert."},
         {{"export", "--vendor", "0", "--mode", "utf8"},
          "Ungültiger Wert \"utf8\" für --mode (erlaubt: ucs2, ucs4)."},
         {{"export", "--vendor", "0", "--bogus"}, "Unbekannte Option --bogus."},
