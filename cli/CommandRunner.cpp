@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <exception>
 #include <new>
-#include <set>
 
 #include "cli/CommandLine.h"
 #include "cli/ProgressLine.h"
@@ -126,12 +125,12 @@ std::vector<ColumnFolder> columnFolders(const Chart& chart, const CommandLineOpt
     }
     // An output folder that cannot be made stops the export before any column.
     createFolder(options.out);
-    std::set<std::string> taken;
+    ColumnFolderNames names;
     for (const std::size_t k : indexes) {
         ColumnFolder& column = folders.emplace_back();
         column.index = k;
         column.folder =
-            options.out / pathFromUtf8(columnFolderName(columnTitle(chart, k), k, taken));
+            options.out / pathFromUtf8(names.next(columnTitle(chart, k), k));
         try {
             column.made = createOwnFolder(options.out, column.folder);
         } catch (const PictorelError& error) {
