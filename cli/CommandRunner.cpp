@@ -129,8 +129,7 @@ std::vector<ColumnFolder> columnFolders(const Chart& chart, const CommandLineOpt
     for (const std::size_t k : indexes) {
         ColumnFolder& column = folders.emplace_back();
         column.index = k;
-        column.folder =
-            options.out / pathFromUtf8(names.next(columnTitle(chart, k), k));
+        column.folder = options.out / pathFromUtf8(names.next(columnTitle(chart, k), k));
         try {
             column.made = createOwnFolder(options.out, column.folder);
         } catch (const PictorelError& error) {
