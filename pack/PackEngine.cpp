@@ -6,9 +6,9 @@
 #include <string_view>
 #include <thread>
 
-#include "pack/PackBuild.h"
 #include "pack/PackFolders.h"
 #include "pack/RowWalk.h"
+#include "pack/formats/EmoticonsFile.h"
 #include "platform/Errors.h"
 #include "platform/FileNames.h"
 #include "platform/Processors.h"
@@ -37,10 +37,7 @@ void checkRequest(std::span<const Chart> charts, const PackRequest& request)
     }
     const Chart& first = charts.front();
     for (const Chart& chart : charts) {
-        if (!chart.parser) {
-            throw PictorelError("Keine Emoji-Tabelle geladen: Datei " + fullPathText(chart.file) +
-                                " konnte nicht gelesen werden.");
-        }
+        checkChartRead(chart);
         if (chart.titles != first.titles) {
             throw PictorelError("Die Herstellerspalten der Datei " + fullPathText(chart.file) +
                                 " (" + joinTitles(chart.titles) + ") weichen von denen der Datei " +
@@ -49,7 +46,7 @@ void checkRequest(std::span<const Chart> charts, const PackRequest& request)
         }
     }
     for (const ColumnRequest& column : request.columns) {
-        if (column.index >= first.titles.size()) {
+        if (column.index >= first.titles.size() && !request.columnsBeyondTitles) {
             throw PictorelError("Herstellerspalte " + std::to_string(column.index) +
                                 " gibt es nicht; die Tabelle hat " +
                                 std::to_string(first.titles.size()) + " Spalten (0 bis " +
@@ -86,6 +83,7 @@ constexpr std::string_view adiumFolderSuffix = ".AdiumEmoticonset";
 // `sizes` as the walk had them: one per folder, 0 for the chart's own.
 void writeIndexFiles(ColumnPack& column, const PackRequest& request, const std::vector<int>& sizes)
 {
+    const PackPictures noPictures;
     for (std::size_t f = 0; f < column.folders.size(); ++f) {
         const std::unique_ptr<OutputFolder>& folder = column.folders[f];
         PackMeta meta = request.meta;
@@ -95,8 +93,6 @@ void writeIndexFiles(ColumnPack& column, const PackRequest& request, const std::
         if (meta.created.empty()) {
             meta.created = todayIsoDate();
         }
-        meta.folder =
-            genericPathToUtf8(std::filesystem::absolute(folder->folder()).lexically_normal());
         for (const PackFormat format : request.formats) {
             if (format == PackFormat::Emoticons) {
                 const std::string text = renderEmoticonsFile(column.entries, request.aliases);
@@ -104,7 +100,8 @@ void writeIndexFiles(ColumnPack& column, const PackRequest& request, const std::
                 continue;
             }
             for (const IndexFile& file :
-                 renderIndexFiles(format, column.entries, meta, request.aliases)) {
+                 renderIndexFiles(format, column.entries, meta, request.aliases,
+                                  f < column.pictures.size() ? column.pictures[f] : noPictures)) {
                 writeChangedFile(*folder, file.name, file.bytes.data(), file.bytes.size());
             }
         }
@@ -143,6 +140,7 @@ WalkOptions walkOptions(const PackRequest& request)
     options.writeBehind = options.workers > 1;
     options.progress = request.progress ? &request.progress : nullptr;
     options.plainLines = request.formats.contains(PackFormat::Emoticons);
+    options.formats = request.formats;
     return options;
 }
 
@@ -273,40 +271,7 @@ void readChartVersion(Chart& chart)
     parser.restore(chart.rowsStart);
 }
 
-}  // namespace
-
-std::string columnTitle(const Chart& chart, std::size_t index)
-{
-    return utf16ToUtf8(chart.titles.at(index));
-}
-
-Chart openChart(const std::filesystem::path& file, ChartReading reading)
-{
-    Chart chart;
-    loadChart(file, chart, reading);
-    return chart;
-}
-
-void loadChart(const std::filesystem::path& file, Chart& chart, ChartReading reading)
-{
-    chart = Chart();
-    chart.file = file;
-    try {
-        discoverVendorColumns(file, chart.parser, chart.titles, reading, &chart.documentStart);
-    } catch (...) {
-        markRowsStart(chart);
-        throw;
-    }
-    markRowsStart(chart);
-    readChartVersion(chart);
-}
-
-PackReport writePack(std::span<Chart> charts, const PackRequest& request)
-{
-    checkRequest(charts, request);
-    return buildPack(charts, request);
-}
-
+// Writes the pack of a request that checkRequest() passed.
 PackReport buildPack(std::span<Chart> charts, const PackRequest& request)
 {
     WalkOptions options = walkOptions(request);
@@ -338,6 +303,47 @@ PackReport buildPack(std::span<Chart> charts, const PackRequest& request)
         first += count;
     } while (first < wanted.size());
     return report;
+}
+}  // namespace
+
+void checkChartRead(const Chart& chart)
+{
+    if (!chart.parser) {
+        throw PictorelError("Keine Emoji-Tabelle geladen: Datei " + fullPathText(chart.file) +
+                            " konnte nicht gelesen werden.");
+    }
+}
+
+std::string columnTitle(const Chart& chart, std::size_t index)
+{
+    return utf16ToUtf8(chart.titles.at(index));
+}
+
+Chart openChart(const std::filesystem::path& file, ChartReading reading)
+{
+    Chart chart;
+    loadChart(file, chart, reading);
+    return chart;
+}
+
+void loadChart(const std::filesystem::path& file, Chart& chart, ChartReading reading)
+{
+    chart = Chart();
+    chart.file = file;
+    try {
+        discoverVendorColumns(file, chart.parser, chart.titles, reading, &chart.documentStart);
+    } catch (...) {
+        markRowsStart(chart);
+        throw;
+    }
+    markRowsStart(chart);
+    readChartVersion(chart);
+}
+
+PackReport writePack(std::span<Chart> charts, const PackRequest& request)
+{
+    checkRequest(charts, request);
+    return buildPack(charts, request);
 }
 
 }  // namespace pictorel

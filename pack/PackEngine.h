@@ -34,6 +34,9 @@ struct Chart {
     std::string version;
 };
 
+// Throws the PictorelError (German) naming the chart's file when it could not be read.
+void checkChartRead(const Chart& chart);
+
 // The title of the chart's column `index` as UTF-8.
 std::string columnTitle(const Chart& chart, std::size_t index);
 
@@ -91,6 +94,10 @@ struct PackRequest {
     PackProgressCallback progress;
     // Name the rows behind the report's counts (ColumnReport's row lists).
     bool listRows = false;
+    // A column beyond the first chart's titles is written instead of refused:
+    // no row has a picture there, so its pack is the index files alone (the
+    // window's export has always done so).
+    bool columnsBeyondTitles = false;
 };
 
 // Walks the rows of every chart once, in order, writing every requested

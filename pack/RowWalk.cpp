@@ -102,9 +102,15 @@ void RowWalk::finish()
 {
     settleWrites();
     for (ColumnPack& column : m_columns) {
-        for (const auto& [name, pictures] : column.laterPictures) {
+        column.pictures.resize(column.folders.size());
+        for (auto& [name, pictures] : column.laterPictures) {
             for (std::size_t i = 0; i < pictures.size(); ++i) {
                 writeChangedFile(*column.folders[i], name, pictures[i].data(), pictures[i].size());
+                // The file holds the later picture, and so do the index files.
+                if (const auto kept = column.pictures[i].find(name);
+                    kept != column.pictures[i].end()) {
+                    kept->second = std::move(pictures[i]);
+                }
             }
         }
         column.laterPictures.clear();
@@ -335,6 +341,12 @@ void RowWalk::pictureStep(std::size_t c)
                 m_buffers.picture.data(), m_buffers.picture.data() + m_buffers.picture.size())};
         } else {
             m_writer->write(*column.folders.front(), entry.fileName, m_buffers.picture);
+            if (keepsPicture(column, entry)) {
+                keepPicture(
+                    column, 0, entry.fileName,
+                    std::vector<std::uint8_t>(m_buffers.picture.data(),
+                                              m_buffers.picture.data() + m_buffers.picture.size()));
+            }
         }
         record(column, std::move(entry), row);
         m_pictureColumn.reset();
@@ -368,12 +380,30 @@ void RowWalk::finishConversion(ConversionJob& job)
             later.push_back(std::move(job.results[i].bytes));
         }
     } else {
+        const bool keep = keepsPicture(column, job.entry);
         for (std::size_t i = 0; i < column.folders.size(); ++i) {
-            const std::vector<std::uint8_t>& bytes = job.results[i].bytes;
+            std::vector<std::uint8_t>& bytes = job.results[i].bytes;
             writeChangedFile(*column.folders[i], job.entry.fileName, bytes.data(), bytes.size());
+            if (keep) {
+                keepPicture(column, i, job.entry.fileName, std::move(bytes));
+            }
         }
     }
     record(column, std::move(job.entry), job.row);
+}
+
+// Whether an index file to come carries this picture, about to be recorded.
+bool RowWalk::keepsPicture(const ColumnPack& column, const PackEntry& entry) const
+{
+    return !m_options.formats.empty() &&
+           carriesPicture(m_options.formats, entry, column.entries.empty());
+}
+
+void RowWalk::keepPicture(ColumnPack& column, std::size_t folder, const std::string& fileName,
+                          std::vector<std::uint8_t> bytes)
+{
+    column.pictures.resize(column.folders.size());
+    column.pictures[folder][fileName] = std::move(bytes);
 }
 
 const std::string* ColumnPack::firstName(const std::string& name) const

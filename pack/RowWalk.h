@@ -40,6 +40,9 @@ struct WalkOptions {
     bool plainLines = true;
     // Name the rows behind the report's counts (implies readNames).
     bool listRows = false;
+    // The index files to come: the pictures they carry are kept
+    // (carriesPicture()) in their column's `pictures`.
+    PackFormatSet formats;
 };
 
 // One column of the walk: its folders (one per size) and its entries so far.
@@ -55,6 +58,8 @@ struct ColumnPack {
     // Names an earlier row of this export already wrote: the latest picture
     // per folder, written once when the walk ends rather than once per row.
     std::map<std::string, std::vector<std::vector<std::uint8_t>>> laterPictures;
+    // Per folder, the pictures the index files carry, as written.
+    std::vector<PackPictures> pictures;
     bool pictureInRow = false;
     ColumnReport report;
 
@@ -106,6 +111,9 @@ private:
     void imageStep();
     void pictureStep(std::size_t c);
     void finishConversion(ConversionJob& job);
+    bool keepsPicture(const ColumnPack& column, const PackEntry& entry) const;
+    void keepPicture(ColumnPack& column, std::size_t folder, const std::string& fileName,
+                     std::vector<std::uint8_t> bytes);
     void record(ColumnPack& column, PackEntry entry, std::size_t row);
     void failPicture(ColumnPack& column, std::string fileName, std::string reason,
                      const std::string* rowName = nullptr);
