@@ -14,6 +14,7 @@
 #include "pack/PackFormats.h"
 #include "pack/PackProgress.h"
 #include "pack/PackReport.h"
+#include "pack/SkinTones.h"
 #include "pack/VendorColumns.h"
 #include "picture/PictureConversion.h"
 
@@ -57,12 +58,6 @@ struct ColumnRequest {
     // Refuse a folder that is itself a symbolic link: set for folders the
     // program made inside the one the user chose.
     bool refuseFolderLink = false;
-};
-
-enum class SkinTones {
-    All,
-    // Leaves out every emoji with a modifier U+1F3FB … U+1F3FF.
-    None,
 };
 
 struct PackRequest {
