@@ -8,6 +8,7 @@
 
 #include "pack/PackFolders.h"
 #include "pack/RowWalk.h"
+#include "pack/detail/ChartTokens.h"
 #include "pack/formats/EmoticonsFile.h"
 #include "platform/Errors.h"
 #include "platform/FileNames.h"
@@ -190,13 +191,14 @@ void walkColumns(std::span<Chart> charts, const PackRequest& request, const Walk
             try {
                 for (Chart& chart : charts) {
                     reading = &chart;
+                    detail::ChartTokens& tokens = *detail::ChartAccess::tokens(chart);
                     if (options.readNames) {
-                        chart.parser->restore(chart.documentStart);
-                        walk.readSections(*chart.parser, chart.rowsStartPosition);
+                        tokens.parser.restore(tokens.documentStart);
+                        walk.readSections(tokens.parser, tokens.rowsStartPosition);
                     }
                     // Every export walks the same rows, however the one before it ended.
-                    chart.parser->restore(chart.rowsStart);
-                    walk.walk(*chart.parser);
+                    tokens.parser.restore(tokens.rowsStart);
+                    walk.walk(tokens.parser);
                 }
                 walk.finish();
             } catch (const std::bad_alloc&) {
@@ -215,60 +217,6 @@ void walkColumns(std::span<Chart> charts, const PackRequest& request, const Walk
         }
         throw fileCreateMemoryError(picture);
     }
-}
-
-// Where the discovery left the tokenizer: the emoji rows begin there.
-void markRowsStart(Chart& chart)
-{
-    if (chart.parser) {
-        chart.rowsStart = chart.parser->mark();
-        chart.rowsStartPosition = chart.parser->position();
-    }
-}
-
-constexpr bool isDigit(char16_t unit) { return unit >= u'0' && unit <= u'9'; }
-constexpr bool isLetter(char16_t unit)
-{
-    return (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z');
-}
-
-// The version in a chart title: the digits and dots after the last "v" that
-// a digit follows and no letter precedes ("v16.0"), at most a few characters.
-std::string versionInTitle(std::u16string_view title)
-{
-    constexpr std::size_t longestVersion = 16;
-    std::string version;
-    for (std::size_t at = title.size(); at-- > 0;) {
-        if (title[at] != u'v' || (at > 0 && isLetter(title[at - 1])) || at + 1 >= title.size() ||
-            !isDigit(title[at + 1])) {
-            continue;
-        }
-        for (std::size_t next = at + 1; next < title.size() && version.size() < longestVersion &&
-                                        (isDigit(title[next]) || title[next] == u'.');
-             ++next) {
-            version += static_cast<char>(title[next]);
-        }
-        while (version.back() == '.') {
-            version.pop_back();
-        }
-        break;
-    }
-    return version;
-}
-
-// Reads the "title" before the header row, then puts the tokenizer back
-// where the rows begin: the walk never sees that it looked.
-void readChartVersion(Chart& chart)
-{
-    HtmlTokenizer& parser = *chart.parser;
-    parser.restore(chart.documentStart);
-    while (parser.goToNextTag() && parser.position() < chart.rowsStartPosition) {
-        if (parser.currentTag() == u"title") {
-            chart.version = versionInTitle(parser.getInnerText());
-            break;
-        }
-    }
-    parser.restore(chart.rowsStart);
 }
 
 // Writes the pack of a request that checkRequest() passed.
@@ -305,40 +253,6 @@ PackReport buildPack(std::span<Chart> charts, const PackRequest& request)
     return report;
 }
 }  // namespace
-
-void checkChartRead(const Chart& chart)
-{
-    if (!chart.parser) {
-        throw PictorelError("Keine Emoji-Tabelle geladen: Datei " + fullPathText(chart.file) +
-                            " konnte nicht gelesen werden.");
-    }
-}
-
-std::string columnTitle(const Chart& chart, std::size_t index)
-{
-    return utf16ToUtf8(chart.titles.at(index));
-}
-
-Chart openChart(const std::filesystem::path& file, ChartReading reading)
-{
-    Chart chart;
-    loadChart(file, chart, reading);
-    return chart;
-}
-
-void loadChart(const std::filesystem::path& file, Chart& chart, ChartReading reading)
-{
-    chart = Chart();
-    chart.file = file;
-    try {
-        discoverVendorColumns(file, chart.parser, chart.titles, reading, &chart.documentStart);
-    } catch (...) {
-        markRowsStart(chart);
-        throw;
-    }
-    markRowsStart(chart);
-    readChartVersion(chart);
-}
 
 PackReport writePack(std::span<Chart> charts, const PackRequest& request)
 {
