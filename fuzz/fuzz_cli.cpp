@@ -29,7 +29,7 @@
 
 #include "cli/CommandLine.h"
 #include "fuzz/FuzzSupport.h"
-#include "pack/VendorColumns.h"
+#include "pack/Chart.h"
 
 using namespace pictorel;
 namespace fs = std::filesystem;
