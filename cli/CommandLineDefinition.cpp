@@ -163,7 +163,8 @@ void defineExport(CLI::App& app, CommandLineOptions& options)
         "ucs2|ucs4",
         "ucs2 (Standard): nur Emoji, die überall\n"
         "funktionieren; ucs4: alle Emoji (der Chat-Server\n"
-        "muss sie kennen, etwa TeaSpeak)")
+        "muss sie kennen, etwa TeaSpeak; Standard für\n"
+        "pidgin, psi, adium und mattermost)")
         ->check(oneOf("--mode", "ucs2|ucs4"))
         ->group(columnsGroup);
     onceWith(
@@ -242,7 +243,9 @@ void defineExport(CLI::App& app, CommandLineOptions& options)
                                          "die längere Seite der Bilder in Pixeln, " +
                                              std::to_string(minPictureSize) + " bis " +
                                              std::to_string(maxPictureSize) +
-                                             ";\nmehrfach angegeben: ein Unterordner je Größe")
+                                             ";\nmehrfach angegeben: ein Unterordner je Größe\n"
+                                             "(Standard für pidgin, psi und adium: 24, für\n"
+                                             "mattermost allein: 64)")
                             ->type_name("N")
                             ->allow_extra_args(false)
                             ->transform(pictureSize())

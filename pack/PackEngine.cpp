@@ -10,6 +10,7 @@
 #include "pack/RowWalk.h"
 #include "pack/detail/ChartTokens.h"
 #include "pack/formats/EmoticonsFile.h"
+#include "pack/formats/MattermostImport.h"
 #include "platform/Errors.h"
 #include "platform/FileNames.h"
 #include "platform/Processors.h"
@@ -82,7 +83,8 @@ constexpr std::size_t maxFoldersPerWalk = 256;
 constexpr std::string_view adiumFolderSuffix = ".AdiumEmoticonset";
 
 // `sizes` as the walk had them: one per folder, 0 for the chart's own.
-void writeIndexFiles(ColumnPack& column, const PackRequest& request, const std::vector<int>& sizes)
+void writeIndexFiles(ColumnPack& column, const PackRequest& request, const std::vector<int>& sizes,
+                     const std::string& chartVersion)
 {
     const PackPictures noPictures;
     for (std::size_t f = 0; f < column.folders.size(); ++f) {
@@ -90,7 +92,11 @@ void writeIndexFiles(ColumnPack& column, const PackRequest& request, const std::
         PackMeta meta = request.meta;
         meta.columnTitle = column.report.title;
         meta.pictureSize = sizes[f];
+        meta.ucs4 = request.ucs4;
+        meta.chartVersion = chartVersion;
+        meta.aliases = request.aliases;
         meta.withoutSkinTones = request.skinTones == SkinTones::None;
+        meta.oneOfSeveral = request.columns.size() > 1 || sizes.size() > 1;
         if (meta.created.empty()) {
             meta.created = todayIsoDate();
         }
@@ -105,6 +111,13 @@ void writeIndexFiles(ColumnPack& column, const PackRequest& request, const std::
                                   f < column.pictures.size() ? column.pictures[f] : noPictures)) {
                 writeChangedFile(*folder, file.name, file.bytes.data(), file.bytes.size());
             }
+        }
+    }
+    if (request.formats.contains(PackFormat::Mattermost)) {
+        for (const PackEntry* entry : mattermostLeftOut(column.entries)) {
+            column.report.notes.push_back(
+                "Bild " + entry->fileName +
+                " fehlt im Mattermost-Archiv: ZIP-Archive nehmen keine Steuerzeichen im Namen.");
         }
     }
     if (request.formats.contains(PackFormat::Adium) &&
@@ -207,7 +220,7 @@ void walkColumns(std::span<Chart> charts, const PackRequest& request, const Walk
             }
         }
         for (ColumnPack& column : columns) {
-            writeIndexFiles(column, request, options.conversion.sizes);
+            writeIndexFiles(column, request, options.conversion.sizes, charts.front().version);
             report.columns.push_back(std::move(column.report));
         }
     } catch (const std::bad_alloc&) {

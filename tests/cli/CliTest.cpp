@@ -253,6 +253,30 @@ TEST(CommandLineTest, RefusesAnArgumentHoldingNul)
     }
 }
 
+TEST(CommandLineTest, ChatFormatsDefaultToEveryEmojiAtTheClientsSize)
+{
+    const struct {
+        std::vector<std::string> given;
+        bool ucs4;
+        std::vector<int> sizes;
+    } cases[] = {
+        {{}, false, {}},
+        {{"--format", "emoticons,json,html"}, false, {}},
+        {{"--format", "pidgin"}, true, {24}},
+        {{"--format", "psi,mattermost"}, true, {24}},
+        {{"--format", "mattermost"}, true, {64}},
+        {{"--format", "adium", "--mode", "ucs2"}, false, {24}},
+        {{"--format", "pidgin", "--size", "16", "--size", "32"}, true, {16, 32}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"export", "--vendor", "0"};
+        args.insert(args.end(), c.given.begin(), c.given.end());
+        const CommandLineOptions options = parseCommandLine(args);
+        EXPECT_EQ(options.ucs4, c.ucs4) << args.back();
+        EXPECT_EQ(options.sizes, c.sizes) << args.back();
+    }
+}
+
 TEST_F(CliTest, CompletionOffersEveryOptionOfTheHelp)
 {
     PICTOREL_SKIP_ON_WINDOWS("bash completion, checked by bash");

@@ -269,6 +269,65 @@ TEST(PackEngineTest, OneWalkWritesWhatOneExportPerColumnWrites)
     EXPECT_EQ(contents(scratch.root / "together"), contents(scratch.root / "alone"));
 }
 
+TEST(PackEngineTest, AColumnsShortcodesDoNotDependOnTheColumnsBesideIt)
+{
+    // Two rows share a name; the first has a picture in column B only.
+    const auto named = [](std::string anchor, std::vector<std::string> cells) {
+        std::string text = row(anchor, cells);
+        return text.insert(text.size() - 6, "<td class='name'>face</td>");
+    };
+    Scratch scratch;
+    const fs::path file = scratch.write(
+        "chart.html", chart({"A", "B"}, named("1f637", {"\u2014", img(pictureBytes("1f637", 1))}) +
+                                            named("1f600", {img(pictureBytes("1f600", 0)),
+                                                            img(pictureBytes("1f600", 1))})));
+    std::vector<Chart> charts = openCharts({file});
+    std::map<std::string, std::string> shortcodes;
+    for (const auto& [label, columns] :
+         std::vector<std::pair<std::string, std::vector<std::size_t>>>{
+             {"alone", {0}}, {"together", {0, 1}}, {"after", {1, 0}}}) {
+        PackRequest request;
+        request.ucs4 = true;
+        request.formats = {PackFormat::Json};
+        for (const std::size_t k : columns) {
+            request.columns.push_back({k, makeFolder(scratch.root / label / std::to_string(k))});
+        }
+        writePack(charts, request);
+        const nlohmann::json a =
+            nlohmann::json::parse(readAll(scratch.root / label / "0/emoji.json"));
+        ASSERT_EQ(a.size(), 1u) << label;
+        shortcodes[label] = a[0].at("shortcode");
+    }
+    EXPECT_EQ(shortcodes["alone"], "face_1f600");
+    EXPECT_EQ(shortcodes["together"], "face_1f600");
+    EXPECT_EQ(shortcodes["after"], "face_1f600");
+}
+
+TEST(PackEngineTest, APictureMattermostCannotHoldIsNamedAndTheRestWritten)
+{
+    // A control character after the anchor's code points stays in its file
+    // name, which the ZIP library refuses.
+    Scratch scratch;
+    const fs::path file = scratch.write(
+        "chart.html", chart({"A"}, pictureRow("1f600\x01", 1) + pictureRow("263a", 1)));
+    std::vector<Chart> charts = openCharts({file});
+    PackRequest request;
+    request.ucs4 = true;
+    request.formats = {PackFormat::Mattermost, PackFormat::Json};
+    request.columns = {{0, makeFolder(scratch.root / "A")}};
+    PackReport report;
+    ASSERT_NO_THROW(report = writePack(charts, request));
+    EXPECT_TRUE(fs::exists(scratch.root / "A/mattermost.zip"));
+    EXPECT_TRUE(fs::exists(scratch.root / "A/emoji.json"));
+    ASSERT_EQ(report.columns.size(), 1u);
+    const std::vector<std::string>& notes = report.columns[0].notes;
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find("1f600\x01.png"), std::string::npos) << notes[0];
+    const std::string archive = readAll(scratch.root / "A/mattermost.zip");
+    EXPECT_NE(archive.find("data/263a.png"), std::string::npos);
+    EXPECT_EQ(archive.find("data/1f600"), std::string::npos);
+}
+
 TEST(PackEngineTest, ColumnsBeyondTheFoldersOfOneWalkGoIntoAnother)
 {
     // More folders than one walk keeps open: the progress counts every
@@ -366,7 +425,9 @@ std::map<std::string, std::vector<std::string>> references(const fs::path& folde
     bool inDefault = false;
     for (std::string line; std::getline(theme, line);) {
         if (inDefault && !line.empty()) {
-            refs["theme"].push_back(line.substr(0, line.find('\t')));
+            // "! " hides a picture from Pidgin's picker only.
+            const std::size_t start = line.starts_with("! ") ? 2 : 0;
+            refs["theme"].push_back(line.substr(start, line.find('\t') - start));
         }
         inDefault = inDefault || line == "[default]";
     }
