@@ -229,6 +229,11 @@ void defineExport(CLI::App& app, CommandLineOptions& options)
     flag(*exporter, "--preview", options.preview,
          "dazu die Vorschauseite index.html (wie html in\n--format)")
         ->group(outputGroup);
+    flag(*exporter, "--prune", options.prune,
+         "entfernt Bilder eines früheren Exports, die das Paket\n"
+         "nicht nennt: nur Dateien, die wie seine Bilder heißen\n"
+         "(1f600.png); alle anderen Dateien bleiben")
+        ->group(outputGroup);
     onceWith(
         *exporter, "--report",
         [&options](const std::string& file) { options.report = pathFromUtf8(file); }, fileValue,

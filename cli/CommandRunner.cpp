@@ -7,6 +7,7 @@
 #include "cli/CommandLine.h"
 #include "cli/ProgressLine.h"
 #include "cli/TerminalText.h"
+#include "pack/About.h"
 #include "pack/Chart.h"
 #include "pack/OutputClash.h"
 #include "pack/PackFolders.h"
@@ -197,6 +198,7 @@ int exportPack(std::vector<Chart>& charts, const CommandLineOptions& options,
     request.filter = options.filter;
     request.meta.name = options.name.value_or("");
     request.listRows = options.report.has_value();
+    request.prune = options.prune;
     const bool own = options.all || indexes.size() > 1;
     std::vector<ColumnFolder> folders = columnFolders(charts.front(), options, indexes, own);
     // Outputs that would overwrite a chart or one another are refused before
@@ -304,7 +306,7 @@ int print(const CommandLineOptions& options, std::FILE* out)
     if (options.command == Command::Help) {
         std::fputs(commandLineHelp().c_str(), out);
     } else if (options.command == Command::Version) {
-        std::fputs("pictorel-cli " PICTOREL_VERSION "\n", out);
+        std::fputs(versionText("pictorel-cli").c_str(), out);
     } else {
         const std::string script = completionScript(options.completionShell);
         if (script.empty()) {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <thread>
 
+#include "pack/OtherPictures.h"
 #include "pack/PackFolders.h"
 #include "pack/RowWalk.h"
 #include "pack/detail/ChartTokens.h"
@@ -75,12 +76,32 @@ void makeSizeFolder(const std::filesystem::path& folder)
     }
 }
 
-// Every folder of a walk keeps a directory handle open until the walk ends,
-// and a process may have as few as 1,024 handles: a walk takes columns up to
-// this many folders, and the columns beyond go into a further walk.
-constexpr std::size_t maxFoldersPerWalk = 256;
+// Every folder of a walk keeps a directory handle open until the walk ends:
+// a walk takes columns up to as many folders as the process may open, less
+// room for what else is open (the standard streams, the chart, libraries)
+// and the files in flight (one per worker and the writer, with the
+// look-ups beside them); the columns beyond go into a further walk.
+std::size_t foldersPerWalk(unsigned workers)
+{
+    const std::size_t limit = openFileLimit();
+    // An eighth for a window's own handles besides.
+    const std::size_t reserve = limit / 8 + 32 + 2 * std::size_t{workers + 1};
+    return limit > reserve ? limit - reserve : 1;
+}
 
 constexpr std::string_view adiumFolderSuffix = ".AdiumEmoticonset";
+
+// An index file whose name a folder or special file has taken is left out
+// and named in the report, like a picture; the other files are written.
+void writeIndexFile(ColumnPack& column, OutputFolder& folder, const std::string& name,
+                    std::string_view bytes)
+{
+    try {
+        writeChangedFile(folder, name, bytes.data(), bytes.size());
+    } catch (const NameTakenError& error) {
+        column.report.failed.push_back({name, error.what(), {}});
+    }
+}
 
 // `sizes` as the walk had them: one per folder, 0 for the chart's own.
 void writeIndexFiles(ColumnPack& column, const PackRequest& request, const std::vector<int>& sizes,
@@ -103,13 +124,13 @@ void writeIndexFiles(ColumnPack& column, const PackRequest& request, const std::
         for (const PackFormat format : request.formats) {
             if (format == PackFormat::Emoticons) {
                 const std::string text = renderEmoticonsFile(column.entries, request.aliases);
-                writeChangedFile(*folder, indexFileName(format), text.data(), text.size());
+                writeIndexFile(column, *folder, std::string(indexFileName(format)), text);
                 continue;
             }
             for (const IndexFile& file :
                  renderIndexFiles(format, column.entries, meta, request.aliases,
                                   f < column.pictures.size() ? column.pictures[f] : noPictures)) {
-                writeChangedFile(*folder, file.name, file.bytes.data(), file.bytes.size());
+                writeIndexFile(column, *folder, file.name, file.bytes);
             }
         }
     }
@@ -221,6 +242,11 @@ void walkColumns(std::span<Chart> charts, const PackRequest& request, const Walk
         }
         for (ColumnPack& column : columns) {
             writeIndexFiles(column, request, options.conversion.sizes, charts.front().version);
+            std::vector<std::filesystem::path> folders;
+            for (const std::unique_ptr<OutputFolder>& folder : column.folders) {
+                folders.push_back(folder->folder());
+            }
+            noteOtherPictures(folders, column.names, request.prune, column.report.notes);
             report.columns.push_back(std::move(column.report));
         }
     } catch (const std::bad_alloc&) {
@@ -238,7 +264,7 @@ PackReport buildPack(std::span<Chart> charts, const PackRequest& request)
     WalkOptions options = walkOptions(request);
     const std::span<const ColumnRequest> wanted(request.columns);
     const std::size_t perWalk =
-        std::max<std::size_t>(1, maxFoldersPerWalk / options.conversion.sizes.size());
+        std::max<std::size_t>(1, foldersPerWalk(options.workers) / options.conversion.sizes.size());
 
     // A later walk tells its columns' counts beside those the walks before it ended with.
     std::vector<std::size_t> pictures(wanted.size());

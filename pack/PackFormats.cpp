@@ -125,7 +125,8 @@ PackMeta withDefaults(PackMeta meta)
         meta.name += " (" + packDisplayName(meta) + ')';
     }
     if (meta.description.empty()) {
-        meta.description = meta.name + ": emoji pictures from Unicode's chart, made by Pictorel";
+        meta.description =
+            meta.name + ": Emoji-Bilder aus Unicodes Emoji-Tabelle, erstellt mit Pictorel";
     }
     if (meta.author.empty()) {
         meta.author = "Pictorel";

@@ -297,7 +297,7 @@ TEST(PidginThemeTest, HeaderNamesThePackAndKeepsOutMarkup)
         const std::map<std::string, std::string> header = {
             {"Name", c.expectedName},
             {"Description",
-             c.expectedName + ": emoji pictures from Unicode's chart, made by Pictorel"},
+             c.expectedName + ": Emoji-Bilder aus Unicodes Emoji-Tabelle, erstellt mit Pictorel"},
             {"Icon", "b.png"},
             {"Author", c.expectedAuthor},
         };

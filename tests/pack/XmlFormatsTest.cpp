@@ -122,7 +122,8 @@ TEST(PsiIcondefTest, MetaFieldsAreFilledOrLeftOut)
     meta.created = "2026-12-15";
     const std::map<std::string, std::string> filled = {
         {"name", "Appl 24 px, UCS-2"},
-        {"description", "Appl 24 px, UCS-2: emoji pictures from Unicode's chart, made by Pictorel"},
+        {"description",
+         "Appl 24 px, UCS-2: Emoji-Bilder aus Unicodes Emoji-Tabelle, erstellt mit Pictorel"},
         {"author", "Pictorel"},
         // Psi shows a "Version" row whether or not the set has one.
         {"version", "2026-12-15"},
