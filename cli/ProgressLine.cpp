@@ -31,36 +31,16 @@ unsigned terminalWidth(std::FILE* terminal)
     return columns > 1 ? columns : 80;
 }
 
-// At most `width` - 1 characters of UTF-8 text, so that the cursor stays on the line.
-std::string cutToWidth(const std::string& text, unsigned width)
-{
-    unsigned characters = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const bool starts = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
-        if (starts && ++characters == width) {
-            return text.substr(0, i);
-        }
-    }
-    return text;
-}
-
-unsigned characterCount(const std::string& text)
-{
-    return static_cast<unsigned>(std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
-}
-
 }  // namespace
 
-// From a line's `shown` characters on, the rest of the terminal's line
+// From a line's `shown` cells on, the rest of the terminal's line
 // cleared: by the control sequence, else by spaces and back to the start.
-std::string ProgressLine::clearedToEnd(unsigned shown, unsigned width) const
+std::string ProgressLine::clearedToEnd(std::size_t shown, unsigned width) const
 {
     if (m_clearsLines) {
         return "\x1B[K";
     }
-    const unsigned rest = width - 1 > shown ? width - 1 - shown : 0;
+    const std::size_t rest = width - 1 > shown ? width - 1 - shown : 0;
     return std::string(rest, ' ') + (shown == 0 ? "\r" : "");
 }
 
@@ -100,11 +80,37 @@ PackProgressCallback ProgressLine::callback()
 
 std::string ProgressLine::text(const PackProgress& progress, Clock::duration elapsed) const
 {
+    return columnsText(progress) + readText(progress, elapsed);
+}
+
+std::string ProgressLine::text(const PackProgress& progress, Clock::duration elapsed,
+                               unsigned width) const
+{
+    const std::size_t room = width > 1 ? width - 1 : 0;
+    std::string line = columnsText(progress);
+    const std::string read = readText(progress, elapsed);
+    const std::size_t readCells = displayCells(read);
+    if (displayCells(line) + readCells > room) {
+        // "…" where the columns are cut.
+        const std::size_t left = room > readCells + 1 ? room - readCells - 1 : 0;
+        line = std::string(cutToCells(line, left)) + "\u2026";
+    }
+    line += read;
+    return std::string(cutToCells(line, room));
+}
+
+std::string ProgressLine::columnsText(const PackProgress& progress) const
+{
     std::string line;
     for (std::size_t c = 0; c < m_titles.size() && c < progress.pictures.size(); ++c) {
         line += (c == 0 ? "" : ", ") + escapeControls(m_titles[c]) + ": " +
                 std::to_string(progress.pictures[c]) + " Bilder";
     }
+    return line;
+}
+
+std::string ProgressLine::readText(const PackProgress& progress, Clock::duration elapsed) const
+{
     const std::uintmax_t total =
         std::accumulate(m_chartSizes.begin(), m_chartSizes.end(), std::uintmax_t(0));
     std::uintmax_t read = 0;
@@ -115,10 +121,10 @@ std::string ProgressLine::text(const PackProgress& progress, Clock::duration ela
         read += std::min<std::uintmax_t>(progress.position, m_chartSizes[progress.chart]);
     }
     if (total == 0) {
-        return line;
+        return "";
     }
     read = std::min(read, total);
-    line += " | " + std::to_string(read * 100 / total) + " % gelesen";
+    std::string line = " | " + std::to_string(read * 100 / total) + " % gelesen";
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(elapsed).count();
     // Too early a guess says little; at the end there is nothing left.
     if (seconds >= 1 && read * 50 >= total && read < total) {
@@ -140,15 +146,14 @@ void ProgressLine::update(const PackProgress& progress)
     }
     m_shown = now;
     m_lastShown = true;
-    const std::string line = text(progress, now - m_start);
     if (m_terminal) {
         // Back to the line's start, the text, then the rest of the old line
         // cleared; a line wider than the terminal would wrap and stay.
         const unsigned width = terminalWidth(m_err);
-        const std::string shown = cutToWidth(line, width);
-        writeText(m_err, "\r" + shown + clearedToEnd(characterCount(shown), width));
+        const std::string shown = text(progress, now - m_start, width);
+        writeText(m_err, "\r" + shown + clearedToEnd(displayCells(shown), width));
     } else {
-        writeText(m_err, line + "\n");
+        writeText(m_err, text(progress, now - m_start) + "\n");
     }
     std::fflush(m_err);
     m_showing = true;
