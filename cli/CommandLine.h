@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "pack/ChartFetch.h"
 #include "pack/PackEngine.h"
 #include "pack/PackFormats.h"
 
 namespace pictorel {
 
-enum class Command { Vendors, Export, Help, Version, Completion };
+enum class Command { Vendors, Export, Fetch, Help, Version, Completion };
 
 // Everything the command line asked for, already checked. Each option sets
 // one field; an option that may be given several times gets a vector.
@@ -52,6 +53,12 @@ struct CommandLineOptions {
     bool quiet = false;
     // --progress: the progress line even when standard error is no terminal.
     bool progress = false;
+
+    // fetch: the folder the charts go to (--out), the address of the folder
+    // they come from (--from), and whether the page with skin tones comes too.
+    std::filesystem::path fetchFolder = ".";
+    std::string fetchFrom = chartFolderAddress;
+    bool fetchSkinTones = false;
 
     // --completion: the shell whose completion script to print.
     std::string completionShell;

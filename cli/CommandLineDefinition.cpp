@@ -265,6 +265,35 @@ void defineExport(CLI::App& app, CommandLineOptions& options)
         ->group(messagesGroup);
 }
 
+void defineFetch(CLI::App& app, CommandLineOptions& options)
+{
+    CLI::App* fetch = app.add_subcommand(
+        "fetch", "lädt die Emoji-Tabelle full-emoji-list.html von Unicode herunter.");
+    fetch->parse_complete_callback([&options] { options.command = Command::Fetch; });
+    onceWith(
+        *fetch, "--out",
+        [&options](const std::string& folder) { options.fetchFolder = pathFromUtf8(folder); },
+        folderValue, "der Ordner für die Tabelle (Standard: der aktuelle)")
+        ->check(notEmpty("--out", "einen Ordnernamen"))
+        ->group(outputGroup);
+    flag(*fetch, "--skin-tones", options.fetchSkinTones,
+         "dazu die Seite mit den Hautfarben\n(full-emoji-modifiers.html)")
+        ->group("Eingabe");
+    onceWith(
+        *fetch, "--from", [&options](const std::string& address) { options.fetchFrom = address; },
+        "ADRESSE",
+        "die Adresse des Ordners der Tabellen (Standard:\n" + std::string(chartFolderAddress) + ")")
+        ->check(CLI::Validator(
+            [](std::string& address) {
+                return isWebAddress(address)
+                           ? std::string()
+                           : "Ungültiger Wert \"" + address +
+                                 "\" für --from (erlaubt: eine Adresse mit http:// oder https://).";
+            },
+            ""))
+        ->group("Eingabe");
+}
+
 }  // namespace
 
 std::vector<const CLI::Option*> optionsOf(const CLI::App& command)
@@ -308,6 +337,7 @@ void defineCommandLine(CLI::App& app, CommandLineOptions& options)
     app.require_subcommand(1);
     defineVendors(app, options);
     defineExport(app, options);
+    defineFetch(app, options);
 }
 
 }  // namespace pictorel

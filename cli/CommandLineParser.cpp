@@ -56,7 +56,7 @@ bool takesValue(const CLI::App& app, const std::string& arg)
         throw UsageError("Unbekannte Option " + name + ".");
     }
     if (command == nullptr) {
-        throw UsageError("Unbekannter Befehl \"" + arg + "\" (erlaubt: vendors, export).");
+        throw UsageError("Unbekannter Befehl \"" + arg + "\" (erlaubt: vendors, export, fetch).");
     }
     throw UsageError("Unerwartetes Argument \"" + arg + "\".");
 }
@@ -99,7 +99,7 @@ std::string mismatchedPair(const CLI::App& command)
         refuseLeftOver(app, topLeft.front(), command, command != nullptr);
     }
     if (command == nullptr) {
-        throw UsageError("Befehl fehlt (vendors oder export).");
+        throw UsageError("Befehl fehlt (vendors, export oder fetch).");
     }
     const std::vector<std::string> left = command->remaining();
     if (!left.empty()) {

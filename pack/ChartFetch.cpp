@@ -1,5 +1,6 @@
 #include "pack/ChartFetch.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <optional>
@@ -222,7 +223,43 @@ std::optional<std::string> chartVersionOf(const std::filesystem::path& file)
     return std::nullopt;
 }
 
+// "12,3 MB" (decimal units, as browsers show downloads).
+std::string megabytes(double bytes)
+{
+    const long long tenths = static_cast<long long>(bytes / 100000.0 + 0.5);
+    return std::to_string(tenths / 10) + "," + std::to_string(tenths % 10) + " MB";
+}
+
 }  // namespace
+
+std::string fetchProgressText(const FetchProgress& progress)
+{
+    std::string text = megabytes(static_cast<double>(progress.received));
+    if (progress.total > 0) {
+        text += " von " + megabytes(static_cast<double>(progress.total));
+    }
+    const double seconds = std::chrono::duration<double>(progress.elapsed).count();
+    if (seconds >= 0.5 && progress.transferred > 0) {
+        const double rate = static_cast<double>(progress.transferred) / seconds;
+        text += ", " + megabytes(rate) + "/s";
+        if (progress.total > progress.received) {
+            const auto left = static_cast<long long>(
+                static_cast<double>(progress.total - progress.received) / rate + 0.5);
+            text += ", noch " + std::to_string(left / 60) + ":" + (left % 60 < 10 ? "0" : "") +
+                    std::to_string(left % 60);
+        }
+    }
+    return text;
+}
+
+int fetchPercent(const FetchProgress& progress)
+{
+    if (progress.total == 0) {
+        return -1;
+    }
+    return static_cast<int>(std::min<std::uint64_t>(progress.received, progress.total) * 100 /
+                            progress.total);
+}
 
 bool isWebAddress(std::string_view text)
 {
@@ -261,8 +298,8 @@ FetchResult fetchChart(const FetchRequest& request)
         const bool haveChart = std::filesystem::is_regular_file(request.file, error);
         if (havePart && !partValidators.empty() && tries == 0) {
             http.rangeFrom = partSize;
-            http.ifRange = partValidators.etag.empty() ? partValidators.lastModified
-                                                       : partValidators.etag;
+            http.ifRange =
+                partValidators.etag.empty() ? partValidators.lastModified : partValidators.etag;
             attempt.kept = partSize;
         } else if (haveChart) {
             const Validators chartValidators = readValidators(request.file);
@@ -271,9 +308,10 @@ FetchResult fetchChart(const FetchRequest& request)
         }
         HttpHead head;
         try {
-            head = httpGet(http, {[&attempt](const HttpHead& answer) { return attempt.onHead(answer); },
-                                  [&attempt](std::string_view bytes) { return attempt.onBody(bytes); },
-                                  request.goOn});
+            head = httpGet(http,
+                           {[&attempt](const HttpHead& answer) { return attempt.onHead(answer); },
+                            [&attempt](std::string_view bytes) { return attempt.onBody(bytes); },
+                            request.goOn});
         } catch (const HttpError& failure) {
             attempt.out.close();
             if (attempt.tooLarge) {
@@ -310,12 +348,11 @@ FetchResult fetchChart(const FetchRequest& request)
         const std::optional<std::string> version = chartVersionOf(part);
         if (!version) {
             removeWithValidators(part);
-            throw PictorelError("Unter " + request.address +
-                                " steht keine Emoji-Tabelle (keine Herstellerspalten)" +
-                                (haveChart ? "; " + fullPathText(request.file) +
-                                                 " bleibt unverändert."
-                                           : ".") +
-                                byHand(request));
+            throw PictorelError(
+                "Unter " + request.address +
+                " steht keine Emoji-Tabelle (keine Herstellerspalten)" +
+                (haveChart ? "; " + fullPathText(request.file) + " bleibt unverändert." : ".") +
+                byHand(request));
         }
         const Validators validators = readValidators(part);
         std::filesystem::rename(part, request.file, error);

@@ -32,6 +32,12 @@ struct FetchProgress {
     std::chrono::steady_clock::duration elapsed{};
 };
 
+// "12,3 MB von 90,1 MB, 4,2 MB/s, noch 0:19", without the parts not known yet.
+std::string fetchProgressText(const FetchProgress& progress);
+
+// The percentage done, or -1 while the size is unknown.
+int fetchPercent(const FetchProgress& progress);
+
 struct FetchRequest {
     std::string address;
     std::filesystem::path file;

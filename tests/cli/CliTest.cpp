@@ -138,7 +138,7 @@ TEST_F(CliTest, HelpAndWrongUsage)
     // Where the chart comes from, and the exit codes.
     for (const char* part : {"https://unicode.org/emoji/charts/full-emoji-list.html",
                              "https://unicode.org/emoji/charts/full-emoji-modifiers.html",
-                             "als HTML gespeichert", "Exit-Status:\n  0  fertig\n"}) {
+                             "pictorel-cli fetch l\u00E4dt sie", "Exit-Status:\n  0  fertig\n"}) {
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
     }
     const CliRun version = runCli({"--version"});
@@ -147,8 +147,8 @@ TEST_F(CliTest, HelpAndWrongUsage)
 
     // One line naming what is wrong, then the pointer to --help.
     const std::vector<std::pair<std::vector<std::string>, std::string>> wrong = {
-        {{}, "Befehl fehlt (vendors oder export)."},
-        {{"convert"}, "Unbekannter Befehl \"convert\" (erlaubt: vendors, export)."},
+        {{}, "Befehl fehlt (vendors, export oder fetch)."},
+        {{"convert"}, "Unbekannter Befehl \"convert\" (erlaubt: vendors, export, fetch)."},
         {{"export"}, "export braucht --vendor oder --all."},
         {{"export", "--vendor", "0", "--all"}, "--vendor und --all schließen einander aus."},
         {{"export", "--vendor=", "--all"}, "--vendor und --all schließen einander aus."},
@@ -273,8 +273,9 @@ TEST_F(CliTest, VendorsListsTheColumns)
         "Datei " + (scratch.root / "missing.html").string() +
             " kann nicht geöffnet werden. Datei oder Ordner nicht vorhanden. Die Emoji-Tabelle ist "
             "Unicodes Seite \"Full Emoji List\" "
-            "(https://unicode.org/emoji/charts/full-emoji-list.html), im Browser als HTML "
-            "gespeichert; dazu passt die Seite mit den Hautfarben "
+            "(https://unicode.org/emoji/charts/full-emoji-list.html): pictorel-cli fetch lädt "
+            "sie herunter (oder im Browser als HTML speichern); dazu passt die Seite mit den "
+            "Hautfarben "
             "(https://unicode.org/emoji/charts/full-emoji-modifiers.html).\n");
 }
 
