@@ -1,5 +1,5 @@
 # Quick start: `make run` and `make test`.
-.PHONY: all deps build test tsan run fuzz package clean lint deps-windows windows test-windows
+.PHONY: all deps deps-run build test tsan run fuzz package clean lint deps-windows windows test-windows
 
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
@@ -7,8 +7,15 @@ CONFIGURE = cmake --log-level=WARNING --preset
 
 all: build
 
+# The Debian packages of tools/deps/: `make run` needs the run list only,
+# everything else the test list too. As root they are installed; anyone else
+# is told the one command that installs them (sudo tools/install-deps.sh
+# run|test|windows) and builds as a normal user afterwards.
+deps-run:
+	@sh tools/install-deps.sh run
+
 deps:
-	@sh tools/install-deps.sh
+	@sh tools/install-deps.sh test
 
 # Everything of the optimised build: programs, tests, benchmarks.
 build: deps
@@ -17,7 +24,7 @@ build: deps
 
 # The optimised build's tests (unit, end-to-end, window, corpus replays), then
 # the core's tests under AddressSanitizer and UndefinedBehaviorSanitizer. The
-# last line sums up both: "N passed, N failed".
+# last line sums up both: "N passed, N failed, N skipped".
 test: deps
 	@sh tools/test.sh $(JOBS) default asan
 
@@ -31,9 +38,12 @@ fuzz: deps
 	cmake --build --preset fuzz -j $(JOBS)
 	sh fuzz/run.sh build/fuzz $(FUZZ_SECONDS)
 
-# The window on the bundled sample chart, in build/run; headless without a display.
-run: deps
-	$(CONFIGURE) default >/dev/null
+# The window on the bundled sample chart, in build/run; headless without a
+# display. The same build folder as the tests', configured without them and
+# the benchmarks, so that their packages need not be there (the preset turns
+# them on again for every other target).
+run: deps-run
+	$(CONFIGURE) default -DPICTOREL_BUILD_TESTS=OFF -DPICTOREL_BUILD_BENCH=OFF >/dev/null
 	cmake --build --preset run -j $(JOBS)
 	@sh tools/run.sh
 

@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "front/WindowExport.h"
+#include "pack/Chart.h"
 #include "pack/PackEngine.h"
 #include "pack/Shortcodes.h"
-#include "pack/VendorColumns.h"
 #include "platform/Errors.h"
 
 using namespace pictorel;
@@ -200,7 +200,7 @@ void discoverAndExport(benchmark::State& state, const Family& family, std::size_
         } catch (const PictorelError&) {
             ++failures;
         }
-        if (!opened.parser)
+        if (!opened.read())
             continue;
         ExportSettings settings;
         settings.columnIndex = 0;

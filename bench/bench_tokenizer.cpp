@@ -23,7 +23,7 @@
 #include <unistd.h>
 
 #include "markup/HtmlTokenizer.h"
-#include "pack/VendorColumns.h"
+#include "pack/Chart.h"
 #include "platform/TextFile.h"
 
 using namespace pictorel;
@@ -73,10 +73,8 @@ void readNormalized(benchmark::State& state, const std::string& file)
 void discover(benchmark::State& state, const std::string& file)
 {
     for (auto _ : state) {
-        std::unique_ptr<HtmlTokenizer> parser;
-        std::vector<std::u16string> titles;
-        discoverVendorColumns(file, parser, titles);
-        benchmark::DoNotOptimize(titles.data());
+        const Chart chart = openChart(file);
+        benchmark::DoNotOptimize(chart.titles.data());
     }
     state.SetBytesProcessed(state.iterations() *
                             static_cast<std::int64_t>(std::filesystem::file_size(file)));

@@ -120,12 +120,13 @@ constexpr char messagesGroup[] = "Meldungen";
 void defineVendors(CLI::App& app, CommandLineOptions& options)
 {
     CLI::App* vendors = app.add_subcommand(
-        "vendors", "listet die Herstellerspalten der Tabelle: Index, Tabulator, Titel.");
+        "vendors", "listet die Herstellerspalten der Tabelle: Index, Titel, Hersteller.");
     vendors->parse_complete_callback([&options] { options.command = Command::Vendors; });
     onceWith(
         *vendors, "--chart",
         [&options](const std::string& file) { options.charts = {pathFromUtf8(file)}; }, fileValue,
-        "die Emoji-Tabelle (Standard: full-emoji-list.html\nim aktuellen Ordner)")
+        "die Emoji-Tabelle (Standard: full-emoji-list.html\nim aktuellen Ordner; \"-\": die "
+        "Standardeingabe)")
         ->group("Eingabe");
 }
 
@@ -135,14 +136,18 @@ void defineExport(CLI::App& app, CommandLineOptions& options)
         "export", "schreibt ein PNG je Emoji der Herstellerspalte und emoticons.txt.");
     exporter->parse_complete_callback([&options] { options.command = Command::Export; });
 
+    // Options given several times take one value each time
+    // (allow_extra_args(false), as --chart and --size): a stray word after
+    // them is refused rather than read as one more column.
     CLI::Option* vendor = exporter
                               ->add_option("--vendor", options.vendors,
-                                           "die Herstellerspalte: Index (ab 0), Titel oder ein\n"
-                                           "Wort, das der Titel abkürzt (Google für Goog);\n"
+                                           "die Herstellerspalte: Index (ab 0), Titel oder\n"
+                                           "Hersteller (Google für Goog, Twitter für Twtr);\n"
                                            "mehrere durch Kommas oder mehrfach angegeben: jede\n"
                                            "in einen eigenen Unterordner des Ausgabeordners")
                               ->type_name("SPALTE")
                               ->delimiter(',')
+                              ->allow_extra_args(false)
                               ->group(columnsGroup);
     CLI::Option* all =
         flag(*exporter, "--all", options.all,
@@ -179,10 +184,12 @@ void defineExport(CLI::App& app, CommandLineOptions& options)
                 }
             },
             "die Emoji-Tabelle (Standard: full-emoji-list.html\n"
-            "im aktuellen Ordner); mehrfach angegeben: die Zeilen\n"
+            "im aktuellen Ordner; \"-\": die Standardeingabe);\n"
+            "mehrfach angegeben: die Zeilen\n"
             "aller Tabellen der Reihe nach in einem Paket (etwa\n"
             "die Liste und die Seite mit den Hautfarben)")
         ->type_name(fileValue)
+        ->allow_extra_args(false)
         ->group(columnsGroup);
 
     onceWith(
@@ -237,6 +244,7 @@ void defineExport(CLI::App& app, CommandLineOptions& options)
                                              std::to_string(maxPictureSize) +
                                              ";\nmehrfach angegeben: ein Unterordner je Größe")
                             ->type_name("N")
+                            ->allow_extra_args(false)
                             ->transform(pictureSize())
                             ->group(picturesGroup);
     onceWith(

@@ -98,6 +98,10 @@ std::string mismatchedPair(const CLI::App& command)
     if (!topLeft.empty()) {
         refuseLeftOver(app, topLeft.front(), command, command != nullptr);
     }
+    if (command == nullptr && dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
+        // --completion at the end, without its shell.
+        throw UsageError("Option " + optionName(args.back()) + " braucht einen Wert.");
+    }
     if (command == nullptr) {
         throw UsageError("Befehl fehlt (vendors, export oder fetch).");
     }

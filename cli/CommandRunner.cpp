@@ -9,10 +9,9 @@
 #include "cli/CommandLine.h"
 #include "cli/ProgressLine.h"
 #include "cli/TerminalText.h"
+#include "pack/Chart.h"
 #include "pack/OutputClash.h"
 #include "pack/PackFolders.h"
-#include "pack/VendorChoice.h"
-#include "pack/VendorColumns.h"
 #include "platform/Console.h"
 #include "platform/FileNames.h"
 
@@ -361,7 +360,10 @@ int run(const CommandLineOptions& options, std::FILE* out, std::FILE* err)
             std::fprintf(err, "Emoji-Version der Tabelle: %s\n", chart.version.c_str());
         }
         for (std::size_t k = 0; k < chart.titles.size(); ++k) {
-            console.list(std::to_string(k) + "\t" + escapeControls(columnTitle(chart, k)) + "\n");
+            const std::string title = columnTitle(chart, k);
+            const std::string_view name = vendorName(title);
+            console.list(std::to_string(k) + "\t" + escapeControls(title) +
+                         (name.empty() ? "" : "\t" + std::string(name)) + "\n");
         }
         return exitSuccess;
     }

@@ -1,6 +1,5 @@
 #include "front/WindowExport.h"
 
-#include "pack/PackBuild.h"
 #include "pack/PackFolders.h"
 #include "platform/Errors.h"
 
@@ -8,10 +7,7 @@ namespace pictorel {
 
 std::size_t exportEmojiPack(Chart& chart, const ExportSettings& settings, ColumnReport* report)
 {
-    if (!chart.parser) {
-        throw PictorelError("Keine Emoji-Tabelle geladen: Datei " + fullPathText(chart.file) +
-                            " konnte nicht gelesen werden.");
-    }
+    checkChartRead(chart);
     if (settings.columnIndex < 0) {
         throw PictorelError("Bitte zuerst einen Satz auswählen.");
     }
@@ -23,7 +19,8 @@ std::size_t exportEmojiPack(Chart& chart, const ExportSettings& settings, Column
                                settings.outputFolder, settings.refuseFolderLink});
     request.ucs4 = settings.ucs4;
     request.progress = settings.progress;
-    PackReport pack = buildPack({&chart, 1}, request);
+    request.columnsBeyondTitles = true;
+    PackReport pack = writePack({&chart, 1}, request);
     ColumnReport& column = pack.columns.front();
     const std::size_t written = column.written + column.writtenTwice;
     if (report != nullptr) {

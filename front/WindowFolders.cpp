@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "front/WindowExport.h"
-#include "pack/VendorColumns.h"
+#include "pack/Chart.h"
 #include "platform/FolderAccess.h"
 #include "platform/ProgramPath.h"
 

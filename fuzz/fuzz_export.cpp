@@ -18,7 +18,8 @@
 
 #include "front/WindowExport.h"
 #include "fuzz/FuzzSupport.h"
-#include "pack/VendorColumns.h"
+#include "pack/Chart.h"
+#include "pack/detail/ChartTokens.h"
 #include "platform/Errors.h"
 #include "platform/TextFile.h"
 
@@ -169,17 +170,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     writeFile(root / "chart.html", input.rest());
 
     // What openChart does, either way of reading, also for a chart without titles.
-    Chart chart;
-    chart.file = root / "chart.html";
-    const FileBytes bytes =
-        (option & 0x40) != 0 ? mapFileBytes(chart.file) : readFileBytes(chart.file);
-    chart.parser =
-        std::make_unique<HtmlTokenizer>(HtmlTokenizer::fromDocumentBytes(bytes.bytes, bytes.owner));
-    chart.documentStart = chart.parser->mark();
-    scanHeaderRow(*chart.parser, chart.titles);
-    FUZZ_CHECK(chart.parser->done() || chart.parser->currentTag() == u"/tr");
-    chart.rowsStart = chart.parser->mark();
-    chart.rowsStartPosition = chart.parser->position();
+    const fs::path file = root / "chart.html";
+    const FileBytes bytes = (option & 0x40) != 0 ? mapFileBytes(file) : readFileBytes(file);
+    Chart chart(file, bytes);
+    HtmlTokenizer& rows = detail::ChartAccess::tokens(chart)->parser;
+    FUZZ_CHECK(rows.done() || rows.currentTag() == u"/tr");
 
     ExportSettings settings;
     settings.columnIndex = static_cast<std::int32_t>(option & 0x0F) - 1;

@@ -6,8 +6,7 @@
 #include <optional>
 #include <system_error>
 
-#include "pack/PackEngine.h"
-#include "pack/VendorColumns.h"
+#include "pack/Chart.h"
 #include "platform/Errors.h"
 #include "platform/Http.h"
 #include "platform/TextFile.h"

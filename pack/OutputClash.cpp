@@ -1,5 +1,6 @@
 #include "pack/OutputClash.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <system_error>
@@ -90,6 +91,11 @@ void writeReportFile(const fs::path& file, std::string_view bytes)
     if (file == "-") {
         if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() ||
             std::fflush(stdout) != 0) {
+            // A reader that has gone (`| head`) wants no more: stop quietly,
+            // as the listings on standard output do.
+            if (errno == EPIPE) {
+                return;
+            }
             throw streamWriteError();
         }
         return;

@@ -6,9 +6,10 @@
 #include <string_view>
 #include <thread>
 
-#include "pack/PackBuild.h"
 #include "pack/PackFolders.h"
 #include "pack/RowWalk.h"
+#include "pack/detail/ChartTokens.h"
+#include "pack/formats/EmoticonsFile.h"
 #include "platform/Errors.h"
 #include "platform/FileNames.h"
 #include "platform/Processors.h"
@@ -37,10 +38,7 @@ void checkRequest(std::span<const Chart> charts, const PackRequest& request)
     }
     const Chart& first = charts.front();
     for (const Chart& chart : charts) {
-        if (!chart.parser) {
-            throw PictorelError("Keine Emoji-Tabelle geladen: Datei " + fullPathText(chart.file) +
-                                " konnte nicht gelesen werden.");
-        }
+        checkChartRead(chart);
         if (chart.titles != first.titles) {
             throw PictorelError("Die Herstellerspalten der Datei " + fullPathText(chart.file) +
                                 " (" + joinTitles(chart.titles) + ") weichen von denen der Datei " +
@@ -49,7 +47,7 @@ void checkRequest(std::span<const Chart> charts, const PackRequest& request)
         }
     }
     for (const ColumnRequest& column : request.columns) {
-        if (column.index >= first.titles.size()) {
+        if (column.index >= first.titles.size() && !request.columnsBeyondTitles) {
             throw PictorelError("Herstellerspalte " + std::to_string(column.index) +
                                 " gibt es nicht; die Tabelle hat " +
                                 std::to_string(first.titles.size()) + " Spalten (0 bis " +
@@ -86,6 +84,7 @@ constexpr std::string_view adiumFolderSuffix = ".AdiumEmoticonset";
 // `sizes` as the walk had them: one per folder, 0 for the chart's own.
 void writeIndexFiles(ColumnPack& column, const PackRequest& request, const std::vector<int>& sizes)
 {
+    const PackPictures noPictures;
     for (std::size_t f = 0; f < column.folders.size(); ++f) {
         const std::unique_ptr<OutputFolder>& folder = column.folders[f];
         PackMeta meta = request.meta;
@@ -95,8 +94,6 @@ void writeIndexFiles(ColumnPack& column, const PackRequest& request, const std::
         if (meta.created.empty()) {
             meta.created = todayIsoDate();
         }
-        meta.folder =
-            genericPathToUtf8(std::filesystem::absolute(folder->folder()).lexically_normal());
         for (const PackFormat format : request.formats) {
             if (format == PackFormat::Emoticons) {
                 const std::string text = renderEmoticonsFile(column.entries, request.aliases);
@@ -104,7 +101,8 @@ void writeIndexFiles(ColumnPack& column, const PackRequest& request, const std::
                 continue;
             }
             for (const IndexFile& file :
-                 renderIndexFiles(format, column.entries, meta, request.aliases)) {
+                 renderIndexFiles(format, column.entries, meta, request.aliases,
+                                  f < column.pictures.size() ? column.pictures[f] : noPictures)) {
                 writeChangedFile(*folder, file.name, file.bytes.data(), file.bytes.size());
             }
         }
@@ -143,6 +141,7 @@ WalkOptions walkOptions(const PackRequest& request)
     options.writeBehind = options.workers > 1;
     options.progress = request.progress ? &request.progress : nullptr;
     options.plainLines = request.formats.contains(PackFormat::Emoticons);
+    options.formats = request.formats;
     return options;
 }
 
@@ -192,13 +191,14 @@ void walkColumns(std::span<Chart> charts, const PackRequest& request, const Walk
             try {
                 for (Chart& chart : charts) {
                     reading = &chart;
+                    detail::ChartTokens& tokens = *detail::ChartAccess::tokens(chart);
                     if (options.readNames) {
-                        chart.parser->restore(chart.documentStart);
-                        walk.readSections(*chart.parser, chart.rowsStartPosition);
+                        tokens.parser.restore(tokens.documentStart);
+                        walk.readSections(tokens.parser, tokens.rowsStartPosition);
                     }
                     // Every export walks the same rows, however the one before it ended.
-                    chart.parser->restore(chart.rowsStart);
-                    walk.walk(*chart.parser);
+                    tokens.parser.restore(tokens.rowsStart);
+                    walk.walk(tokens.parser);
                 }
                 walk.finish();
             } catch (const std::bad_alloc&) {
@@ -219,94 +219,7 @@ void walkColumns(std::span<Chart> charts, const PackRequest& request, const Walk
     }
 }
 
-// Where the discovery left the tokenizer: the emoji rows begin there.
-void markRowsStart(Chart& chart)
-{
-    if (chart.parser) {
-        chart.rowsStart = chart.parser->mark();
-        chart.rowsStartPosition = chart.parser->position();
-    }
-}
-
-constexpr bool isDigit(char16_t unit) { return unit >= u'0' && unit <= u'9'; }
-constexpr bool isLetter(char16_t unit)
-{
-    return (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z');
-}
-
-// The version in a chart title: the digits and dots after the last "v" that
-// a digit follows and no letter precedes ("v16.0"), at most a few characters.
-std::string versionInTitle(std::u16string_view title)
-{
-    constexpr std::size_t longestVersion = 16;
-    std::string version;
-    for (std::size_t at = title.size(); at-- > 0;) {
-        if (title[at] != u'v' || (at > 0 && isLetter(title[at - 1])) || at + 1 >= title.size() ||
-            !isDigit(title[at + 1])) {
-            continue;
-        }
-        for (std::size_t next = at + 1; next < title.size() && version.size() < longestVersion &&
-                                        (isDigit(title[next]) || title[next] == u'.');
-             ++next) {
-            version += static_cast<char>(title[next]);
-        }
-        while (version.back() == '.') {
-            version.pop_back();
-        }
-        break;
-    }
-    return version;
-}
-
-// Reads the "title" before the header row, then puts the tokenizer back
-// where the rows begin: the walk never sees that it looked.
-void readChartVersion(Chart& chart)
-{
-    HtmlTokenizer& parser = *chart.parser;
-    parser.restore(chart.documentStart);
-    while (parser.goToNextTag() && parser.position() < chart.rowsStartPosition) {
-        if (parser.currentTag() == u"title") {
-            chart.version = versionInTitle(parser.getInnerText());
-            break;
-        }
-    }
-    parser.restore(chart.rowsStart);
-}
-
-}  // namespace
-
-std::string columnTitle(const Chart& chart, std::size_t index)
-{
-    return utf16ToUtf8(chart.titles.at(index));
-}
-
-Chart openChart(const std::filesystem::path& file, ChartReading reading)
-{
-    Chart chart;
-    loadChart(file, chart, reading);
-    return chart;
-}
-
-void loadChart(const std::filesystem::path& file, Chart& chart, ChartReading reading)
-{
-    chart = Chart();
-    chart.file = file;
-    try {
-        discoverVendorColumns(file, chart.parser, chart.titles, reading, &chart.documentStart);
-    } catch (...) {
-        markRowsStart(chart);
-        throw;
-    }
-    markRowsStart(chart);
-    readChartVersion(chart);
-}
-
-PackReport writePack(std::span<Chart> charts, const PackRequest& request)
-{
-    checkRequest(charts, request);
-    return buildPack(charts, request);
-}
-
+// Writes the pack of a request that checkRequest() passed.
 PackReport buildPack(std::span<Chart> charts, const PackRequest& request)
 {
     WalkOptions options = walkOptions(request);
@@ -339,6 +252,13 @@ PackReport buildPack(std::span<Chart> charts, const PackRequest& request)
         first += count;
     } while (first < wanted.size());
     return report;
+}
+}  // namespace
+
+PackReport writePack(std::span<Chart> charts, const PackRequest& request)
+{
+    checkRequest(charts, request);
+    return buildPack(charts, request);
 }
 
 }  // namespace pictorel

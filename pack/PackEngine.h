@@ -5,46 +5,18 @@
 
 #include <cstddef>
 #include <filesystem>
-#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "markup/HtmlTokenizer.h"
+#include "pack/Chart.h"
 #include "pack/PackFormats.h"
 #include "pack/PackProgress.h"
 #include "pack/PackReport.h"
-#include "pack/VendorColumns.h"
+#include "pack/SkinTones.h"
 #include "picture/PictureConversion.h"
 
 namespace pictorel {
-
-// A chart read and its header row scanned, its rows not walked yet.
-struct Chart {
-    std::filesystem::path file;
-    std::unique_ptr<HtmlTokenizer> parser;
-    HtmlTokenizer::Bookmark documentStart;
-    // Where the emoji rows begin (after the header row).
-    HtmlTokenizer::Bookmark rowsStart;
-    // position() there: the "/tr" that ends the header row.
-    std::size_t rowsStartPosition = 0;
-    std::vector<std::u16string> titles;
-    // The emoji version the chart's title names ("16.0" of "Full Emoji
-    // List, v16.0"); empty when the title names none.
-    std::string version;
-};
-
-// The title of the chart's column `index` as UTF-8.
-std::string columnTitle(const Chart& chart, std::size_t index);
-
-// Reads a chart as discoverVendorColumns() does; throws its PictorelError.
-Chart openChart(const std::filesystem::path& file, ChartReading reading = ChartReading::Copy);
-
-// The same into `chart`, which keeps what was read when it throws: its file
-// always, no tokenizer when the file could not be read, no titles when the
-// chart has none.
-void loadChart(const std::filesystem::path& file, Chart& chart,
-               ChartReading reading = ChartReading::Copy);
 
 // One vendor column to write and the folder it goes to. The folder must
 // exist; the engine creates only the size subfolders inside it.
@@ -54,12 +26,6 @@ struct ColumnRequest {
     // Refuse a folder that is itself a symbolic link: set for folders the
     // program made inside the one the user chose.
     bool refuseFolderLink = false;
-};
-
-enum class SkinTones {
-    All,
-    // Leaves out every emoji with a modifier U+1F3FB … U+1F3FF.
-    None,
 };
 
 struct PackRequest {
@@ -91,6 +57,10 @@ struct PackRequest {
     PackProgressCallback progress;
     // Name the rows behind the report's counts (ColumnReport's row lists).
     bool listRows = false;
+    // A column beyond the first chart's titles is written instead of refused:
+    // no row has a picture there, so its pack is the index files alone (the
+    // window's export has always done so).
+    bool columnsBeyondTitles = false;
 };
 
 // Walks the rows of every chart once, in order, writing every requested

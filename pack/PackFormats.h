@@ -1,6 +1,9 @@
 // The chat programs' index files that a pack can carry beside its pictures.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -67,9 +70,17 @@ struct PackMeta {
     std::string version;
     // An ISO date, e.g. "2025-01-31".
     std::string created;
-    // The column folder's absolute path, where the pack's pictures are.
-    std::string folder;
 };
+
+// The pack's pictures by file name, as the export wrote them: the index
+// files that carry pictures (Pidgin's icon, Mattermost's archive) take
+// their bytes from here rather than from the folder.
+using PackPictures = std::map<std::string, std::vector<std::uint8_t>, std::less<>>;
+
+// Whether one of `formats` carries the picture of `entry` (`firstOfPack`:
+// the first picture the pack has), so that the export keeps its bytes for
+// renderIndexFiles().
+bool carriesPicture(const PackFormatSet& formats, const PackEntry& entry, bool firstOfPack);
 
 // The column title with what sets the pack apart, e.g. "Goog", "Goog 32 px",
 // "Goog 32 px, no skin tones": packs of two sizes or skin-tone choices do
@@ -90,103 +101,15 @@ std::string todayIsoDate();
 // not empty.
 std::vector<std::string> aliasesFor(const PackEntry& entry);
 
-// The lines `FILE = "ALIAS"` (CRLF-ended) that bind each picture to its
-// aliases in emoticons.txt, to be added after the file's own lines. An
-// alias holding '"', CR or LF, or one that is another picture's text or an
-// earlier alias, is left out.
-std::string renderEmoticonsAliasLines(const std::vector<PackEntry>& entries);
-
-// The whole emoticons.txt: a UTF-8 byte order mark, then `FILE = "TEXT"`
-// (CRLF-ended) for every entry in order, repeated file names included. With
-// `withAliases`, the alias lines renderEmoticonsAliasLines() gives for a
-// picture follow its own line.
-std::string renderEmoticonsFile(const std::vector<PackEntry>& entries, bool withAliases);
-
-// Each renderer returns the whole index file for the pictures in pack order.
-// The entries are expected to name distinct files; a file name that repeats
-// is indexed once, with its first entry. Pidgin, Psi and Adium bind texts to
-// pictures, each text to one picture only: the first whose own text it is,
-// else the first that has it as an alias. Texts such a format cannot hold
-// are left out (each renderer says which), and so is a picture left without
-// any text. With `withAliases`, aliasesFor() adds texts.
-
-// Pidgin's "theme": a header, then "[default]" with one line per picture:
-// the file name, TAB, the texts separated by TABs. Pidgin reads the file in
-// lines of at most pidginLineLimit bytes and each line's words into at most
-// pidginWordLimit bytes; a longer line or word is cut and the rest read as
-// more lines or texts of their own. So a text or file name longer than a
-// word, or one holding white space, '\' (an escape to Pidgin) or a control
-// character, is left out, and so is a file name that starts with '#', '!'
-// or '[' or like a header key; a text that would make its line too long is
-// left out. Header values have their control characters turned into spaces,
-// '&', '<' and '>' into '+', '(' and ')', and are cut to fit their line.
-// Icon= names `iconFile` when it is not empty, else the first picture.
-std::string renderPidginTheme(const std::vector<PackEntry>& entries, const PackMeta& meta,
-                              bool withAliases, std::string_view iconFile = {});
-
-inline constexpr std::size_t pidginWordLimit = 63;
-inline constexpr std::size_t pidginLineLimit = 255;
-
-// The name of the theme's chat-sized icon: "icon.png", or "icon_2.png" and
-// so on when a picture of the pack has that name.
-std::string pidginIconName(const std::vector<PackEntry>& entries);
-
-// The pack's icon for Pidgin's theme list: the grinning face (else the first
-// picture) read from meta.folder and made pidginIconSize pixels on its longer
-// side, as PNG; empty when no picture can be read and converted.
-std::string pidginIconPicture(const std::vector<PackEntry>& entries, const PackMeta& meta);
-
-inline constexpr int pidginIconSize = 24;
-
-// Psi's "icondef.xml". A text or file name holding a character that XML 1.0
-// forbids, or that is not UTF-8, is left out; in the meta data such
-// characters are dropped, and a field left empty is not written. Every
-// picture is declared "image/png".
-std::string renderPsiIcondef(const std::vector<PackEntry>& entries, const PackMeta& meta,
-                             bool withAliases);
-
-// Adium's "Emoticons.plist", an XML property list: "Equivalents" holds the
-// texts, "Name" the CLDR short name (the first text without one). Texts as
-// in renderPsiIcondef().
-std::string renderAdiumPlist(const std::vector<PackEntry>& entries, const PackMeta& meta,
-                             bool withAliases);
-
-// Mattermost's bulk import file: a version line, then one emoji line per
-// picture, named as mattermostEmojiNames() gives, its image the file name,
-// which Mattermost looks up in the import ZIP's "data/" folder. Mattermost
-// has a single name per emoji, so there are no aliases. A picture whose
-// file name is not UTF-8 is left out.
-std::string renderMattermostImport(const std::vector<PackEntry>& entries, const PackMeta& meta);
-
-// The pictures Mattermost takes (distinct, UTF-8 file names), each named
-// "<column>_<shortcode>" (the file name's stem without a shortcode) in a-z,
-// 0-9, '_' and '-', at most mattermostNameLimit characters, unique. A longer
-// name keeps its skin tones and loses the words before them; a name taken
-// already gets "_2", "_3" and so on, counted per name.
-std::vector<std::pair<const PackEntry*, std::string>> mattermostEmojiNames(
-    const std::vector<PackEntry>& entries, std::string_view columnTitle);
-
-inline constexpr std::size_t mattermostNameLimit = 64;
-
-// The import ZIP "mattermost.zip": "import.jsonl" (renderMattermostImport())
-// at its root, every picture it names once under "data/", read from
-// meta.folder. Throws PictorelError (German) when a picture cannot be read
-// or the archive cannot be made.
-std::string renderMattermostZip(const std::vector<PackEntry>& entries, const PackMeta& meta);
-
-// "emoji.json": an array with one object per picture (file, text, codePoints
-// as hexadecimal strings, shortName and shortcode or null without a name,
-// aliases as aliasesFor() gives them, group, subgroup, column). A picture
-// whose file name or text is not UTF-8 is left out; other values have such
-// bytes replaced by U+FFFD.
-std::string renderEmojiJson(const std::vector<PackEntry>& entries, const PackMeta& meta,
-                            bool withAliases);
+// The renderers, one file each under pack/formats/, return the whole index
+// file for the pictures in pack order.
 
 // The renderer of `format` with withDefaults(meta) (Html: previewPageHtml()
-// titled with the name; Mattermost: renderMattermostZip()); throws
-// std::invalid_argument for Emoticons, whose file the export writes.
+// titled with the name; Mattermost: renderMattermostZip() with `pictures`);
+// throws std::invalid_argument for Emoticons, whose file the export writes.
 std::string renderIndexFile(PackFormat format, const std::vector<PackEntry>& entries,
-                            const PackMeta& meta, bool withAliases);
+                            const PackMeta& meta, bool withAliases,
+                            const PackPictures& pictures = {});
 
 struct IndexFile {
     std::string name;
@@ -194,8 +117,10 @@ struct IndexFile {
 };
 
 // Every file `format` adds to the column folder: indexFileName() with
-// renderIndexFile(), and for Pidgin the theme's icon too, when one can be made.
+// renderIndexFile(), and for Pidgin the theme's icon too, when one can be
+// made of `pictures`.
 std::vector<IndexFile> renderIndexFiles(PackFormat format, const std::vector<PackEntry>& entries,
-                                        const PackMeta& meta, bool withAliases);
+                                        const PackMeta& meta, bool withAliases,
+                                        const PackPictures& pictures);
 
 }  // namespace pictorel

@@ -2,34 +2,16 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <new>
 #include <string_view>
 
 #include "pack/PackFolders.h"
 #include "platform/Errors.h"
 #include "platform/FileNames.h"
-#include "text/CharacterReferences.h"
 #include "text/Encoding.h"
-#include "text/ItemSplitter.h"
 
 namespace pictorel {
 
 namespace {
-
-bool isSkinToneModifier(char32_t c) { return c >= 0x1F3FB && c <= 0x1F3FF; }
-
-// Whether the items from `from` on are all code points, so that only the
-// mode refused the anchor.
-bool allHex(const std::vector<std::u16string>& items, std::size_t from)
-{
-    for (std::size_t i = from; i < items.size(); ++i) {
-        std::uint32_t codePoint = 0;
-        if (!parseHexCodePoint(items[i], codePoint)) {
-            return false;
-        }
-    }
-    return true;
-}
 
 // The error that keeps the file system from taking the name, or 0: the
 // pictures are written later, on another thread, where a failure would end
@@ -54,38 +36,27 @@ bool breaksLine(const std::string& fileName, const std::string& text)
            text.find_first_of(lineBreakers) != std::string::npos;
 }
 
-// Enough conversions in flight to keep every worker busy, few enough that
-// memory stays bounded however long the chart.
-std::size_t conversionsInHand(unsigned workers) { return 4 * std::size_t{workers} + 4; }
-
 }  // namespace
 
 RowWalk::RowWalk(std::vector<ColumnPack>& columns, const WalkOptions& options)
-    : m_columns(columns), m_options(options), m_listing(options.listRows)
+    : m_columns(columns),
+      m_options(options),
+      m_reader(options),
+      m_sink(columns, options, [this](std::size_t row) -> const std::string* {
+          // The row may still be open, its name to come.
+          const bool open = m_rowNumbered && row + 1 == m_rows.size();
+          return open ? nullptr : &m_rows[row].shortName;
+      })
 {
     for (std::size_t c = 0; c < m_columns.size(); ++c) {
         m_columnsByCell.emplace_back(m_columns[c].index, c);
     }
     std::sort(m_columnsByCell.begin(), m_columnsByCell.end());
-    if (m_options.convert) {
-        m_delivery = [this](ConversionJob& job) { finishConversion(job); };
-        m_conversions = std::make_unique<WorkQueue>(
-            m_options.workers, WorkQueue::Limits{conversionsInHand(m_options.workers)});
-    } else {
-        m_writer = std::make_unique<WriteBehind>(m_options.writeBehind);
-    }
 }
 
 void RowWalk::readSections(HtmlTokenizer& parser, std::size_t end)
 {
-    m_parser = &parser;
-    m_group.clear();
-    m_subgroup.clear();
-    while (parser.goToNextTag() && parser.position() < end) {
-        if (parser.currentTag() == u"th") {
-            sectionStep();
-        }
-    }
+    m_reader.readSections(parser, end);
 }
 
 void RowWalk::walk(HtmlTokenizer& parser)
@@ -93,21 +64,15 @@ void RowWalk::walk(HtmlTokenizer& parser)
     try {
         walkRows(parser);
     } catch (...) {
-        settleWrites();
+        m_sink.settle();
         throw;
     }
 }
 
 void RowWalk::finish()
 {
-    settleWrites();
+    m_sink.finish();
     for (ColumnPack& column : m_columns) {
-        for (const auto& [name, pictures] : column.laterPictures) {
-            for (std::size_t i = 0; i < pictures.size(); ++i) {
-                writeChangedFile(*column.folders[i], name, pictures[i].data(), pictures[i].size());
-            }
-        }
-        column.laterPictures.clear();
         for (std::size_t i = 0; i < column.entries.size(); ++i) {
             PackEntry& entry = column.entries[i];
             const RowInfo& row = m_rows[column.rowOf[i]];
@@ -115,7 +80,7 @@ void RowWalk::finish()
             entry.shortcode = row.shortcode;
         }
         column.report.written = column.names.size();
-        if (m_listing.on()) {
+        if (m_sink.listing().on()) {
             column.report.sharedNames = sharedNames(column.entries);
         }
     }
@@ -123,36 +88,17 @@ void RowWalk::finish()
 
 void RowWalk::walkRows(HtmlTokenizer& parser)
 {
-    m_parser = &parser;
     m_progress.position = 0;
-    m_columnCounter = 0;
-    m_valid = false;
-    m_modeExcluded = false;
-    m_skinExcluded = false;
-    m_inRow = false;
+    m_reader.startChart(parser);
     while (parser.goToNextTag()) {
-        const std::u16string& tag = parser.currentTag();
-        if (tag == u"tr") {
+        const RowReader::Step step = m_reader.read();
+        if (step == RowReader::Step::RowStart) {
             tellProgress(false);
             endRow();
-            m_inRow = true;
-            m_columnCounter = -4;
-            m_valid = false;
-            m_modeExcluded = false;
-        } else if (tag == u"td") {
-            ++m_columnCounter;
-            if (m_options.readNames && parser.getAttribute(u"class") == u"name") {
-                m_rowShortName = cleanShortName(innerText());
-            }
-        } else if (tag == u"a") {
-            anchorStep();
-        } else if (tag == u"img") {
+            m_reader.startRow();
+        } else if (step == RowReader::Step::Picture) {
             imageStep();
-        } else if (tag == u"th") {
-            if (m_options.readNames) {
-                sectionStep();
-            }
-        } else if (tag == u"/table") {
+        } else if (step == RowReader::Step::TableEnd) {
             break;
         }
     }
@@ -166,7 +112,7 @@ void RowWalk::tellProgress(bool chartDone)
     if (m_options.progress == nullptr) {
         return;
     }
-    m_progress.position = chartDone ? PackProgress::chartEnd : m_parser->position();
+    m_progress.position = chartDone ? PackProgress::chartEnd : m_reader.parser().position();
     m_progress.pictures.resize(m_columns.size());
     for (std::size_t c = 0; c < m_columns.size(); ++c) {
         m_progress.pictures[c] = m_columns[c].entries.size();
@@ -174,109 +120,33 @@ void RowWalk::tellProgress(bool chartDone)
     (*m_options.progress)(m_progress);
 }
 
-// Waits until the pictures handed over are written; throws the first
-// failure, naming the picture when memory ran out.
-void RowWalk::settleWrites()
-{
-    try {
-        if (m_conversions) {
-            m_conversions->finish();
-        } else {
-            m_writer->finish();
-        }
-    } catch (const std::bad_alloc&) {
-        if (m_writer) {
-            m_failedPicture = m_writer->failedPath();
-        }
-        throw;
-    }
-}
-
 std::filesystem::path RowWalk::pictureInProgress() const
 {
-    if (!m_failedPicture.empty() || !m_pictureColumn) {
-        return m_failedPicture;
+    if (!m_sink.failedPicture().empty() || !m_pictureColumn) {
+        return m_sink.failedPicture();
     }
-    return m_columns[*m_pictureColumn].folders.front()->pathOf(utf16ToUtf8(m_anchorName) + ".png");
-}
-
-// The current tag's inner text; the tokenizer stays where it was.
-std::u16string RowWalk::innerText()
-{
-    const HtmlTokenizer::Bookmark here = m_parser->mark();
-    std::u16string text = m_parser->getInnerText();
-    m_parser->restore(here);
-    return text;
-}
-
-void RowWalk::sectionStep()
-{
-    const std::u16string kind = m_parser->getAttribute(u"class");
-    if (kind == u"bighead") {
-        m_group = cleanShortName(innerText());
-        m_subgroup.clear();
-    } else if (kind == u"mediumhead") {
-        m_subgroup = cleanShortName(innerText());
-    }
-}
-
-void RowWalk::anchorStep()
-{
-    // A link without a name (one to the top, say) leaves the row's emoji as
-    // it was, rather than naming the next picture ".png".
-    std::u16string name;
-    if (!m_parser->tryGetAttribute(u"name", name)) {
-        return;
-    }
-    m_anchorName = std::move(name);
-    std::u16string spaced = m_anchorName;
-    for (char16_t& c : spaced) {
-        if (c == u'_') {
-            c = u' ';
-        }
-    }
-    const std::vector<std::u16string> items = splitItems(spaced, true);
-    m_emojiText.clear();
-    m_codePoints.clear();
-    m_skinExcluded = false;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        const std::u16string& item = items[i];
-        std::uint32_t codePoint = 0;
-        if ((item.size() > 4 && !m_options.ucs4) || !parseHexCodePoint(item, codePoint)) {
-            m_valid = false;
-            m_modeExcluded = allHex(items, i);
-            return;
-        }
-        appendCodePoint(m_emojiText, codePoint);
-        m_codePoints.push_back(codePoint);
-        if (m_options.skinTones == SkinTones::None && isSkinToneModifier(codePoint)) {
-            m_skinExcluded = true;
-        }
-        m_valid = true;
-        m_modeExcluded = false;
-    }
+    return m_columns[*m_pictureColumn].folders.front()->pathOf(utf16ToUtf8(m_reader.anchorName()) +
+                                                               ".png");
 }
 
 void RowWalk::imageStep()
 {
-    if (m_columnCounter < 0) {
-        return;
-    }
-    const auto cell = static_cast<std::size_t>(m_columnCounter);
+    const std::size_t cell = m_reader.cell();
     auto wanted = std::lower_bound(m_columnsByCell.begin(), m_columnsByCell.end(),
                                    std::pair<std::size_t, std::size_t>(cell, 0));
+    RowListing& listing = m_sink.listing();
     for (; wanted != m_columnsByCell.end() && wanted->first == cell; ++wanted) {
         const std::size_t c = wanted->second;
         ColumnPack& column = m_columns[c];
         column.pictureInRow = true;
-        if (!m_valid) {
-            if (m_modeExcluded) {
+        if (!m_reader.valid()) {
+            if (m_reader.modeExcluded()) {
                 ++column.report.leftOutByMode;
-                m_listing.add(column.report, RowListing::List::ByMode, anchorText());
+                listing.add(column.report, RowListing::List::ByMode, anchorText());
             }
-        } else if (m_skinExcluded) {
+        } else if (m_reader.skinExcluded()) {
             ++column.report.leftOutBySkinTone;
-            m_listing.add(column.report, RowListing::List::BySkinTone, anchorText());
+            listing.add(column.report, RowListing::List::BySkinTone, anchorText());
         } else {
             pictureStep(c);
         }
@@ -287,33 +157,34 @@ void RowWalk::pictureStep(std::size_t c)
 {
     ColumnPack& column = m_columns[c];
     std::string fileName;
-    const bool decodable = appendFileNameUtf8(fileName, m_anchorName);
+    const std::u16string& anchorName = m_reader.anchorName();
+    const bool decodable = appendFileNameUtf8(fileName, anchorName);
     if (!decodable) {
         fileName.clear();
-        appendUtf8(fileName, m_anchorName);
+        appendUtf8(fileName, anchorName);
     }
     fileName += ".png";
     std::string text;
-    appendUtf8(text, m_emojiText);
+    appendUtf8(text, m_reader.emojiText());
     // One bad row costs that row only: it is named in the report and the
     // rest of the pack is written.
     // Named as the picture in progress, should its bytes not fit in memory.
     m_pictureColumn = c;
     try {
-        readPictureBytes(*m_parser, m_buffers);
+        readPictureBytes(m_reader.parser(), m_buffers);
     } catch (const PictorelError& error) {
         m_pictureColumn.reset();
-        failPicture(column, fileName, error.what());
+        m_sink.fail(column, fileName, error.what());
         return;
     }
     m_pictureColumn.reset();
     if (const int error = unwritableName(fileName, decodable)) {
-        failPicture(column, fileName,
+        m_sink.fail(column, fileName,
                     fileCreateError(column.folders.front()->pathOf(fileName), error).what());
         return;
     }
     if (m_options.plainLines && breaksLine(fileName, text)) {
-        failPicture(column, fileName,
+        m_sink.fail(column, fileName,
                     "Name oder Text enth\u00E4lt Anf\u00FChrungszeichen oder Zeilenumbruch "
                     "und passt nicht in emoticons.txt.");
         return;
@@ -323,89 +194,17 @@ void RowWalk::pictureStep(std::size_t c)
     PackEntry entry;
     entry.fileName = std::move(fileName);
     entry.text = std::move(text);
-    entry.codePoints.assign(m_codePoints.begin(), m_codePoints.end());
-    entry.group = m_group;
-    entry.subgroup = m_subgroup;
+    entry.codePoints.assign(m_reader.codePoints().begin(), m_reader.codePoints().end());
+    entry.group = m_reader.group();
+    entry.subgroup = m_reader.subgroup();
     const std::size_t row = currentRow(entry.fileName);
-
-    if (!m_conversions) {
-        // Only sizes give a column more than one folder, and sizes convert.
-        if (const std::string* first = column.firstName(entry.fileName)) {
-            column.laterPictures[*first] = {std::vector<std::uint8_t>(
-                m_buffers.picture.data(), m_buffers.picture.data() + m_buffers.picture.size())};
-        } else {
-            m_writer->write(*column.folders.front(), entry.fileName, m_buffers.picture);
-        }
-        record(column, std::move(entry), row);
-        m_pictureColumn.reset();
-        return;
-    }
-    auto job = std::make_unique<ConversionJob>(m_options.conversion, m_delivery);
-    job->column = c;
-    job->row = row;
-    job->entry = std::move(entry);
-    job->bytes.assign(m_buffers.picture.data(),
-                      m_buffers.picture.data() + m_buffers.picture.size());
-    m_conversions->submit(std::move(job));
+    m_sink.take(c, std::move(entry), row, m_buffers.picture);
     m_pictureColumn.reset();
-}
-
-void RowWalk::finishConversion(ConversionJob& job)
-{
-    ColumnPack& column = m_columns[job.column];
-    const ConvertedPicture& last = job.results.back();
-    if (!last.ok()) {
-        // The row may still be open, its name to come.
-        const bool open = m_rowNumbered && job.row + 1 == m_rows.size();
-        failPicture(column, job.entry.fileName, failureText(last.failure),
-                    open ? nullptr : &m_rows[job.row].shortName);
-        return;
-    }
-    if (const std::string* first = column.firstName(job.entry.fileName)) {
-        std::vector<std::vector<std::uint8_t>>& later = column.laterPictures[*first];
-        later.clear();
-        for (std::size_t i = 0; i < column.folders.size(); ++i) {
-            later.push_back(std::move(job.results[i].bytes));
-        }
-    } else {
-        for (std::size_t i = 0; i < column.folders.size(); ++i) {
-            const std::vector<std::uint8_t>& bytes = job.results[i].bytes;
-            writeChangedFile(*column.folders[i], job.entry.fileName, bytes.data(), bytes.size());
-        }
-    }
-    record(column, std::move(job.entry), job.row);
-}
-
-const std::string* ColumnPack::firstName(const std::string& name) const
-{
-    const auto found = names.find(fileNameKey(name));
-    return found != names.end() ? &found->second : nullptr;
-}
-
-void RowWalk::record(ColumnPack& column, PackEntry entry, std::size_t row)
-{
-    if (!column.names.try_emplace(fileNameKey(entry.fileName), entry.fileName).second) {
-        ++column.report.writtenTwice;
-    }
-    column.entries.push_back(std::move(entry));
-    column.rowOf.push_back(row);
-}
-
-// Leaves the picture out of the pack and names it in the report; the row is
-// the open one unless its name is given.
-void RowWalk::failPicture(ColumnPack& column, std::string fileName, std::string reason,
-                          const std::string* rowName)
-{
-    column.report.failed.push_back({std::move(fileName), std::move(reason), {}});
-    const std::string& file = column.report.failed.back().fileName;
-    m_listing.add(column.report, RowListing::List::LastFailed,
-                  std::string_view(file).substr(0, file.size() - std::string_view(".png").size()),
-                  rowName);
 }
 
 std::string RowWalk::anchorText() const
 {
-    return m_listing.on() ? utf16ToUtf8(m_anchorName) : std::string();
+    return m_sink.listing().on() ? utf16ToUtf8(m_reader.anchorName()) : std::string();
 }
 
 // The row the current picture belongs to, numbered once it has a picture.
@@ -420,27 +219,27 @@ std::size_t RowWalk::currentRow(const std::string& fileName)
 
 void RowWalk::endRow()
 {
-    if (m_inRow && m_valid && !m_skinExcluded) {
+    RowListing& listing = m_sink.listing();
+    if (m_reader.inRow() && m_reader.valid() && !m_reader.skinExcluded()) {
         for (ColumnPack& column : m_columns) {
             if (!column.pictureInRow) {
                 ++column.report.withoutPicture;
-                m_listing.add(column.report, RowListing::List::WithoutPicture, anchorText(),
-                              &m_rowShortName);
+                listing.add(column.report, RowListing::List::WithoutPicture, anchorText(),
+                            &m_reader.shortName());
             }
         }
     }
-    m_listing.endRow(m_rowShortName);
+    listing.endRow(m_reader.shortName());
     for (ColumnPack& column : m_columns) {
         column.pictureInRow = false;
     }
     if (m_rowNumbered) {
         RowInfo& row = m_rows.back();
-        row.shortName = m_rowShortName;
+        row.shortName = m_reader.shortName();
         claimShortcode(row);
     }
     m_rowNumbered = false;
-    m_rowShortName.clear();
-    m_inRow = false;
+    m_reader.endRow();
 }
 
 // A row repeating an earlier row's picture name and short name keeps

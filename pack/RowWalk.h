@@ -3,72 +3,26 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <filesystem>
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "markup/HtmlTokenizer.h"
-#include "pack/ConversionJob.h"
-#include "pack/PackEngine.h"
+#include "pack/PictureSink.h"
 #include "pack/RowCells.h"
-#include "pack/RowListing.h"
+#include "pack/RowReader.h"
 #include "pack/Shortcodes.h"
-#include "pack/WriteBehind.h"
-#include "platform/OutputFile.h"
+#include "pack/WalkOptions.h"
 
 namespace pictorel {
 
-struct WalkOptions {
-    bool ucs4 = false;
-    SkinTones skinTones = SkinTones::All;
-    // Read the short name cells and the section rows.
-    bool readNames = false;
-    // Convert pictures (on worker threads) rather than keep their bytes.
-    bool convert = false;
-    ConversionPlan conversion;
-    unsigned workers = 1;
-    // Write the pictures on a thread of their own (when not converting).
-    bool writeBehind = false;
-    const PackProgressCallback* progress = nullptr;
-    // emoticons.txt is written: its unescaped lines take no quote or line break.
-    bool plainLines = true;
-    // Name the rows behind the report's counts (implies readNames).
-    bool listRows = false;
-};
-
-// One column of the walk: its folders (one per size) and its entries so far.
-struct ColumnPack {
-    std::size_t index = 0;
-    std::vector<std::unique_ptr<OutputFolder>> folders;
-    // One per picture written, in order, repeated names included.
-    std::vector<PackEntry> entries;
-    std::vector<std::size_t> rowOf;
-    // The names written, by fileNameKey: where the file system ignores case,
-    // "1F600.png" after "1f600.png" is that file again, and keeps its first name.
-    std::unordered_map<std::string, std::string> names;
-    // Names an earlier row of this export already wrote: the latest picture
-    // per folder, written once when the walk ends rather than once per row.
-    std::map<std::string, std::vector<std::vector<std::uint8_t>>> laterPictures;
-    bool pictureInRow = false;
-    ColumnReport report;
-
-    // The name an earlier picture of this column gave the file `name` is, or nullptr.
-    const std::string* firstName(const std::string& name) const;
-};
-
-// Walks the emoji rows of one chart after another, handing each picture of
-// a chosen column to that column's pack. The row logic is the window's
-// export's: a "tr" starts a row, each "td" is the next cell, the last "a"
-// with a name decides the emoji, and a picture counts when it stands in the chosen cell
-// of a row whose anchor was accepted. Every picture written keeps its entry,
-// also when an earlier row wrote the same name; the file holds the later
-// picture.
+// Walks the emoji rows of one chart after another (read by a RowReader),
+// handing each picture of a chosen column to the PictureSink. Every picture
+// written keeps its entry, also when an earlier row wrote the same name; the
+// file holds the later picture.
 class RowWalk {
 public:
     RowWalk(std::vector<ColumnPack>& columns, const WalkOptions& options);
@@ -99,16 +53,8 @@ private:
     };
 
     void walkRows(HtmlTokenizer& parser);
-    void settleWrites();
-    std::u16string innerText();
-    void sectionStep();
-    void anchorStep();
     void imageStep();
     void pictureStep(std::size_t c);
-    void finishConversion(ConversionJob& job);
-    void record(ColumnPack& column, PackEntry entry, std::size_t row);
-    void failPicture(ColumnPack& column, std::string fileName, std::string reason,
-                     const std::string* rowName = nullptr);
     std::string anchorText() const;
     std::size_t currentRow(const std::string& fileName);
     void endRow();
@@ -120,35 +66,17 @@ private:
     // (cell index, position in m_columns) for every column, sorted, so that
     // a picture finds the columns that want it without looking at the others.
     std::vector<std::pair<std::size_t, std::size_t>> m_columnsByCell;
-    HtmlTokenizer* m_parser = nullptr;
+    RowReader m_reader;
     PackProgress m_progress;
-
-    // Wide enough that no number of cells can overflow it.
-    std::int64_t m_columnCounter = 0;
-    bool m_valid = false;
-    bool m_modeExcluded = false;
-    bool m_skinExcluded = false;
-    bool m_inRow = false;
     bool m_rowNumbered = false;
-    std::u16string m_anchorName;
     // The column whose picture is being made, or none.
     std::optional<std::size_t> m_pictureColumn;
-    // The picture whose writing failed.
-    std::filesystem::path m_failedPicture;
-    std::u16string m_emojiText;
-    std::vector<std::uint32_t> m_codePoints;
-    std::string m_rowShortName;
-    std::string m_group;
-    std::string m_subgroup;
 
     PictureBuffers m_buffers;
     std::vector<RowInfo> m_rows;
     ShortcodeRegistry m_shortcodes;
-    RowListing m_listing;
     std::map<std::string, std::pair<std::string, std::string>> m_codeByAnchor;
-    ConversionJob::Delivery m_delivery;
-    std::unique_ptr<WorkQueue> m_conversions;
-    std::unique_ptr<WriteBehind> m_writer;
+    PictureSink m_sink;
 };
 
 }  // namespace pictorel

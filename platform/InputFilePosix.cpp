@@ -75,7 +75,9 @@ GuardedMapping* guardMapping(const std::filesystem::path& file, const char* begi
 InputFile::InputFile(const std::filesystem::path& file) : m_file(file)
 {
     // Reads block again after opening, so a pipe with a writer is read whole.
-    const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int descriptor = file == standardInputName
+                               ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
+                               : ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (descriptor < 0) {
         throw fileOpenError(file, errno);
     }

@@ -22,9 +22,19 @@ InputFile::InputFile(const std::filesystem::path& file) : m_file(file)
     // Others may go on reading, writing, renaming and removing the file while
     // it is open, as on Linux. FILE_FLAG_BACKUP_SEMANTICS opens a folder too,
     // so that it is refused by its attributes rather than with a vaguer error.
-    const HANDLE handle = CreateFileW(
-        file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-        OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    if (file == standardInputName) {
+        // A handle of its own, closed with the object like any other.
+        if (DuplicateHandle(GetCurrentProcess(), GetStdHandle(STD_INPUT_HANDLE),
+                            GetCurrentProcess(), &handle, 0, FALSE, DUPLICATE_SAME_ACCESS) == 0) {
+            handle = INVALID_HANDLE_VALUE;
+        }
+    } else {
+        handle = CreateFileW(file.c_str(), GENERIC_READ,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_BACKUP_SEMANTICS,
+                             nullptr);
+    }
     if (handle == INVALID_HANDLE_VALUE) {
         throw fileOpenError(file, windowsErrorNumber(GetLastError()));
     }

@@ -14,6 +14,11 @@ namespace pictorel {
 // pipe or device that never ends would otherwise fill the memory.
 inline constexpr std::uint64_t documentSizeLimit = std::uint64_t(2) << 30;
 
+// The file name that stands for standard input: readFileBytes and
+// mapFileBytes read the program's standard input for exactly this path (a
+// file of that name is "./-").
+inline constexpr char standardInputName[] = "-";
+
 // A whole file's bytes and what keeps them alive.
 struct FileBytes {
     std::string_view bytes;

@@ -1,12 +1,12 @@
 #!/bin/sh
-# Installs the MinGW-w64 tool chain and Wine, then cross-builds what Debian
-# does not ship for MinGW as static libraries into build/windows-deps:
-# libspng, libwebp, libdeflate and libzip for the program, libxml2 and
+# Installs the MinGW-w64 tool chain and Wine (tools/deps/windows.txt), then
+# cross-builds what Debian does not ship for MinGW as static libraries into
+# build/windows-deps: libspng, libwebp, libdeflate and libzip for the program, libxml2 and
 # GoogleTest for the tests, stb_image. Only the libraries are built: none of
 # their programs, tests or documents.
 #
-# Done once per version of this script: a finished prefix is kept in
-# PICTOREL_WINDOWS_DEPS_CACHE (outside the clone) under this script's hash,
+# Done once per version of its build steps: a finished prefix is kept in
+# PICTOREL_WINDOWS_DEPS_CACHE (outside the clone) under their hash,
 # and a new clone copies it from there.
 set -eu
 
@@ -15,25 +15,22 @@ prefix=${PICTOREL_WINDOWS_DEPS:-$root/build/windows-deps}
 toolchain=$root/cmake/mingw-w64.cmake
 jobs=${JOBS:-2}
 triplet=x86_64-w64-mingw32
-hash=$(cat "$0" "$toolchain" | sha256sum | cut -c 1-16)
+# The hash covers how the libraries are built (from "How the libraries are
+# built" below on) and the tool chain file, not which packages are installed.
+hash=$(sed -n '/^# How the libraries are built\.$/,$p' "$0" | cat - "$toolchain" | sha256sum | cut -c 1-16)
 cache=${PICTOREL_WINDOWS_DEPS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/pictorel}/windows-deps-$hash
 
-packages="g++-mingw-w64-x86-64-posix wine64 wine libz-mingw-w64-dev dpkg-dev
-libstb-dev libcli11-dev googletest nlohmann-json3-dev cmake ninja-build zip"
+# The tool chain, Wine and the packages the build takes headers and sources
+# from: tools/deps/windows.txt.
+missing=$(sh "$root/tools/install-deps.sh" --missing windows)
+if [ -n "$missing" ]; then
+    if [ "$(id -u)" -eq 0 ]; then sh "$root/tools/install-deps.sh" windows; else sudo sh "$root/tools/install-deps.sh" windows; fi
+fi
 
+# How the libraries are built.
 sudo_if_needed() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
-
-missing=""
-for package in $packages; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-        missing="$missing $package"
-    fi
-done
-if [ -n "$missing" ]; then
-    sudo_if_needed apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends $missing
-fi
 
 # The package files name the prefix, so they are written on every run.
 write_package_files() {

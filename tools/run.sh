@@ -17,11 +17,11 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
     exec ./Pictorel
 fi
 
-echo "No display (DISPLAY and WAYLAND_DISPLAY are unset): exporting the first vendor column in UCS-4 with pictorel-cli instead."
+echo "Keine Anzeige (DISPLAY und WAYLAND_DISPLAY sind nicht gesetzt): pictorel-cli exportiert stattdessen die erste Herstellerspalte im Modus UCS-4."
 "$build/cli/pictorel-cli" export --vendor 0 --mode ucs4 \
     --chart "$run/full-emoji-list.html" --out "$run/emoticons"
 pictures=$(find "$run/emoticons" -maxdepth 1 -name '*.png' | wc -l)
 lines=$(($(wc -l <"$run/emoticons/emoticons.txt")))
-echo "Wrote $pictures pictures and emoticons.txt ($lines lines) into $run/emoticons:"
+echo "$pictures Bilder und emoticons.txt ($lines Zeilen) nach $run/emoticons geschrieben:"
 head -n 5 "$run/emoticons/emoticons.txt" | sed 's/^\xEF\xBB\xBF//; s/\r$//; s/^/  /'
 [ "$lines" -le 5 ] || echo "  ..."

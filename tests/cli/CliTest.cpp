@@ -164,6 +164,11 @@ TEST_F(CliTest, HelpAndWrongUsage)
         {{"--mode", "ucs4"}, "Option --mode muss nach dem Befehl stehen."},
         {{"export", "--all", "extra"}, "Unerwartetes Argument \"extra\"."},
         {{"export", "--all", "vendors"}, "Unerwartetes Argument \"vendors\"."},
+        // A value option given several times takes one word each time.
+        {{"export", "--vendor", "goog", "extra"}, "Unerwartetes Argument \"extra\"."},
+        {{"export", "--all", "--size", "32", "40"}, "Unerwartetes Argument \"40\"."},
+        {{"export", "--all", "--chart", "a", "b"}, "Unerwartetes Argument \"b\"."},
+        {{"--completion"}, "Option --completion braucht einen Wert."},
         {{"export", "", "--all"}, "Unerwartetes Argument \"\"."},
         {{"export", "--all", "", "--out=x"}, "Unerwartetes Argument \"\"."},
         {{"export", "--vendor", "0", "--mode", "ucs2", "--mode", "ucs4"},
@@ -259,7 +264,8 @@ TEST_F(CliTest, VendorsListsTheColumns)
     writeChart(chart({"Appl", "G&#246;g", "", "\x1B]0;x\x07&#x9B;"}, twoRows));
     const CliRun run = runCli({"vendors"});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "0\tAppl\n1\tG\xC3\xB6g\n2\t\n3\t\\x1B]0;x\\x07\\u009B\n");
+    // A known title is followed by its vendor.
+    EXPECT_EQ(run.out, "0\tAppl\tApple\n1\tG\xC3\xB6g\n2\t\n3\t\\x1B]0;x\\x07\\u009B\n");
 
     writeChart("<table><tr><td>no vendors here</td></tr></table>", "plain.html");
     const CliRun none = runCli({"vendors", "--chart", "plain.html"});
@@ -277,6 +283,19 @@ TEST_F(CliTest, VendorsListsTheColumns)
             "sie herunter (oder im Browser als HTML speichern); dazu passt die Seite mit den "
             "Hautfarben "
             "(https://unicode.org/emoji/charts/full-emoji-modifiers.html).\n");
+}
+
+TEST_F(CliTest, ChartFromStandardInput)
+{
+    PICTOREL_SKIP_ON_WINDOWS("the pipe is made by a POSIX shell");
+    writeChart(chart({"Appl", "Goog"}, twoRows), "piped.html");
+    const fs::path listed = scratch.root / "listed.txt";
+    const std::string cli =
+        "cd " + quote(scratch.root.string()) + " && cat piped.html | " + quote(PICTOREL_CLI);
+    EXPECT_EQ(runShell(cli + " vendors --chart - >" + quote(listed.string())), 0);
+    EXPECT_EQ(readAll(listed), "0\tAppl\tApple\n1\tGoog\tGoogle\n");
+    EXPECT_EQ(runShell(cli + " export --chart - --vendor goog --mode ucs4 --out out --quiet"), 0);
+    expectPack(scratch.root / "out", 1, {"263a", "1f600"});
 }
 
 TEST_F(CliTest, ExportOneColumn)
@@ -327,9 +346,13 @@ TEST_F(CliTest, ExportFailures)
          "Herstellerspalte 0002 gibt es nicht; die Tabelle hat 2 Herstellerspalten (0 bis 1)." +
              vendors},
         {{"--vendor", "Twtr"},
-         "Herstellerspalte \"Twtr\" gibt es nicht. Gültig sind: \"Appl\", \"Goog\"." + vendors},
+         "Herstellerspalte \"Twtr\" gibt es nicht. Gültig sind: \"Appl\" (Apple), \"Goog\" "
+         "(Google)." +
+             vendors},
         {{"--vendor", "Goog,Twtr", "--format", "json"},
-         "Herstellerspalte \"Twtr\" gibt es nicht. Gültig sind: \"Appl\", \"Goog\"." + vendors},
+         "Herstellerspalte \"Twtr\" gibt es nicht. Gültig sind: \"Appl\" (Apple), \"Goog\" "
+         "(Google)." +
+             vendors},
         // The bad row is left out and named; the rest of the pack is written.
         {{"--vendor", "0"}, "1 Bild konnte nicht umgewandelt werden.\n"},
     };
@@ -583,6 +606,11 @@ TEST_F(CliTest, ABrokenPipeStopsThePrintingButNotThePack)
     EXPECT_EQ(runShell(command, true), 0);
     expectPack(scratch.root / "out" / "Appl", 0, {"263a", "1f600"});
     expectPack(scratch.root / "out" / "Goog", 1, {"263a", "1f600"});
+    // The report on standard output stops as quietly.
+    const fs::path err = scratch.root / "report.err";
+    EXPECT_EQ(runShell(command + "2 --report - 2>" + quote(err.string()), true), 0);
+    EXPECT_EQ(readAll(err), "");
+    expectPack(scratch.root / "out2" / "Goog", 1, {"263a", "1f600"});
 }
 
 TEST_F(CliTest, ExportMergesChartsIntoAFolderPerColumn)

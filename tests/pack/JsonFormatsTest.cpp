@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "pack/PackFormats.h"
+#include "pack/formats/EmojiJson.h"
+#include "pack/formats/MattermostImport.h"
 #include "platform/Errors.h"
 #include "platform/FileNames.h"
 #include "tests/pack/PackSamples.h"
@@ -255,21 +257,19 @@ TEST(MattermostImportTest, ZipHoldsTheImportAtItsRootAndEveryPictureOnceUnderDat
     Scratch scratch;
     std::vector<PackEntry> pack = samplePack();
     pack.push_back(pack.front());
-    // The pictures are read from a folder named in UTF-8, on every system.
-    const fs::path folder = scratch.root / pathFromUtf8("Ordner-\xC3\xA4-\xF0\x9F\x98\x80");
-    fs::create_directory(folder);
+    PackPictures pictures;
     for (const PackEntry& item : samplePack()) {
-        writeText(folder / pathFromUtf8(item.fileName), "picture " + item.fileName);
+        const std::string bytes = "picture " + item.fileName;
+        pictures[item.fileName].assign(bytes.begin(), bytes.end());
     }
-    PackMeta meta = sampleMeta();
-    meta.folder = genericPathToUtf8(folder);
+    const PackMeta meta = sampleMeta();
     std::string bytes;
-    ASSERT_NO_THROW(bytes = renderMattermostZip(pack, meta));
+    ASSERT_NO_THROW(bytes = renderMattermostZip(pack, meta, pictures));
     const fs::path zip = scratch.write("mattermost.zip", bytes);
 
     // A picture that is not there is an error, not a broken archive.
-    fs::rename(folder / "1fa85.png", scratch.root / "1fa85.png");
-    EXPECT_THROW(renderMattermostZip(pack, meta), PictorelError);
+    pictures.erase("1fa85.png");
+    EXPECT_THROW(renderMattermostZip(pack, meta, pictures), PictorelError);
 
     PICTOREL_SKIP_ON_WINDOWS("the archive is read back by Python's zipfile through a POSIX shell");
 

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "pack/formats/AdiumPlist.h"
+#include "pack/formats/EmojiJson.h"
+#include "pack/formats/EmoticonsFile.h"
+#include "pack/formats/PidginTheme.h"
+#include "pack/formats/PsiIcondef.h"
 #include "tests/pack/PackSamples.h"
 #include "tests/support/TestSystem.h"
 

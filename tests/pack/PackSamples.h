@@ -70,7 +70,6 @@ inline PackMeta sampleMeta()
     meta.author = "Pictorel";
     meta.version = "1.0";
     meta.created = "2025-01-31";
-    meta.folder = "/srv/packs/Goog";
     return meta;
 }
 

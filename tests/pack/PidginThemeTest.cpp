@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "pack/PackFormats.h"
+#include "pack/formats/PidginTheme.h"
 #include "picture/PictureConversion.h"
 #include "tests/pack/PackSamples.h"
-#include "tests/support/Scratch.h"
 
 namespace pictorel {
 namespace {
@@ -296,17 +296,17 @@ TEST(PidginThemeTest, HeaderNamesThePackAndKeepsOutMarkup)
 
 TEST(PidginThemeTest, IconIsAChatSizedCopyOfTheGrinningFace)
 {
-    Scratch scratch;
     RgbaImage image{72, 72, std::vector<std::uint8_t>(72 * 72 * 4, 0x80)};
     std::vector<std::uint8_t> png;
     ASSERT_EQ(encodePng(image, png), PictureFailure::None);
-    scratch.write("1f600.png", std::string(png.begin(), png.end()));
-    PackMeta meta = sampleMeta();
-    meta.folder = scratch.root.string();
+    const PackMeta meta = sampleMeta();
 
     std::vector<PackEntry> pack = samplePack();
     pack.push_back(entry("icon.png", "x", {}, "", ""));
-    const std::vector<IndexFile> files = renderIndexFiles(PackFormat::Pidgin, pack, meta, false);
+    EXPECT_TRUE(carriesPicture({PackFormat::Pidgin}, pack[0], false));
+    EXPECT_FALSE(carriesPicture({PackFormat::Pidgin}, pack[1], false));
+    const std::vector<IndexFile> files =
+        renderIndexFiles(PackFormat::Pidgin, pack, meta, false, {{"1f600.png", png}});
     ASSERT_EQ(files.size(), 2u);
     EXPECT_EQ(files[0].name, "theme");
     EXPECT_EQ(readTheme(files[0].bytes).header.at("Icon"), "icon_2.png");
@@ -316,9 +316,9 @@ TEST(PidginThemeTest, IconIsAChatSizedCopyOfTheGrinningFace)
     ASSERT_EQ(decodePicture({bytes, files[1].bytes.size()}, icon), PictureFailure::None);
     EXPECT_EQ(PixelSize(icon.width, icon.height), PixelSize(pidginIconSize, pidginIconSize));
 
-    // Without a picture to read, the theme names the first picture.
-    meta.folder = (scratch.root / "missing").string();
-    const std::vector<IndexFile> without = renderIndexFiles(PackFormat::Pidgin, pack, meta, false);
+    // Without the picture, the theme names the first picture.
+    const std::vector<IndexFile> without =
+        renderIndexFiles(PackFormat::Pidgin, pack, meta, false, {{"2764.png", png}});
     ASSERT_EQ(without.size(), 1u);
     EXPECT_EQ(readTheme(without[0].bytes).header.at("Icon"), "1f600.png");
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "pack/PackFormats.h"
+#include "pack/formats/AdiumPlist.h"
+#include "pack/formats/PsiIcondef.h"
 #include "tests/pack/PackSamples.h"
 
 namespace pictorel {

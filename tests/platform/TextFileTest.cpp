@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -128,3 +129,39 @@ TEST(TextFile, StopsAtTheSizeLimit)
 }
 
 }  // namespace
+
+#ifndef _WIN32
+// Standard input as "-": a redirected file (mapped) or a pipe, each bounded
+// as a file of that name would be.
+TEST(TextFile, StandardInputIsReadUnderTheSameBound)
+{
+    const pictorel::testing::Scratch dir;
+    const std::string bytes(3000, 'x');
+    const std::filesystem::path file = dir.write("chart.html", bytes);
+    const int saved = ::dup(STDIN_FILENO);
+    const auto fromPipe = [&] {
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        ASSERT_EQ(::write(ends[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        ::close(ends[1]);
+        ::dup2(ends[0], STDIN_FILENO);
+        ::close(ends[0]);
+    };
+    const auto fromFile = [&] {
+        const int fd = ::open(file.c_str(), O_RDONLY);
+        ::dup2(fd, STDIN_FILENO);
+        ::close(fd);
+    };
+    for (const auto read : {&readFileBytes, &mapFileBytes}) {
+        for (const auto& redirect :
+             {std::function<void()>(fromPipe), std::function<void()>(fromFile)}) {
+            redirect();
+            EXPECT_EQ(read(standardInputName, 3000).bytes, bytes);
+            redirect();
+            EXPECT_THROW(read(standardInputName, 2999), PictorelError);
+        }
+    }
+    ::dup2(saved, STDIN_FILENO);
+    ::close(saved);
+}
+#endif

@@ -16,7 +16,7 @@
 #include <cerrno>
 
 #include "front/WindowFolders.h"
-#include "pack/VendorColumns.h"
+#include "pack/Chart.h"
 #include "platform/Errors.h"
 #include "window/MainWindow.h"
 

@@ -1,12 +1,11 @@
+#include "pack/formats/PidginTheme.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <span>
 
-#include "pack/IndexText.h"
-#include "pack/PackFormats.h"
+#include "pack/formats/IndexText.h"
 #include "picture/PictureConversion.h"
-#include "platform/FileNames.h"
-#include "platform/TextFile.h"
 #include "text/Utf8.h"
 
 namespace pictorel {
@@ -117,23 +116,28 @@ std::string pidginIconName(const std::vector<PackEntry>& entries)
     return name;
 }
 
-std::string pidginIconPicture(const std::vector<PackEntry>& entries, const PackMeta& meta)
+bool pidginIconSource(const PackEntry& entry, bool firstOfPack)
 {
-    const auto smile = std::find_if(entries.begin(), entries.end(), [](const PackEntry& e) {
-        return e.codePoints == std::vector<char32_t>{0x1F600};
-    });
+    return firstOfPack || entry.codePoints == std::vector<char32_t>{0x1F600};
+}
+
+std::string pidginIconPicture(const std::vector<PackEntry>& entries, const PackPictures& pictures)
+{
+    const auto smile = std::find_if(entries.begin(), entries.end(),
+                                    [](const PackEntry& e) { return pidginIconSource(e, false); });
     const PackEntry* source = smile != entries.end() ? &*smile
                               : entries.empty()      ? nullptr
                                                      : &entries.front();
-    if (source == nullptr || meta.folder.empty()) {
+    if (source == nullptr) {
+        return {};
+    }
+    const auto picture = pictures.find(source->fileName);
+    if (picture == pictures.end()) {
         return {};
     }
     try {
-        const FileBytes file =
-            readFileBytes(pathFromUtf8(meta.folder) / pathFromUtf8(source->fileName));
-        const auto* data = reinterpret_cast<const std::uint8_t*>(file.bytes.data());
-        const ConvertedPicture icon =
-            convertPicture(std::span(data, file.bytes.size()), {pidginIconSize, true});
+        const ConvertedPicture icon = convertPicture(
+            std::span(picture->second.data(), picture->second.size()), {pidginIconSize, true});
         return icon.ok() ? std::string(icon.bytes.begin(), icon.bytes.end()) : std::string();
     } catch (const std::exception&) {
         // A theme without an icon is still a theme.

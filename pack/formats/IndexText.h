@@ -1,5 +1,5 @@
 // What the index file renderers share: character classes, cleaning free
-// text, and binding each text to one picture.
+// text, XML text, and binding each text to one picture.
 #pragma once
 
 #include <functional>
@@ -29,6 +29,23 @@ bool allCodePoints(std::string_view text, const std::function<bool(char32_t)>& k
 // when that is 0).
 std::string cleanText(std::string_view text, const std::function<bool(char32_t)>& keep,
                       char32_t substitute);
+
+// XML text, for Psi and Adium ------------------------------------------------
+
+inline constexpr std::string_view xmlDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+
+// True when the text is UTF-8 made of XML characters only.
+bool xmlUsable(std::string_view text);
+
+// Escapes every markup character, and TAB, LF and CR too, so that neither
+// line-end nor attribute normalisation changes them when read back. The
+// text must be UTF-8 made of XML characters only.
+void appendXmlEscaped(std::string& out, std::string_view text);
+
+// `<tag>freeText</tag>` on a line of its own after `indent`; characters XML
+// 1.0 forbids are dropped from the free text.
+void appendXmlElement(std::string& out, std::string_view indent, std::string_view tag,
+                      std::string_view freeText);
 
 // The entries in pack order, each file name once.
 std::vector<const PackEntry*> distinctFiles(const std::vector<PackEntry>& entries);

@@ -1,15 +1,15 @@
+#include "pack/formats/MattermostImport.h"
+
 #include <map>
 #include <memory>
 #include <set>
 
 #include <zip.h>
 
-#include "pack/IndexText.h"
-#include "pack/PackFormats.h"
 #include "pack/Shortcodes.h"
+#include "pack/formats/IndexText.h"
 #include "platform/Errors.h"
-#include "platform/FileNames.h"
-#include "platform/TextFile.h"
+#include "text/JsonString.h"
 #include "text/Utf8.h"
 
 namespace pictorel {
@@ -143,14 +143,32 @@ std::vector<std::pair<const PackEntry*, std::string>> mattermostEmojiNames(
     return named;
 }
 
-std::string renderMattermostZip(const std::vector<PackEntry>& entries, const PackMeta& meta)
+std::string renderMattermostImport(const std::vector<PackEntry>& entries, const PackMeta& meta)
+{
+    std::string lines = "{\"type\":\"version\",\"version\":1}\n";
+    for (const auto& [entry, name] : mattermostEmojiNames(entries, meta.columnTitle)) {
+        lines += "{\"type\":\"emoji\",\"emoji\":{\"name\":";
+        appendJsonString(lines, name);
+        lines += ",\"image\":";
+        appendJsonString(lines, entry->fileName);
+        lines += "}}\n";
+    }
+    return lines;
+}
+
+std::string renderMattermostZip(const std::vector<PackEntry>& entries, const PackMeta& meta,
+                                const PackPictures& pictures)
 {
     const std::string jsonl = renderMattermostImport(entries, meta);
-    std::vector<FileBytes> pictures;
+    std::vector<std::string_view> pictureBytes;
     std::vector<std::string> pictureNames;
     for (const auto& [entry, name] : mattermostEmojiNames(entries, meta.columnTitle)) {
-        pictures.push_back(
-            readFileBytes(pathFromUtf8(meta.folder) / pathFromUtf8(entry->fileName)));
+        const auto picture = pictures.find(entry->fileName);
+        if (picture == pictures.end()) {
+            throw zipFailure(("Bild " + entry->fileName + " fehlt").c_str());
+        }
+        pictureBytes.emplace_back(reinterpret_cast<const char*>(picture->second.data()),
+                                  picture->second.size());
         pictureNames.push_back("data/" + entry->fileName);
     }
 
@@ -169,8 +187,8 @@ std::string renderMattermostZip(const std::vector<PackEntry>& entries, const Pac
         throw zipFailure(zip_error_strerror(&error));
     }
     addZipFile(archive.get(), "import.jsonl", jsonl, true);
-    for (std::size_t i = 0; i < pictures.size(); ++i) {
-        addZipFile(archive.get(), pictureNames[i], pictures[i].bytes, false);
+    for (std::size_t i = 0; i < pictureBytes.size(); ++i) {
+        addZipFile(archive.get(), pictureNames[i], pictureBytes[i], false);
     }
     if (zip_close(archive.get()) != 0) {
         throw zipFailure(zip_strerror(archive.get()));

@@ -1,8 +1,9 @@
-#include "pack/IndexText.h"
+#include "pack/formats/IndexText.h"
 
 #include <set>
 
 #include "pack/PackFormats.h"
+#include "pack/PreviewPage.h"
 #include "text/Encoding.h"
 #include "text/Utf8.h"
 
@@ -37,6 +38,34 @@ std::string cleanText(std::string_view text, const std::function<bool(char32_t)>
         appendCodePointUtf8(out, c);
     }
     return out;
+}
+
+bool xmlUsable(std::string_view text) { return allCodePoints(text, isXmlChar); }
+
+void appendXmlEscaped(std::string& out, std::string_view text)
+{
+    for (const char c : text) {
+        // XML's attribute normalisation would turn a TAB into a space.
+        const char* reference = c == '\t' ? "&#9;" : markupReference(static_cast<unsigned char>(c));
+        if (reference != nullptr) {
+            out += reference;
+        } else {
+            out += c;
+        }
+    }
+}
+
+void appendXmlElement(std::string& out, std::string_view indent, std::string_view tag,
+                      std::string_view freeText)
+{
+    out += indent;
+    out += '<';
+    out += tag;
+    out += '>';
+    appendXmlEscaped(out, cleanText(freeText, isXmlChar, 0));
+    out += "</";
+    out += tag;
+    out += ">\n";
 }
 
 std::vector<const PackEntry*> distinctFiles(const std::vector<PackEntry>& entries)

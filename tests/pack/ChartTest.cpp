@@ -1,4 +1,4 @@
-#include "pack/VendorColumns.h"
+#include "pack/Chart.h"
 
 #include <cerrno>
 #include <cstring>
@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pack/detail/ChartTokens.h"
 #include "platform/Errors.h"
 #include "tests/support/ExpectThrow.h"
 #include "tests/support/Scratch.h"
@@ -22,22 +23,24 @@ using pictorel::testing::utf16Bytes;
 
 using Titles = std::vector<std::u16string>;
 
-TEST(VendorColumns, ReadsTheFirstHeaderRowOfAChart)
+// The chart's tokenizer, where its rows begin once it is open.
+HtmlTokenizer& tokenizer(const Chart& chart) { return detail::ChartAccess::tokens(chart)->parser; }
+
+TEST(Chart, ReadsTheFirstHeaderRowOfAChart)
 {
-    std::unique_ptr<HtmlTokenizer> parser;
-    Titles titles;
-    discoverVendorColumns(PICTOREL_FIXTURES "/discovery/full-emoji-list.html", parser, titles);
-    EXPECT_EQ(titles, (Titles{u"Appl", u"Goog", u"FB", u"Twtr "}));
-    ASSERT_NE(parser, nullptr);
-    EXPECT_EQ(parser->currentTag(), u"/tr");
+    const Chart chart = openChart(PICTOREL_FIXTURES "/discovery/full-emoji-list.html");
+    EXPECT_EQ(chart.titles, (Titles{u"Appl", u"Goog", u"FB", u"Twtr "}));
+    ASSERT_TRUE(chart.read());
+    HtmlTokenizer& parser = tokenizer(chart);
+    EXPECT_EQ(parser.currentTag(), u"/tr");
     // The rows follow right after the header row's "/tr".
-    ASSERT_TRUE(parser->goToNextTag());
-    EXPECT_EQ(parser->currentTag(), u"tr");
-    ASSERT_TRUE(parser->goToNextTag());
-    EXPECT_EQ(parser->currentTag(), u"td");
+    ASSERT_TRUE(parser.goToNextTag());
+    EXPECT_EQ(parser.currentTag(), u"tr");
+    ASSERT_TRUE(parser.goToNextTag());
+    EXPECT_EQ(parser.currentTag(), u"td");
 }
 
-TEST(VendorColumns, EveryEncodingGivesTheSameTitles)
+TEST(Chart, EveryEncodingGivesTheSameTitles)
 {
     const std::u16string document =
         u"<table>\r\n<tr><th><a href='../format.html#col-vendor'>Appl</a></th>\n"
@@ -51,15 +54,13 @@ TEST(VendorColumns, EveryEncodingGivesTheSameTitles)
     };
     const pictorel::testing::Scratch dir;
     for (const std::string& bytes : encodings) {
-        std::unique_ptr<HtmlTokenizer> parser;
-        Titles titles;
-        discoverVendorColumns(dir.write("full-emoji-list.html", bytes), parser, titles);
-        EXPECT_EQ(titles, (Titles{u"Appl", u"Caf\u00E9", u"F&B"})) << bytes;
-        EXPECT_EQ(parser->currentTag(), u"/tr");
+        const Chart chart = openChart(dir.write("full-emoji-list.html", bytes));
+        EXPECT_EQ(chart.titles, (Titles{u"Appl", u"Caf\u00E9", u"F&B"})) << bytes;
+        EXPECT_EQ(tokenizer(chart).currentTag(), u"/tr");
     }
 }
 
-TEST(VendorColumns, LineBreaksAndTheEndOfTheText)
+TEST(Chart, LineBreaksAndTheEndOfTheText)
 {
     // A lone CR is a line break like any other; nothing after U+0000 is read,
     // so the row never closes and the titles so far are kept.
@@ -67,25 +68,23 @@ TEST(VendorColumns, LineBreaksAndTheEndOfTheText)
         "<tr><th><a href='../format.html#col-vendor'>Go\rog</a></th>\0"
         "<th><a href='../format.html#col-vendor'>B</a></th></tr>"s;
     const pictorel::testing::Scratch dir;
-    std::unique_ptr<HtmlTokenizer> parser;
-    Titles titles;
-    discoverVendorColumns(dir.write("full-emoji-list.html", bytes), parser, titles);
-    EXPECT_EQ(titles, Titles{u"Go og"});
-    EXPECT_TRUE(parser->done());
+    const Chart chart = openChart(dir.write("full-emoji-list.html", bytes));
+    EXPECT_EQ(chart.titles, Titles{u"Go og"});
+    EXPECT_TRUE(tokenizer(chart).done());
 }
 
-TEST(VendorColumns, Failures)
+TEST(Chart, Failures)
 {
     const pictorel::testing::Scratch dir;
-    std::unique_ptr<HtmlTokenizer> parser;
-    Titles titles;
+    Chart chart;
 
     const std::filesystem::path missing = dir.root / "full-emoji-list.html";
-    EXPECT_THROW_MESSAGE(discoverVendorColumns(missing, parser, titles), PictorelError,
+    EXPECT_THROW_MESSAGE(loadChart(missing, chart), PictorelError,
                          "Datei " + fullPathText(missing) + " kann nicht geöffnet werden. " +
                              systemErrorText(ENOENT));
-    EXPECT_EQ(parser, nullptr);
-    EXPECT_TRUE(titles.empty());
+    EXPECT_EQ(chart.file, missing);
+    EXPECT_FALSE(chart.read());
+    EXPECT_TRUE(chart.titles.empty());
 
     // No title: told, but the tokenizer is kept.
     const std::string noTitles[] = {
@@ -95,11 +94,10 @@ TEST(VendorColumns, Failures)
     };
     for (const std::string& bytes : noTitles) {
         const std::filesystem::path file = dir.write("chart.html", bytes);
-        parser.reset();
-        EXPECT_THROW_MESSAGE(discoverVendorColumns(file, parser, titles), PictorelError,
+        EXPECT_THROW_MESSAGE(loadChart(file, chart), PictorelError,
                              "Keine Herstellerspalten in Datei " + file.string() + " gefunden.");
-        EXPECT_NE(parser, nullptr);
-        EXPECT_TRUE(titles.empty());
+        EXPECT_TRUE(chart.read());
+        EXPECT_TRUE(chart.titles.empty());
     }
 }
 
@@ -110,7 +108,7 @@ struct ScanCase {
     bool doneAfter;
 };
 
-TEST(VendorColumns, ScanHeaderRow)
+TEST(Chart, ScanHeaderRow)
 {
     // M stands for the vendor link marker.
     const ScanCase cases[] = {
@@ -159,7 +157,7 @@ TEST(VendorColumns, ScanHeaderRow)
         }
         HtmlTokenizer parser(document);
         Titles titles{u"kept"};
-        scanHeaderRow(parser, titles);
+        detail::scanHeaderRow(parser, titles);
         Titles expected{u"kept"};
         expected.insert(expected.end(), c.titles.begin(), c.titles.end());
         EXPECT_EQ(titles, expected) << utf16ToUtf8(c.document);

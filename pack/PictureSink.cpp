@@ -1,0 +1,164 @@
+#include "pack/PictureSink.h"
+
+#include <new>
+#include <utility>
+
+#include "pack/PackFolders.h"
+#include "platform/FileNames.h"
+
+namespace pictorel {
+
+namespace {
+
+// Enough conversions in flight to keep every worker busy, few enough that
+// memory stays bounded however long the chart.
+std::size_t conversionsInHand(unsigned workers) { return 4 * std::size_t{workers} + 4; }
+
+}  // namespace
+
+const std::string* ColumnPack::firstName(const std::string& name) const
+{
+    const auto found = names.find(fileNameKey(name));
+    return found != names.end() ? &found->second : nullptr;
+}
+
+PictureSink::PictureSink(std::vector<ColumnPack>& columns, const WalkOptions& options,
+                         RowName rowName)
+    : m_columns(columns),
+      m_options(options),
+      m_rowName(std::move(rowName)),
+      m_listing(options.listRows)
+{
+    if (m_options.convert) {
+        m_delivery = [this](ConversionJob& job) { finishConversion(job); };
+        m_conversions = std::make_unique<WorkQueue>(
+            m_options.workers, WorkQueue::Limits{conversionsInHand(m_options.workers)});
+    } else {
+        m_writer = std::make_unique<WriteBehind>(m_options.writeBehind);
+    }
+}
+
+void PictureSink::take(std::size_t c, PackEntry entry, std::size_t row, ByteStream& bytes)
+{
+    ColumnPack& column = m_columns[c];
+    if (!m_conversions) {
+        // Only sizes give a column more than one folder, and sizes convert.
+        if (const std::string* first = column.firstName(entry.fileName)) {
+            column.laterPictures[*first] = {
+                std::vector<std::uint8_t>(bytes.data(), bytes.data() + bytes.size())};
+        } else {
+            // Copied before the writer takes the bytes.
+            if (keepsPicture(column, entry)) {
+                keepPicture(column, 0, entry.fileName,
+                            std::vector<std::uint8_t>(bytes.data(), bytes.data() + bytes.size()));
+            }
+            m_writer->write(*column.folders.front(), entry.fileName, bytes);
+        }
+        record(column, std::move(entry), row);
+        return;
+    }
+    auto job = std::make_unique<ConversionJob>(m_options.conversion, m_delivery);
+    job->column = c;
+    job->row = row;
+    job->entry = std::move(entry);
+    job->bytes.assign(bytes.data(), bytes.data() + bytes.size());
+    m_conversions->submit(std::move(job));
+}
+
+void PictureSink::finishConversion(ConversionJob& job)
+{
+    ColumnPack& column = m_columns[job.column];
+    const ConvertedPicture& last = job.results.back();
+    if (!last.ok()) {
+        fail(column, job.entry.fileName, failureText(last.failure), m_rowName(job.row));
+        return;
+    }
+    if (const std::string* first = column.firstName(job.entry.fileName)) {
+        std::vector<std::vector<std::uint8_t>>& later = column.laterPictures[*first];
+        later.clear();
+        for (std::size_t i = 0; i < column.folders.size(); ++i) {
+            later.push_back(std::move(job.results[i].bytes));
+        }
+    } else {
+        const bool keep = keepsPicture(column, job.entry);
+        for (std::size_t i = 0; i < column.folders.size(); ++i) {
+            std::vector<std::uint8_t>& bytes = job.results[i].bytes;
+            writeChangedFile(*column.folders[i], job.entry.fileName, bytes.data(), bytes.size());
+            if (keep) {
+                keepPicture(column, i, job.entry.fileName, std::move(bytes));
+            }
+        }
+    }
+    record(column, std::move(job.entry), job.row);
+}
+
+// Whether an index file to come carries this picture, about to be recorded.
+bool PictureSink::keepsPicture(const ColumnPack& column, const PackEntry& entry) const
+{
+    return !m_options.formats.empty() &&
+           carriesPicture(m_options.formats, entry, column.entries.empty());
+}
+
+void PictureSink::keepPicture(ColumnPack& column, std::size_t folder, const std::string& fileName,
+                              std::vector<std::uint8_t> bytes)
+{
+    column.pictures.resize(column.folders.size());
+    column.pictures[folder][fileName] = std::move(bytes);
+}
+
+void PictureSink::record(ColumnPack& column, PackEntry entry, std::size_t row)
+{
+    if (!column.names.try_emplace(fileNameKey(entry.fileName), entry.fileName).second) {
+        ++column.report.writtenTwice;
+    }
+    column.entries.push_back(std::move(entry));
+    column.rowOf.push_back(row);
+}
+
+void PictureSink::fail(ColumnPack& column, std::string fileName, std::string reason,
+                       const std::string* rowName)
+{
+    column.report.failed.push_back({std::move(fileName), std::move(reason), {}});
+    const std::string& file = column.report.failed.back().fileName;
+    m_listing.add(column.report, RowListing::List::LastFailed,
+                  std::string_view(file).substr(0, file.size() - std::string_view(".png").size()),
+                  rowName);
+}
+
+// Names the picture when memory ran out.
+void PictureSink::settle()
+{
+    try {
+        if (m_conversions) {
+            m_conversions->finish();
+        } else {
+            m_writer->finish();
+        }
+    } catch (const std::bad_alloc&) {
+        if (m_writer) {
+            m_failedPicture = m_writer->failedPath();
+        }
+        throw;
+    }
+}
+
+void PictureSink::finish()
+{
+    settle();
+    for (ColumnPack& column : m_columns) {
+        column.pictures.resize(column.folders.size());
+        for (auto& [name, pictures] : column.laterPictures) {
+            for (std::size_t i = 0; i < pictures.size(); ++i) {
+                writeChangedFile(*column.folders[i], name, pictures[i].data(), pictures[i].size());
+                // The file holds the later picture, and so do the index files.
+                if (const auto kept = column.pictures[i].find(name);
+                    kept != column.pictures[i].end()) {
+                    kept->second = std::move(pictures[i]);
+                }
+            }
+        }
+        column.laterPictures.clear();
+    }
+}
+
+}  // namespace pictorel

@@ -1,0 +1,18 @@
+// Psi's emoticon set: "icondef.xml".
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "pack/PackFormats.h"
+
+namespace pictorel {
+
+// Psi's "icondef.xml". A text or file name holding a character that XML 1.0
+// forbids, or that is not UTF-8, is left out; in the meta data such
+// characters are dropped, and a field left empty is not written. Every
+// picture is declared "image/png".
+std::string renderPsiIcondef(const std::vector<PackEntry>& entries, const PackMeta& meta,
+                             bool withAliases);
+
+}  // namespace pictorel
