@@ -55,7 +55,8 @@ std::string trimmed(std::string_view text)
 
 bool startsWithNoCase(std::string_view text, std::string_view prefix)
 {
-    return text.size() >= prefix.size() && strncasecmp(text.data(), prefix.data(), prefix.size()) == 0;
+    return text.size() >= prefix.size() &&
+           strncasecmp(text.data(), prefix.data(), prefix.size()) == 0;
 }
 
 std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user)

@@ -76,7 +76,7 @@ TEST_F(FetchCommandTest, AChartAddressIsFetchedIntoTheCurrentFolderFirst)
 {
     const Run vendors = run({"vendors", "--chart", server->address("charts")});
     ASSERT_EQ(vendors.status, 0) << vendors.err;
-    EXPECT_EQ(vendors.out.substr(vendors.out.find('0')), "0\tGoog\n1\tTwtr\n");
+    EXPECT_EQ(vendors.out, "0\tGoog\tGoogle\n1\tTwtr\tTwitter\n");
     EXPECT_NE(vendors.err.find("Emoji-Version der Tabelle: 16.0"), std::string::npos);
     EXPECT_TRUE(fs::exists(scratch.root / "full-emoji-list.html"));
 

@@ -75,10 +75,8 @@ ChartServer* ChartFetchTest::server = nullptr;
 
 TEST_F(ChartFetchTest, FetchesTheChartPlainCompressedRedirectedAndOverTls)
 {
-    for (const auto& [kind, secure] : {std::pair{"plain", false},
-                                       {"charts", false},
-                                       {"redirect", false},
-                                       {"charts", true}}) {
+    for (const auto& [kind, secure] :
+         {std::pair{"plain", false}, {"charts", false}, {"redirect", false}, {"charts", true}}) {
         SCOPED_TRACE(std::string(kind) + (secure ? " over TLS" : ""));
         FetchRequest fetch = request(kind, secure);
         fetch.extraAuthority = server->authority();
@@ -91,8 +89,8 @@ TEST_F(ChartFetchTest, FetchesTheChartPlainCompressedRedirectedAndOverTls)
         EXPECT_EQ(result.version, "16.0");
         EXPECT_EQ(readAll(file), chart);
         EXPECT_EQ(lastReceived, chart.size());
-        EXPECT_EQ(tree(scratch.root), (std::set<std::string>{"full-emoji-list.html",
-                                                             "full-emoji-list.html.fetch"}));
+        EXPECT_EQ(tree(scratch.root),
+                  (std::set<std::string>{"full-emoji-list.html", "full-emoji-list.html.fetch"}));
         fs::remove(file);
     }
 }
@@ -150,11 +148,11 @@ TEST_F(ChartFetchTest, FailuresNameTheCauseAndKeepTheChart)
         std::string start;
     };
     const Case cases[] = {
-        {server->address("missing"), "Unter " + server->address("missing") +
-                                         " gibt es die Seite nicht (HTTP 404)."},
+        {server->address("missing"),
+         "Unter " + server->address("missing") + " gibt es die Seite nicht (HTTP 404)."},
         {server->address("error"), "Der Server 127.0.0.1:"},
-        {server->address("login"),
-         "Unter " + server->address("login") + " steht keine Emoji-Tabelle (keine Herstellerspalten); "},
+        {server->address("login"), "Unter " + server->address("login") +
+                                       " steht keine Emoji-Tabelle (keine Herstellerspalten); "},
         {server->address("huge"), "Datei " + fullPathText(file) + " ist größer als 2 GiB"},
         {server->address("plain", "full-emoji-list.html", true), "Das Zertifikat von 127.0.0.1:"},
         {"http://unknown-host.invalid/full-emoji-list.html",

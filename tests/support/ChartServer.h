@@ -63,8 +63,9 @@ public:
     std::string address(const std::string& kind, const std::string& name = "full-emoji-list.html",
                         bool secure = false) const
     {
-        return std::string(secure ? "https" : "http") + "://127.0.0.1:" +
-               std::to_string(secure ? m_httpsPort : m_httpPort) + "/" + kind + "/" + name;
+        return std::string(secure ? "https" : "http") +
+               "://127.0.0.1:" + std::to_string(secure ? m_httpsPort : m_httpPort) + "/" + kind +
+               "/" + name;
     }
     std::string logAddress() const
     {
