@@ -22,11 +22,6 @@ std::string systemErrorText(int errorNumber);
 // system's message for a windowsErrorNumber).
 std::string systemOwnErrorText(int errorNumber);
 
-// The error number for a Windows system error code (GetLastError()): the
-// errno value of the same meaning where there is one, else a number above
-// every errno value that stands for the code itself. Windows only.
-int windowsErrorNumber(unsigned long code);
-
 // The absolute form of a path as shown in messages (UTF-8).
 std::string fullPathText(const std::filesystem::path& path);
 

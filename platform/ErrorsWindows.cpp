@@ -5,6 +5,7 @@
 
 #include "platform/Errors.h"
 #include "platform/FileNames.h"
+#include "platform/WindowsOnly.h"
 
 namespace pictorel {
 

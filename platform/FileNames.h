@@ -34,11 +34,6 @@ std::string plainFileName(std::string_view name);
 // Whether `name` (UTF-8) is longer than the file system takes one name.
 bool isTooLongFileName(std::string_view name);
 
-#ifdef _WIN32
-// Windows' UTF-16 text as UTF-8; an unpaired surrogate becomes U+FFFD.
-std::string utf8FromWide(std::wstring_view wide);
-#endif
-
 // Two names are one file in a folder when their keys are equal: the name
 // itself where names are case-sensitive, else its upper-case form.
 std::string fileNameKey(std::string_view name);

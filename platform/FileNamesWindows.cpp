@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include "platform/WindowsOnly.h"
+
 namespace pictorel {
 
 namespace {

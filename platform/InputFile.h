@@ -31,7 +31,7 @@ public:
     FileBytes map();
 
 private:
-    const std::filesystem::path& m_file;
+    std::filesystem::path m_file;
     // The descriptor, or the Windows handle.
     std::intptr_t m_handle = -1;
     bool m_regular = false;

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include "platform/Errors.h"
+#include "platform/WindowsOnly.h"
 
 namespace pictorel {
 

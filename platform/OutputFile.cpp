@@ -2,11 +2,24 @@
 
 #include <cerrno>
 #include <string>
+#include <utility>
 
 #include "platform/Errors.h"
 #include "platform/FileNames.h"
 
 namespace pictorel {
+
+OutputFolder::OutputFolder(std::filesystem::path folder, FolderLink link)
+    : m_path(std::move(folder)), m_system(openFolder(*this, link))
+{
+}
+
+OutputFolder::~OutputFolder() = default;
+
+void OutputFolder::writePlainFile(const std::string& name, const void* data, std::size_t size)
+{
+    m_system->writeFile(name, data, size);
+}
 
 bool OutputFolder::isTemporaryName(std::string_view name)
 {

@@ -44,7 +44,14 @@ public:
 
 private:
     // The open folder and the system's ways of putting a file into it.
+    class Writer {
+    public:
+        virtual ~Writer() = default;
+        virtual void writeFile(const std::string& target, const void* data, std::size_t size) = 0;
+    };
+    // The one Writer of each system (in its own source file).
     class System;
+    static std::unique_ptr<Writer> openFolder(const OutputFolder& folder, FolderLink link);
 
     // writeFile once the name is known to be plain.
     void writePlainFile(const std::string& name, const void* data, std::size_t size);
@@ -55,7 +62,7 @@ private:
     static bool isTemporaryName(std::string_view name);
 
     std::filesystem::path m_path;
-    std::unique_ptr<System> m_system;
+    std::unique_ptr<Writer> m_system;
 };
 
 // Creates the folder `folder` inside an existing one; `created` tells whether

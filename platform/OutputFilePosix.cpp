@@ -46,14 +46,14 @@ int writeAll(int fd, const void* data, std::size_t size)
 
 }  // namespace
 
-class OutputFolder::System {
+class OutputFolder::System final : public Writer {
 public:
     System(const OutputFolder& folder, FolderLink link);
     ~System();
     System(const System&) = delete;
     System& operator=(const System&) = delete;
 
-    void writeFile(const std::string& target, const void* data, std::size_t size);
+    void writeFile(const std::string& target, const void* data, std::size_t size) override;
 
 private:
     // False when the unnamed way cannot be taken; then the named way is used
@@ -78,16 +78,10 @@ private:
     unsigned m_tempSerial = 0;
 };
 
-OutputFolder::OutputFolder(std::filesystem::path folder, FolderLink link)
-    : m_path(std::move(folder)), m_system(std::make_unique<System>(*this, link))
+std::unique_ptr<OutputFolder::Writer> OutputFolder::openFolder(const OutputFolder& folder,
+                                                               FolderLink link)
 {
-}
-
-OutputFolder::~OutputFolder() = default;
-
-void OutputFolder::writePlainFile(const std::string& name, const void* data, std::size_t size)
-{
-    m_system->writeFile(name, data, size);
+    return std::make_unique<System>(folder, link);
 }
 
 OutputFolder::System::System(const OutputFolder& folder, FolderLink link) : m_folder(folder)

@@ -12,6 +12,7 @@
 
 #include "platform/Errors.h"
 #include "platform/FileNames.h"
+#include "platform/WindowsOnly.h"
 
 namespace pictorel {
 
@@ -122,11 +123,11 @@ DWORD renameOver(HANDLE file, const std::wstring& target)
 
 }  // namespace
 
-class OutputFolder::System {
+class OutputFolder::System final : public Writer {
 public:
     System(const OutputFolder& folder, FolderLink link);
 
-    void writeFile(const std::string& target, const void* data, std::size_t size);
+    void writeFile(const std::string& target, const void* data, std::size_t size) override;
 
 private:
     HANDLE createTemporary();
@@ -142,16 +143,10 @@ private:
     unsigned m_tempSerial = 0;
 };
 
-OutputFolder::OutputFolder(std::filesystem::path folder, FolderLink link)
-    : m_path(std::move(folder)), m_system(std::make_unique<System>(*this, link))
+std::unique_ptr<OutputFolder::Writer> OutputFolder::openFolder(const OutputFolder& folder,
+                                                               FolderLink link)
 {
-}
-
-OutputFolder::~OutputFolder() = default;
-
-void OutputFolder::writePlainFile(const std::string& name, const void* data, std::size_t size)
-{
-    m_system->writeFile(name, data, size);
+    return std::make_unique<System>(folder, link);
 }
 
 OutputFolder::System::System(const OutputFolder& folder, FolderLink link)
