@@ -4,9 +4,12 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -109,6 +112,8 @@ MainWindow::MainWindow(WindowFolders folders, QWidget* parent)
     connect(m_createButton, &QPushButton::clicked, this,
             [this] { runHandler([this] { exportPack(); }); });
 
+    setAcceptDrops(true);
+
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->geometry();
         move(area.center() - rect().center());
@@ -128,6 +133,42 @@ void MainWindow::loadChart()
         throw;
     }
     listVendorColumns();
+}
+
+namespace {
+
+// The one local file a drag carries, empty for anything else.
+QString droppedFile(const QMimeData* data)
+{
+    if (data == nullptr || data->urls().size() != 1 || !data->urls().front().isLocalFile()) {
+        return {};
+    }
+    return data->urls().front().toLocalFile();
+}
+
+}  // namespace
+
+void MainWindow::openChart(const std::filesystem::path& file)
+{
+    m_folders.chartFile = file;
+    m_vendorList->clear();
+    runHandler([this] { loadChart(); });
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!droppedFile(event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+    }
+}
+
+void MainWindow::dropEvent(QDropEvent* event)
+{
+    const QString file = droppedFile(event->mimeData());
+    if (!file.isEmpty()) {
+        event->acceptProposedAction();
+        openChart(std::filesystem::path(file.toStdU16String()));
+    }
 }
 
 // Lists what the discovery got to, also when it failed half-way.

@@ -11,6 +11,8 @@
 #include "pack/PackEngine.h"
 
 class QComboBox;
+class QDragEnterEvent;
+class QDropEvent;
 class QLabel;
 class QPushButton;
 class QRadioButton;
@@ -34,6 +36,13 @@ public:
     // Where "Erstellen" writes: the chosen output folder unless replaced.
     std::filesystem::path outputFolder() const;
     void setOutputFolder(std::filesystem::path folder) { m_outputDir = std::move(folder); }
+
+    // Reads another chart (one dropped on the window) in place of the first.
+    void openChart(const std::filesystem::path& file);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     // Discovers the vendor columns of the chart and lists their titles.

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFontInfo>
 #include <QLabel>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -102,6 +103,7 @@ private slots:
     void tabOrderAndArrowKeys();
     void buttonWritesThePackOfTheChosenColumnAndMode();
     void failedExportShowsOneDialogAndWindowGoesOn();
+    void aDroppedChartReplacesTheFirst();
     void installedCopyWorksInTheWorkingFolder_data();
     void installedCopyWorksInTheWorkingFolder();
     void applicationTitle_data();
@@ -345,6 +347,31 @@ void WindowTest::failedExportShowsOneDialogAndWindowGoesOn()
     QTest::mouseClick(controlsOf(form).createButton, Qt::LeftButton);
     QCOMPARE(m_dialogs.size(), 1);
     QCOMPARE(readAll(m_scratch.filePath("emoticons/263a.png")), QByteArray("GOOG-263a"));
+}
+
+void WindowTest::aDroppedChartReplacesTheFirst()
+{
+    // No chart here at start: one dialog, an empty list; then a chart of any
+    // name dropped on the window fills it.
+    MainWindow form;
+    QCOMPARE(m_dialogs.size(), 1);
+    QCOMPARE(controlsOf(form).vendorList->count(), 0);
+    const QString other = m_scratch.filePath("Full Emoji List, v16.0.html");
+    QFile chart(other);
+    QVERIFY(chart.open(QIODevice::WriteOnly));
+    chart.write(chartText);
+    chart.close();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(other)});
+    // Entered first, as a real drag does: Qt delivers the drop where the entry was accepted.
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&form, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&form, &drop);
+    QCOMPARE(m_dialogs.size(), 1);
+    QCOMPARE(controlsOf(form).vendorList->count(), 2);
+    QCOMPARE(controlsOf(form).vendorList->itemText(1), QString("Twtr"));
 }
 
 void WindowTest::installedCopyWorksInTheWorkingFolder_data()
