@@ -29,6 +29,9 @@ struct CommandLineOptions {
     bool ucs4 = false;
     // --chart; empty for chartFileName. Several charts' rows form one pack.
     std::vector<std::filesystem::path> charts;
+    // Per chart the http(s) address it was given as (a path would lose its
+    // "//" on Windows), else empty.
+    std::vector<std::string> chartAddresses;
     // --out, relative to the current folder.
     std::filesystem::path out = "emoticons";
 

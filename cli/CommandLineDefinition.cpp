@@ -124,7 +124,11 @@ void defineVendors(CLI::App& app, CommandLineOptions& options)
     vendors->parse_complete_callback([&options] { options.command = Command::Vendors; });
     onceWith(
         *vendors, "--chart",
-        [&options](const std::string& file) { options.charts = {pathFromUtf8(file)}; }, fileValue,
+        [&options](const std::string& file) {
+            options.charts = {pathFromUtf8(file)};
+            options.chartAddresses = {isWebAddress(file) ? file : ""};
+        },
+        fileValue,
         "die Emoji-Tabelle (Standard: full-emoji-list.html\nim aktuellen Ordner; \"-\": die "
         "Standardeingabe)")
         ->group("Eingabe");
@@ -179,8 +183,10 @@ void defineExport(CLI::App& app, CommandLineOptions& options)
             "--chart",
             [&options](const std::vector<std::string>& files) {
                 options.charts.clear();
+                options.chartAddresses.clear();
                 for (const std::string& file : files) {
                     options.charts.push_back(pathFromUtf8(file));
+                    options.chartAddresses.push_back(isWebAddress(file) ? file : "");
                 }
             },
             "die Emoji-Tabelle (Standard: full-emoji-list.html\n"

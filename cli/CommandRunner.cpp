@@ -127,14 +127,14 @@ int fetchCharts(const CommandLineOptions& options, std::FILE* out, std::FILE* er
 
 // A chart given as an address is fetched into the current folder first,
 // said on standard error: standard output keeps the listing alone.
-std::filesystem::path chartHere(const std::filesystem::path& given, std::FILE* err)
+std::filesystem::path chartHere(const std::filesystem::path& given, const std::string& address,
+                                std::FILE* err)
 {
-    const std::string text = genericPathToUtf8(given);
-    if (!isWebAddress(text)) {
+    if (address.empty()) {
         return given;
     }
-    const std::filesystem::path file = pathFromUtf8(fileNameOfAddress(text));
-    download(text, file, err, err);
+    const std::filesystem::path file = pathFromUtf8(fileNameOfAddress(address));
+    download(address, file, err, err);
     return file;
 }
 
@@ -350,8 +350,10 @@ int run(const CommandLineOptions& options, std::FILE* out, std::FILE* err)
     if (options.charts.empty()) {
         charts.push_back(openChartHere(chartFileName));
     }
-    for (const std::filesystem::path& file : options.charts) {
-        charts.push_back(openChartHere(chartHere(file, err)));
+    for (std::size_t k = 0; k < options.charts.size(); ++k) {
+        const std::string address =
+            k < options.chartAddresses.size() ? options.chartAddresses[k] : std::string();
+        charts.push_back(openChartHere(chartHere(options.charts[k], address, err)));
     }
     Chart& chart = charts.front();
     if (options.command == Command::Vendors) {

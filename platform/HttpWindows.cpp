@@ -1,7 +1,9 @@
-#include <wincrypt.h>
 #include <windows.h>
+// After <windows.h>, whose types they use.
+#include <wincrypt.h>
 #include <winhttp.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -41,6 +43,7 @@ HttpFailure failureOf(DWORD code)
         case ERROR_WINHTTP_CANNOT_CONNECT:
             return HttpFailure::NoNetwork;
         case ERROR_WINHTTP_TIMEOUT:
+        case WSAETIMEDOUT:
             return HttpFailure::Timeout;
         case ERROR_WINHTTP_SECURE_FAILURE:
         case ERROR_WINHTTP_SECURE_INVALID_CA:
@@ -52,6 +55,8 @@ HttpFailure failureOf(DWORD code)
             return HttpFailure::Certificate;
         case ERROR_WINHTTP_CONNECTION_ERROR:
         case ERROR_WINHTTP_INVALID_SERVER_RESPONSE:
+        case WSAECONNRESET:
+        case WSAECONNABORTED:
             return HttpFailure::Cut;
         default:
             return HttpFailure::Other;
@@ -98,21 +103,21 @@ PCCERT_CONTEXT readAuthority(const std::filesystem::path& file)
     return CertCreateCertificateContext(X509_ASN_ENCODING, der.data(), size);
 }
 
-// Whether the server's certificate chains up to `authority` (whose root the
-// system does not trust: that alone is forgiven) and names `host`.
-bool chainsTo(HINTERNET request, PCCERT_CONTEXT authority, const std::wstring& host)
+// Empty when the server's certificate chains up to `authority` (whose root
+// the system does not trust: that alone is forgiven) and names `host`; else why not.
+std::string whyNotChainedTo(HINTERNET request, PCCERT_CONTEXT authority, const std::wstring& host)
 {
     PCCERT_CONTEXT server = nullptr;
     DWORD size = sizeof server;
     if (!WinHttpQueryOption(request, WINHTTP_OPTION_SERVER_CERT_CONTEXT, &server, &size)) {
-        return false;
+        return "kein Zertifikat";
     }
     HCERTSTORE extra = CertOpenStore(CERT_STORE_PROV_MEMORY, 0, 0, 0, nullptr);
     CertAddCertificateContextToStore(extra, authority, CERT_STORE_ADD_ALWAYS, nullptr);
     CERT_CHAIN_PARA para{};
     para.cbSize = sizeof para;
     PCCERT_CHAIN_CONTEXT chain = nullptr;
-    bool trusted = false;
+    std::string why = "keine Zertifikatskette";
     if (CertGetCertificateChain(nullptr, server, nullptr, extra, &para, 0, nullptr, &chain)) {
         const CERT_SIMPLE_CHAIN* simple = chain->rgpChain[0];
         const PCCERT_CONTEXT root = simple->rgpElement[simple->cElement - 1]->pCertContext;
@@ -127,16 +132,23 @@ bool chainsTo(HINTERNET request, PCCERT_CONTEXT authority, const std::wstring& h
         policy.pvExtraPolicyPara = &https;
         CERT_CHAIN_POLICY_STATUS status{};
         status.cbSize = sizeof status;
-        trusted =
-            errors == 0 &&
-            CertCompareCertificate(X509_ASN_ENCODING, root->pCertInfo, authority->pCertInfo) &&
-            CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain, &policy, &status) &&
-            status.dwError == 0;
+        if (errors != 0) {
+            why = "Kette " + std::to_string(errors);
+        } else if (!CertCompareCertificate(X509_ASN_ENCODING, root->pCertInfo,
+                                           authority->pCertInfo)) {
+            why = "unbekannte Zertifizierungsstelle";
+        } else if (!CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain, &policy,
+                                                     &status) ||
+                   status.dwError != 0) {
+            why = "Richtlinie " + std::to_string(status.dwError);
+        } else {
+            why.clear();
+        }
         CertFreeCertificateChain(chain);
     }
     CertCloseStore(extra, 0);
     CertFreeCertificateContext(server);
-    return trusted;
+    return why;
 }
 
 }  // namespace
@@ -199,7 +211,7 @@ HttpHead httpGet(const HttpRequest& request, const HttpReceiver& receiver)
     const std::unique_ptr<const CERT_CONTEXT, decltype(&CertFreeCertificateContext)> authority(
         request.extraAuthority.empty() ? nullptr : readAuthority(request.extraAuthority),
         CertFreeCertificateContext);
-    if (authority) {
+    if (authority && secure) {
         // Checked below against the given authority instead.
         DWORD flags = SECURITY_FLAG_IGNORE_UNKNOWN_CA;
         WinHttpSetOption(handle.get(), WINHTTP_OPTION_SECURITY_FLAGS, &flags, sizeof flags);
@@ -210,8 +222,11 @@ HttpHead httpGet(const HttpRequest& request, const HttpReceiver& receiver)
         !WinHttpReceiveResponse(handle.get(), nullptr)) {
         fail(GetLastError());
     }
-    if (authority && !chainsTo(handle.get(), authority.get(), host)) {
-        throw HttpError(HttpFailure::Certificate, "unbekannte Zertifizierungsstelle");
+    if (authority && secure) {
+        const std::string why = whyNotChainedTo(handle.get(), authority.get(), host);
+        if (!why.empty()) {
+            throw HttpError(HttpFailure::Certificate, why);
+        }
     }
 
     HttpHead head;
@@ -241,9 +256,16 @@ HttpHead httpGet(const HttpRequest& request, const HttpReceiver& receiver)
         if (receiver.goOn && !receiver.goOn()) {
             throw HttpError(HttpFailure::Cancelled, "");
         }
+        // Only what has arrived, so that every piece is handed on (and a
+        // cancel seen) as soon as it is here.
+        DWORD available = 0;
+        if (!WinHttpQueryDataAvailable(handle.get(), &available)) {
+            fail(GetLastError());
+        }
+        const DWORD wanted =
+            available == 0 ? 1 : std::min<DWORD>(available, static_cast<DWORD>(buffer.size()));
         DWORD read = 0;
-        if (!WinHttpReadData(handle.get(), buffer.data(), static_cast<DWORD>(buffer.size()),
-                             &read)) {
+        if (!WinHttpReadData(handle.get(), buffer.data(), wanted, &read)) {
             fail(GetLastError());
         }
         if (read == 0) {
