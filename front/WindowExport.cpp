@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "pack/PackFolders.h"
+#include "pack/RowCells.h"
 #include "platform/Errors.h"
 #include "text/Encoding.h"
 
@@ -68,7 +69,8 @@ std::size_t exportEmojiPack(Chart& chart, const ExportSettings& settings, Column
     } else if (!column.failed.empty()) {
         // The pack is whole without the rows left out; the window still
         // shows why the first of them could not be written.
-        throw PictorelError(column.failed.front().reason);
+        const std::string& reason = column.failed.front().reason;
+        throw reason == noDataUriText ? streamWriteError() : PictorelError(reason);
     }
     return written;
 }

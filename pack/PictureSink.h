@@ -43,6 +43,9 @@ struct ColumnPack {
     std::vector<PackPictures> pictures;
     bool pictureInRow = false;
     ColumnReport report;
+    // The walk's row of each of report.failed: a file refused behind the
+    // walk is told after later rows' failures, and goes back to its place.
+    std::vector<std::size_t> failedRows;
 
     // The name an earlier picture of this column gave the file `name` is, or nullptr.
     const std::string* firstName(const std::string& name) const;
@@ -51,7 +54,8 @@ struct ColumnPack {
 // Takes the pictures of every column in the order the walk finds them and
 // puts them into their folders: as they are, on a thread of their own, or
 // converted to every size on worker threads. A picture that cannot be
-// converted is left out and named in its column's report.
+// converted, or whose name a folder or special file has taken
+// (NameTakenError), is left out and named in its column's report.
 class PictureSink {
 public:
     // The short name of a row already closed, or nullptr while `row` is the
@@ -66,9 +70,9 @@ public:
     // empty); `row` is the walk's number of its row. Throws a failure to write.
     void take(std::size_t c, PackEntry entry, std::size_t row, ByteStream& bytes);
 
-    // Leaves a picture out of the pack and names it in the report; the row
-    // is the open one unless its name is given.
-    void fail(ColumnPack& column, std::string fileName, std::string reason,
+    // Leaves a picture of the walk's row `row` out of the pack and names it
+    // in the report; the row is the open one unless its name is given.
+    void fail(ColumnPack& column, std::string fileName, std::string reason, std::size_t row,
               const std::string* rowName = nullptr);
 
     RowListing& listing() { return m_listing; }
@@ -77,7 +81,8 @@ public:
     // Waits until the pictures handed over are written; throws the first
     // failure.
     void settle();
-    // settle(), then writes the pictures kept for names written twice.
+    // settle(), then writes the pictures kept for names written twice and
+    // puts every column's failures in the order of their rows.
     void finish();
 
     // The full path of the picture whose writing failed (as messages show
@@ -90,6 +95,11 @@ private:
     void keepPicture(ColumnPack& column, std::size_t folder, const std::string& fileName,
                      std::vector<std::uint8_t> bytes);
     void record(ColumnPack& column, PackEntry entry, std::size_t row);
+    // A file written behind the walk was refused: its entry, recorded when
+    // it was handed over, goes again.
+    void unrecord(ColumnPack& column, const std::string& fileName, const std::string& reason);
+    // The row of the last entry named `fileName`.
+    std::size_t lastRow(const ColumnPack& column, const std::string& fileName) const;
 
     std::vector<ColumnPack>& m_columns;
     const WalkOptions& m_options;
@@ -98,6 +108,8 @@ private:
     std::filesystem::path m_failedPicture;
     ConversionJob::Delivery m_delivery;
     std::unique_ptr<WorkQueue> m_conversions;
+    // What each conversion's results may weigh beside its picture's bytes.
+    std::size_t m_convertedWeight = 0;
     std::unique_ptr<WriteBehind> m_writer;
 };
 

@@ -57,9 +57,10 @@ private:
     void pictureStep(std::size_t c);
     std::string anchorText() const;
     std::size_t currentRow(const std::string& fileName);
+    std::size_t openRow() const;
     void endRow();
     void tellProgress(bool chartDone);
-    void claimShortcode(RowInfo& row);
+    std::string claimShortcode(const std::string& anchor, const std::string& shortName);
 
     std::vector<ColumnPack>& m_columns;
     const WalkOptions& m_options;

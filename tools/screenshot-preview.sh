@@ -3,7 +3,7 @@
 # 32 px pictures) in a temporary folder and takes a screenshot of it with
 # headless Chromium.
 #
-# usage: tools/screenshot_preview.sh [OUT.png]   (default: preview.png here)
+# usage: tools/screenshot-preview.sh [OUT.png]   (default: preview.png here)
 # environment: PICTOREL_BUILD_DIR (default build/default)
 #
 # Chromium is only needed here, not to build or test the program: it is

@@ -5,7 +5,7 @@
 // smallest pictures, reused from cell to cell. The output depends on nothing
 // but the sample chart, so running this again gives the same bytes.
 //
-//   node tools/make_fixture_charts.js [--sample FILE] [--out-dir DIR]
+//   node tools/generate-fixture-charts.js [--sample FILE] [--out-dir DIR]
 'use strict';
 
 const fs = require('fs');
@@ -102,7 +102,7 @@ function writePage(file, title, sections, next) {
         + "<meta http-equiv='Content-Type' content='text/html; charset=UTF-8'>\n"
         + "<link rel='stylesheet' type='text/css' href='emoji-list.css'>\n"
         + `<title>${title}, v16.0 (test fixture)</title>\n`
-        + '</head>\n<body>\n<!-- A test fixture, made by tools/make_fixture_charts.js -->\n'
+        + '</head>\n<body>\n<!-- A test fixture, made by tools/generate-fixture-charts.js -->\n'
         + `<div class='main'>\n<h1>${title} (test fixture)</h1>\n<table border='1'>\n`);
     const cells = new Map();
     let group = null;

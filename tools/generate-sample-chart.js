@@ -4,7 +4,7 @@
 // packages emoji-datasource-google (Noto Emoji) and emoji-datasource-twitter
 // (Twemoji). See samples/README.md for their licences.
 //
-//   node tools/make_sample_chart.js [--npm-root DIR] [--out FILE]
+//   node tools/generate-sample-chart.js [--npm-root DIR] [--out FILE]
 //
 // Without --npm-root the two packages are installed into a temporary folder.
 'use strict';
@@ -128,7 +128,7 @@ function writeChart(npmRoot, out) {
         + "<meta http-equiv='Content-Type' content='text/html; charset=UTF-8'>\n"
         + "<link rel='stylesheet' type='text/css' href='emoji-list.css'>\n"
         + `<title>Full Emoji List, v${PACKAGE_VERSION.replace(/\.0$/, '')} (sample)</title>\n`
-        + "</head>\n<body>\n<!-- A small sample of the chart, made by tools/make_sample_chart.js -->\n"
+        + "</head>\n<body>\n<!-- A small sample of the chart, made by tools/generate-sample-chart.js -->\n"
         + "<div class='main'>\n<h1>Full Emoji List (sample)</h1>\n"
         + "<p>Pictures: Noto Emoji (Apache License 2.0) and Twemoji (CC BY 4.0); see README.md.</p>\n"
         + "<table border='1'>\n");
