@@ -106,10 +106,10 @@ void download(const std::string& address, const std::filesystem::path& file, std
     }
     const std::string note =
         result.unchanged
-            ? fullPathText(file) + " ist aktuell.\n"
+            ? fullPathText(file) + " ist aktuell."
             : address + " nach " + fullPathText(file) + " geladen" +
-                  (result.version.empty() ? "" : " (Emoji " + result.version + ")") + ".\n";
-    std::fputs(escapeControlsPerLine(note).c_str(), notes);
+                  (result.version.empty() ? "" : " (Emoji " + result.version + ")") + ".";
+    std::fputs((escapeControls(note) + "\n").c_str(), notes);
 }
 
 int fetchCharts(const CommandLineOptions& options, std::FILE* out, std::FILE* err)
