@@ -64,7 +64,8 @@ bool takesValue(const CLI::App& app, const std::string& arg, const std::string& 
         throw UsageError("Unbekannte Option " + name + ".");
     }
     if (command == nullptr) {
-        throw UsageError("Unbekannter Befehl \"" + arg + "\" (erlaubt: vendors, export, fetch).");
+        throw UsageError("Unbekannter Befehl \"" + arg +
+                         "\" (erlaubt: vendors, export, fetch, font-install).");
     }
     throw UsageError("Unerwartetes Argument \"" + arg + "\".");
 }
@@ -111,7 +112,7 @@ std::string mismatchedPair(const CLI::App& command)
         throw UsageError("Option " + optionName(args.back()) + " braucht einen Wert.");
     }
     if (command == nullptr) {
-        throw UsageError("Befehl fehlt (vendors, export oder fetch).");
+        throw UsageError("Befehl fehlt (vendors, export, fetch oder font-install).");
     }
     const std::vector<std::string> left = command->remaining();
     if (!left.empty()) {
@@ -138,7 +139,9 @@ std::string mismatchedPair(const CLI::App& command)
         throw UsageError(mismatched);
     }
     if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr) {
-        throw UsageError(command->get_name() + " braucht --vendor oder --all.");
+        throw UsageError(command->get_name() + (command->get_name() == "font-install"
+                                                    ? " braucht eine Schriftdatei."
+                                                    : " braucht --vendor oder --all."));
     }
     throw UsageError("Die Argumente können nicht gelesen werden.");
 }

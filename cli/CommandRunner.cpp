@@ -422,6 +422,9 @@ int runCommandLine(const std::vector<std::string>& args, std::FILE* out, std::FI
 {
     try {
         const CommandLineOptions options = parseCommandLine(args);
+        if (options.command == Command::FontInstall) {
+            return runFontInstall(options, out);
+        }
         if (options.command == Command::Help || options.command == Command::Version ||
             options.command == Command::Completion) {
             return print(options, out);

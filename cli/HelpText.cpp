@@ -65,6 +65,7 @@ private:
         "                      [--size N ... [--filter box|lanczos3|mitchell]]\n"
         "                      [--png] [--preview] [--prune] [--quiet | --progress]\n"
         "  pictorel-cli fetch [--out ORDNER] [--skin-tones] [--from ADRESSE]\n"
+        "  pictorel-cli font-install [--uninstall] SCHRIFT\n"
         "  pictorel-cli -h | --help | --version\n"
         "  pictorel-cli --completion bash   (das Ergänzungsskript für die bash)\n";
     static constexpr char about[] =
