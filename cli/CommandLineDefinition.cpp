@@ -315,27 +315,29 @@ void defineFetch(CLI::App& app, CommandLineOptions& options)
             },
             ""))
         ->group("Eingabe");
-    void defineFontInstall(CLI::App & app, CommandLineOptions & options)
-    {
-        CLI::App* install =
-            app.add_subcommand("font-install",
-                               "kopiert eine Schrift von export --format font in den\n"
-                               "Schriftordner des Benutzers und stellt sie bei Emoji an die\n"
-                               "erste Stelle.");
-        install->parse_complete_callback([&options] { options.command = Command::FontInstall; });
-        install
-            ->add_option_function<std::string>(
-                "SCHRIFT",
-                [&options](const std::string& file) { options.fontFile = pathFromUtf8(file); },
-                "die Schriftdatei, z. B. PictorelGoogEmoji.ttf")
-            ->type_name(fileValue)
-            ->required()
-            ->check(notEmpty("font-install", "eine Schriftdatei"))
-            ->group("Schrift");
-        flag(*install, "--uninstall", options.uninstall,
-             "entfernt die Schrift und ihren Vorrang wieder")
-            ->group("Schrift");
-    }
+}
+
+void defineFontInstall(CLI::App& app, CommandLineOptions& options)
+{
+    CLI::App* install =
+        app.add_subcommand("font-install",
+                           "kopiert eine Schrift von export --format font in den\n"
+                           "Schriftordner des Benutzers und stellt sie bei Emoji an die\n"
+                           "erste Stelle.");
+    install->parse_complete_callback([&options] { options.command = Command::FontInstall; });
+    install
+        ->add_option_function<std::string>(
+            "SCHRIFT",
+            [&options](const std::string& file) { options.fontFile = pathFromUtf8(file); },
+            "die Schriftdatei, z. B. PictorelGoogEmoji.ttf")
+        ->type_name(fileValue)
+        ->required()
+        ->check(notEmpty("font-install", "eine Schriftdatei"))
+        ->group("Schrift");
+    flag(*install, "--uninstall", options.uninstall,
+         "entfernt die Schrift und ihren Vorrang wieder")
+        ->group("Schrift");
+}
 
 }  // namespace
 
