@@ -607,7 +607,7 @@ def theme_list_failures(entries, names):
                 for entry in entries if theme_title(entry) is None]
     titles = [theme_title(entry) for entry in entries]
     failures += [f"Pidgin's theme list shows {name!r} {titles.count(name)} times in {titles}"
-                 for name in names if titles.count(name) != 1]
+                 for name in dict.fromkeys(names) if titles.count(name) != 1]
     return failures
 
 
