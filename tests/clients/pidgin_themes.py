@@ -9,11 +9,10 @@ status 1, with the step that did not come, when Pidgin does not get there.
 """
 
 import json
-import sys
 
 import pyatspi
 
-from psi_iconsets import descendant, press, wait_for
+from psi_iconsets import descendant, press, run_reader, wait_for
 
 
 def application(name):
@@ -44,8 +43,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        sys.exit(main())
-    except LookupError as failure:
-        print(failure, file=sys.stderr)
-        sys.exit(1)
+    run_reader(main)
