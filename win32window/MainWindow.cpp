@@ -1,12 +1,15 @@
 #include "win32window/MainWindow.h"
 
 #include <commctrl.h>
+#include <shellapi.h>
 #include <shlobj.h>
+#include <shobjidl.h>
 
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "front/WindowExport.h"
 #include "front/WindowText.h"
@@ -76,18 +79,29 @@ HFONT createWindowFont(int dpi)
     return CreateFontIndirectW(&font);
 }
 
-// The wait cursor for as long as the export runs, which it does without
-// returning to the message loop.
-class WaitCursor {
-public:
-    WaitCursor() : m_previous(SetCursor(LoadCursorW(nullptr, IDC_WAIT))) {}
-    ~WaitCursor() { SetCursor(m_previous); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
+// What the export's thread posts to the window: WPARAM the percent, and
+// the end, after which the thread is joined.
+constexpr UINT exportProgressMessage = WM_APP + 1;
+constexpr UINT exportEndedMessage = WM_APP + 2;
 
-private:
-    HCURSOR m_previous;
-};
+// Thrown out of the export's progress callback when the window closes.
+struct ExportStopped {};
+
+// The summary dialog's own button.
+constexpr int openFolderButtonId = 200;
+
+using TaskDialogIndirectFunction = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
+
+// Version 6 of the common controls has the task dialog; without it the
+// summary comes in a message box, without the folder button.
+TaskDialogIndirectFunction taskDialogIndirect()
+{
+    HMODULE controls = GetModuleHandleW(L"comctl32.dll");
+    return controls == nullptr
+               ? nullptr
+               : reinterpret_cast<TaskDialogIndirectFunction>(
+                     reinterpret_cast<void*>(GetProcAddress(controls, "TaskDialogIndirect")));
+}
 
 // Runs a handler and shows whatever it throws; the window goes on.
 template <class Handler>
@@ -102,9 +116,12 @@ void runHandler(HWND window, Handler handler)
 
 }  // namespace
 
-MainWindow::MainWindow(HINSTANCE instance)
+MainWindow::MainWindow(HINSTANCE instance, const std::filesystem::path& chartFile)
     : m_instance(instance), m_folders(windowFolders(homeFolder()))
 {
+    if (!chartFile.empty()) {
+        m_folders.chartFile = chartFile;
+    }
     INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
     HDC screen = GetDC(nullptr);
@@ -132,6 +149,7 @@ MainWindow::MainWindow(HINSTANCE instance)
         throw std::runtime_error("Das Fenster kann nicht erstellt werden.");
     }
     createControls();
+    DragAcceptFiles(m_window, TRUE);
     // Nothing is shown yet: a failure's dialog comes before the window.
     runHandler(m_window, [this] { loadChart(m_folders.chartFile, m_chart); });
     listVendorColumns();
@@ -139,6 +157,10 @@ MainWindow::MainWindow(HINSTANCE instance)
 
 MainWindow::~MainWindow()
 {
+    stopExport();
+    if (m_taskbar != nullptr) {
+        m_taskbar->Release();
+    }
     if (m_window != nullptr) {
         DestroyWindow(m_window);
     }
@@ -186,8 +208,24 @@ void MainWindow::listVendorColumns()
     }
 }
 
+void MainWindow::openChart(const std::filesystem::path& file)
+{
+    m_folders.chartFile = file;
+    SendDlgItemMessageW(m_window, vendorListId, CB_RESETCONTENT, 0, 0);
+    try {
+        loadChart(m_folders.chartFile, m_chart);
+    } catch (...) {
+        listVendorColumns();
+        throw;
+    }
+    listVendorColumns();
+}
+
 void MainWindow::exportPack()
 {
+    if (exporting()) {
+        return;
+    }
     ExportSettings settings;
     // CB_ERR, -1, when nothing is chosen.
     settings.columnIndex =
@@ -195,8 +233,135 @@ void MainWindow::exportPack()
     settings.ucs4 = IsDlgButtonChecked(m_window, ucs4ModeId) == BST_CHECKED;
     settings.outputFolder = m_folders.outputFolder;
     settings.createOutputFolder = m_folders.createOutputFolder;
-    WaitCursor wait;
-    exportEmojiPack(m_chart, settings);
+    checkExportSettings(m_chart, settings);
+    std::error_code sizeError;
+    const std::uintmax_t chartBytes = std::filesystem::file_size(m_chart.file, sizeError);
+    m_stop = false;
+    m_percent = -1;
+    settings.progress = [this, chartBytes](const PackProgress& progress) {
+        if (m_stop) {
+            throw ExportStopped();
+        }
+        const int percent = exportPercent(progress, chartBytes);
+        if (m_percent.exchange(percent) != percent) {
+            PostMessageW(m_window, exportProgressMessage, static_cast<WPARAM>(percent), 0);
+        }
+    };
+    m_report = ColumnReport{};
+    m_failure.clear();
+    m_stopped = false;
+    EnableWindow(GetDlgItem(m_window, createButtonId), FALSE);
+    SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+    if (m_taskbar == nullptr &&
+        FAILED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_PPV_ARGS(&m_taskbar)))) {
+        m_taskbar = nullptr;
+    }
+    m_worker = std::thread([this, settings] {
+        try {
+            exportEmojiPack(m_chart, settings, &m_report);
+            if (!m_report.failed.empty()) {
+                m_failure = m_report.failed.front().reason;
+            }
+        } catch (const ExportStopped&) {
+            m_stopped = true;
+        } catch (...) {
+            m_failure = currentFailureMessage();
+        }
+        PostMessageW(m_window, exportEndedMessage, 0, 0);
+    });
+    // The thread's own messages come after this returns.
+    exportProgress(0);
+}
+
+void MainWindow::exportProgress(int percent)
+{
+    if (!exporting()) {
+        return;  // a late message of a stopped export
+    }
+    const std::u16string title = exportingTitle(percent);
+    SetWindowTextW(m_window, wide(title.c_str()));
+    if (m_taskbar != nullptr) {
+        m_taskbar->SetProgressValue(m_window, static_cast<ULONGLONG>(percent), 100);
+    }
+}
+
+// Stops a running export at its next row; every file written so far is whole.
+void MainWindow::stopExport()
+{
+    if (exporting()) {
+        m_stop = true;
+        m_worker.join();
+        exportDone();
+    }
+}
+
+// Gives the window back after the export's thread is joined.
+void MainWindow::exportDone()
+{
+    if (m_window == nullptr) {
+        return;
+    }
+    EnableWindow(GetDlgItem(m_window, createButtonId), TRUE);
+    SetWindowTextW(m_window, wide(windowCaption));
+    if (m_taskbar != nullptr) {
+        m_taskbar->SetProgressState(m_window, TBPF_NOPROGRESS);
+    }
+    SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+}
+
+void MainWindow::exportEnded()
+{
+    if (!exporting()) {
+        return;  // stopped and joined by closing
+    }
+    m_worker.join();
+    exportDone();
+    if (m_stopped) {
+        return;
+    }
+    if (!m_failure.empty()) {
+        try {
+            throw std::runtime_error(m_failure);
+        } catch (...) {
+            showCurrentFailure(m_window);
+        }
+        return;
+    }
+    showSummary();
+}
+
+// The summary in a task dialog with "Ordner öffnen", which opens the pack's
+// folder in Explorer.
+void MainWindow::showSummary()
+{
+    const std::u16string text = exportSummaryText(m_report);
+    const std::wstring folder = m_report.folder.wstring();
+    const TaskDialogIndirectFunction showTaskDialog = taskDialogIndirect();
+    if (showTaskDialog == nullptr) {
+        MessageBoxW(m_window, wide(text.c_str()), wide(windowCaption), MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    const TASKDIALOG_BUTTON buttons[] = {{openFolderButtonId, wide(openFolderCaption)}};
+    TASKDIALOGCONFIG config{};
+    config.cbSize = sizeof(config);
+    config.hwndParent = m_window;
+    config.hInstance = m_instance;
+    config.dwCommonButtons = TDCBF_OK_BUTTON;
+    config.pszWindowTitle = wide(windowCaption);
+    config.pszMainIcon = TD_INFORMATION_ICON;
+    config.pszContent = wide(text.c_str());
+    config.cButtons = 1;
+    config.pButtons = buttons;
+    config.nDefaultButton = IDOK;
+    int pressed = 0;
+    if (FAILED(showTaskDialog(&config, &pressed, nullptr, nullptr))) {
+        MessageBoxW(m_window, wide(text.c_str()), wide(windowCaption), MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    if (pressed == openFolderButtonId) {
+        ShellExecuteW(m_window, L"open", folder.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    }
 }
 
 int MainWindow::run(int show)
@@ -246,6 +411,40 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
                 return 0;
             }
             break;
+        case exportProgressMessage:
+            exportProgress(static_cast<int>(wParam));
+            return 0;
+        case exportEndedMessage:
+            exportEnded();
+            return 0;
+        case WM_SETCURSOR:
+            if (exporting()) {
+                SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+                return TRUE;
+            }
+            break;
+        case WM_DROPFILES: {
+            auto* drop = reinterpret_cast<HDROP>(wParam);
+            std::wstring file;
+            if (DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) == 1) {
+                file.resize(DragQueryFileW(drop, 0, nullptr, 0));
+                DragQueryFileW(drop, 0, file.data(), static_cast<UINT>(file.size() + 1));
+            }
+            DragFinish(drop);
+            if (!file.empty() && !exporting()) {
+                runHandler(m_window, [this, &file] { openChart(std::filesystem::path(file)); });
+            }
+            return 0;
+        }
+        case WM_CLOSE:
+            if (exporting()) {
+                if (MessageBoxW(m_window, wide(stopExportQuestion), wide(windowCaption),
+                                MB_YESNO | MB_ICONQUESTION) != IDYES) {
+                    return 0;
+                }
+                stopExport();
+            }
+            break;
         case WM_ACTIVATE:
             if (LOWORD(wParam) == WA_INACTIVE) {
                 m_focus = GetFocus();
@@ -258,6 +457,7 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
             }
             return 0;
         case WM_DESTROY:
+            stopExport();
             PostQuitMessage(0);
             return 0;
         case WM_NCDESTROY:

@@ -4,18 +4,30 @@
 
 #include <windows.h>
 
+#include <shobjidl.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <thread>
+
 #include "front/WindowFolders.h"
 #include "pack/PackEngine.h"
+#include "pack/PackReport.h"
 
 namespace pictorel::win32 {
 
 // Reads the chart on creation and offers its vendor columns; "Erstellen"
-// writes the chosen column's pack. The folders are windowFolders()'s. A
-// failure in either handler is shown in an error message box and the window
-// goes on. Throws std::runtime_error when the system refuses the window.
+// writes the chosen column's pack on a thread of its own, the title and the
+// taskbar button telling how far it has come, then shows a summary with a
+// button that opens the folder. Closing during an export asks first, then
+// stops it at its next row. A dropped file is read as the chart. The folders
+// are windowFolders()'s, the chart `chartFile` when given. A failure in a
+// handler is shown in an error message box and the window goes on. Throws
+// std::runtime_error when the system refuses the window.
 class MainWindow {
 public:
-    explicit MainWindow(HINSTANCE instance);
+    explicit MainWindow(HINSTANCE instance, const std::filesystem::path& chartFile = {});
     ~MainWindow();
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
@@ -30,7 +42,14 @@ private:
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
     void createControls();
     void listVendorColumns();
+    void openChart(const std::filesystem::path& file);
     void exportPack();
+    void exportProgress(int percent);
+    void exportEnded();
+    void stopExport();
+    void exportDone();
+    void showSummary();
+    bool exporting() const { return m_worker.joinable(); }
     int scaled(int pixels) const;
 
     HINSTANCE m_instance;
@@ -41,6 +60,16 @@ private:
     int m_dpi = USER_DEFAULT_SCREEN_DPI;
     Chart m_chart;
     WindowFolders m_folders;
+    // The export's thread and what it leaves for exportEnded() to read once
+    // joined; m_stop ends it at its next row.
+    std::thread m_worker;
+    std::atomic<bool> m_stop = false;
+    std::atomic<int> m_percent = -1;
+    ColumnReport m_report;
+    std::string m_failure;
+    bool m_stopped = false;
+    // The taskbar button's progress bar; null where the system has none.
+    ITaskbarList3* m_taskbar = nullptr;
 };
 
 // Shows the failure being handled in an error message box titled after the

@@ -1,15 +1,43 @@
-// Start-up: the main window and its message loop.
+// Start-up: the main window and its message loop. A first argument names the
+// chart to read instead of the one beside the program.
 #include <windows.h>
+
+#include <objbase.h>
+#include <shellapi.h>
+
+#include <filesystem>
 
 #include "win32window/MainWindow.h"
 
+namespace {
+
+std::filesystem::path chartArgument()
+{
+    int count = 0;
+    PWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::filesystem::path chart;
+    if (arguments != nullptr && count > 1) {
+        chart = arguments[1];
+    }
+    LocalFree(arguments);
+    return chart;
+}
+
+}  // namespace
+
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*commandLine*/, int show)
 {
+    // The taskbar button's progress and the shell's "open" are COM's.
+    const bool com = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+    int status = 1;
     try {
-        pictorel::win32::MainWindow window(instance);
-        return window.run(show);
+        pictorel::win32::MainWindow window(instance, chartArgument());
+        status = window.run(show);
     } catch (...) {
         pictorel::win32::showCurrentFailure(nullptr);
-        return 1;
     }
+    if (com) {
+        CoUninitialize();
+    }
+    return status;
 }

@@ -7,10 +7,12 @@
 #include <memory>
 #include <optional>
 
+#include "pack/PackReport.h"
 #include "platform/Errors.h"
 #include "platform/FileNames.h"
 #include "tests/pack/ExportChart.h"
 #include "tests/support/ExpectThrow.h"
+#include "text/Encoding.h"
 
 namespace pictorel {
 namespace {
@@ -398,6 +400,65 @@ TEST_F(PackExportTest, NoAnchorNameWritesOutsideTheFolder)
     EXPECT_THROW_MESSAGE(exportColumn(0, true, refused), PictorelError,
                          createMessage(refused, longName + ".png", ENAMETOOLONG));
     EXPECT_EQ(tree(refused), (std::set<std::string>{"263a.png", "emoticons.txt"}));
+}
+
+// Both windows show these texts; the counts choose singular and plural and
+// which lines appear at all.
+TEST(ExportSummaryText, NamesWhatWasWrittenAndLeftOut)
+{
+    const fs::path folder = fs::temp_directory_path() / "emoticons";
+    const std::string path = fullPathText(folder);
+    struct Case {
+        std::size_t written, writtenTwice, leftOutByMode, withoutPicture;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {1, 0, 0, 0, "1 Bild nach " + path + " geschrieben."},
+        {0, 0, 0, 0, "0 Bilder nach " + path + " geschrieben."},
+        // A name written twice counts as two pictures.
+        {1, 1, 0, 0, "2 Bilder nach " + path + " geschrieben."},
+        {181, 0, 2442, 3,
+         "181 Bilder nach " + path +
+             " geschrieben.\n2442 Emoji ausgelassen durch den Modus UCS-2: ihre Zeichen liegen "
+             "über U+FFFF, was ältere Chatprogramme nicht kennen (UCS-4 nimmt sie mit).\n3 Emoji "
+             "ohne Bild in diesem Satz ausgelassen."},
+        {5, 0, 0, 1,
+         "5 Bilder nach " + path +
+             " geschrieben.\n1 Emoji ohne Bild in diesem Satz "
+             "ausgelassen."},
+    };
+    for (const Case& c : cases) {
+        ColumnReport report;
+        report.folder = folder;
+        report.written = c.written;
+        report.writtenTwice = c.writtenTwice;
+        report.leftOutByMode = c.leftOutByMode;
+        report.withoutPicture = c.withoutPicture;
+        EXPECT_EQ(exportSummaryText(report), utf8ToUtf16(c.expected)) << c.expected;
+    }
+}
+
+TEST(ExportProgressTitle, ShowsThePercentOfTheChartWalked)
+{
+    struct Case {
+        std::uintmax_t position, chartBytes;
+        int percent;
+    };
+    const Case cases[] = {
+        {0, 1000, 0},
+        {370, 1000, 37},
+        {999, 1000, 99},
+        // Past the size the file had when read, and an empty file: never beyond 100.
+        {5000, 1000, 100},
+        {PackProgress::chartEnd, 1000, 100},
+        {10, 0, 100},
+    };
+    for (const Case& c : cases) {
+        PackProgress progress;
+        progress.position = c.position;
+        EXPECT_EQ(exportPercent(progress, c.chartBytes), c.percent) << c.position;
+    }
+    EXPECT_EQ(exportingTitle(37), u"Pictorel \u2013 37 %");
 }
 
 }  // namespace

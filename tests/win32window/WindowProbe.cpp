@@ -3,7 +3,8 @@
 // come as arguments and run in order; every wait is bounded. Exit status 1
 // when a step fails.
 //   window_probe wait | created | layout | select INDEX | click CONTROL | key tab|down
-//                | focus CONTROL | checked | press | press-later | dialog | close ...
+//                | focus CONTROL | checked | press | press-later | dialog | answer yes|ok
+//                | responsive | summary | close ...
 #include <windows.h>
 
 #include <fcntl.h>
@@ -217,8 +218,9 @@ HWND processDialog(HWND window)
     return search.found;
 }
 
-// Prints the message box's title and text, then presses its OK button.
-void answerDialog(HWND window)
+// Prints the dialog box's title and text, and with `buttons` its buttons'
+// captions; then presses the button `answer`.
+void answerDialog(HWND window, WPARAM answer = IDOK, bool buttons = false)
 {
     HWND dialog = waitFor("dialog", [window] { return processDialog(window); });
     std::wstring text;
@@ -233,8 +235,52 @@ void answerDialog(HWND window)
     }
     std::printf("dialog title %s\n", utf8(windowText(dialog)).c_str());
     std::printf("dialog text %s\n", utf8(text).c_str());
-    PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    for (HWND child = GetWindow(dialog, GW_CHILD); buttons && child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t className[16] = {};
+        GetClassNameW(child, className, 16);
+        if (std::wstring_view(className) == L"Button") {
+            std::printf("dialog button %s\n", utf8(windowText(child)).c_str());
+        }
+    }
+    PostMessageW(dialog, WM_COMMAND, answer, 0);
     waitFor("closed dialog", [dialog] { return IsWindow(dialog) ? nullptr : dialog; });
+}
+
+// While an export runs, until its dialog comes: every message answered
+// within half a second (a window that stops answering for five seconds counts
+// as hung), the title telling the percent, the button disabled. Prints the
+// first progress title and whether the button was ever enabled meanwhile.
+void expectResponsive(HWND window)
+{
+    std::wstring firstTitle;
+    bool enabled = false;
+    for (DWORD waited = 0; processDialog(window) == nullptr; waited += 20) {
+        if (waited >= 10 * timeoutMilliseconds) {
+            fail("the export did not end within 300 s");
+        }
+        std::wstring title(256, L'\0');
+        DWORD_PTR length = 0;
+        if (SendMessageTimeoutW(window, WM_GETTEXT, title.size(),
+                                reinterpret_cast<LPARAM>(title.data()), SMTO_NORMAL, 500,
+                                &length) == 0) {
+            fail("the window did not answer within 0.5 s during the export");
+        }
+        title.resize(length);
+        if (title.find(L'%') != std::wstring::npos) {
+            firstTitle = firstTitle.empty() ? title : firstTitle;
+            enabled = enabled || IsWindowEnabled(control(window, createButtonId));
+        }
+        Sleep(20);
+    }
+    // The percent itself depends on timing: digits become N.
+    std::string shown = utf8(firstTitle);
+    const std::size_t digits = shown.find_first_of("0123456789");
+    if (digits != std::string::npos) {
+        shown.replace(digits, shown.find_first_not_of("0123456789", digits) - digits, "N");
+    }
+    std::printf("progress title %s\n", shown.c_str());
+    std::printf("create enabled while exporting %d\n", enabled);
 }
 
 }  // namespace
@@ -284,6 +330,14 @@ int wmain(int argc, wchar_t* argv[])
                 PostMessageW(control(window, createButtonId), BM_CLICK, 0, 0);
             } else if (step == "dialog") {
                 answerDialog(window);
+            } else if (step == "answer") {
+                answerDialog(window, argument == "yes" ? IDYES : IDOK);
+                ++i;
+            } else if (step == "summary") {
+                answerDialog(window, IDOK, true);
+            } else if (step == "responsive") {
+                expectResponsive(window);
+
             } else if (step == "close") {
                 PostMessageW(window, WM_CLOSE, 0, 0);
             } else {

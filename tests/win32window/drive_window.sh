@@ -5,7 +5,10 @@
 # layout against the Qt window's, its keyboard, the German dialog of a press
 # with no column chosen, then the first column in mode UCS-4, whose pack must
 # equal pictorel-cli's export of the same column and mode (which is the Qt
-# window's pack, byte for byte).
+# window's pack, byte for byte), with its summary. Then a chart given as the
+# first argument, big enough to take seconds: the window answers within half
+# a second all along, tells the percent in its title, and closing it during
+# a second export asks, then stops cleanly.
 # Leaves a screenshot of the window in WORK/window.png.
 # Needs WINEPREFIX (tools/test-windows.sh); runs a wineserver of its own on
 # the private display and stops it at the end. Exit status 77 without Xvfb.
@@ -67,6 +70,7 @@ grep -qx 'dialog title Pictorel' "$work/empty.txt" &&
     fail "without a chart: $(cat "$work/empty.txt")"
 
 (cd "$work/bin" && exec "$wine" Pictorel.exe) >"$work/program.log" 2>&1 &
+program_pid=$!
 probe wait layout >"$work/start.txt" || fail "no window: $(cat "$work/probe.log" "$work/program.log")"
 
 # The Qt window's layout, which its own test holds it to: client area,
@@ -124,13 +128,57 @@ if command -v import >/dev/null; then
     sleep 0.5
     import -display "$DISPLAY" -window root -crop "272x128+$1+$2" +repage "$work/window.png"
 fi
-probe wait press layout >"$work/after.txt" || fail "the press failed: $(cat "$work/probe.log")"
+probe wait press summary layout >"$work/after.txt" ||
+    fail "the press failed: $(cat "$work/probe.log")"
 grep -qx 'selection 0 items 2' "$work/after.txt" && grep -qx 'checked 0 1' "$work/after.txt" ||
     fail "the choice did not hold: $(cat "$work/after.txt")"
+pictures=$(ls "$work/bin/emoticons" | grep -c '\.png$')
+grep -qx 'dialog title Pictorel' "$work/after.txt" &&
+    grep -qx "dialog text $pictures Bilder nach .*emoticons geschrieben\." "$work/after.txt" &&
+    grep -qx 'dialog button Ordner öffnen' "$work/after.txt" &&
+    grep -qx 'title Pictorel' "$work/after.txt" ||
+    fail "unexpected summary: $(cat "$work/after.txt")"
 probe wait close >/dev/null || true
+wait_for_exit() {
+    tries=0
+    while kill -0 "$1" 2>/dev/null; do
+        tries=$((tries + 1))
+        [ $tries -le 300 ] || fail "$2 did not close"
+        sleep 0.1
+    done
+}
+wait_for_exit "$program_pid" "the window"
 
 "$linux_cli" export --chart "$work/bin/$(basename "$chart")" --vendor 0 --mode ucs4 \
     --out "$work/linux" >/dev/null
 diff -r "$work/linux" "$work/bin/emoticons" >"$work/pack.diff" ||
     fail "the pack differs from pictorel-cli's: $(head -n 20 "$work/pack.diff")"
+# The sample's rows a hundred times over, given as the first argument from
+# another folder.
+mkdir -p "$work/big/emoticons"
+cp "$build/win32window/Pictorel.exe" "$work/big/"
+rows=$(grep -n '^<tr><td' "$chart" | head -n 1 | cut -d: -f1)
+end=$(grep -n '^</table>' "$chart" | head -n 1 | cut -d: -f1)
+{
+    head -n $((rows - 1)) "$chart"
+    for _ in $(seq 100); do sed -n "${rows},$((end - 1))p" "$chart"; done
+    tail -n +"$end" "$chart"
+} >"$work/big.html"
+big=$(cd "$work" && pwd)/big.html
+(cd "$work/big" && exec "$wine" Pictorel.exe "Z:$(printf '%s' "$big" | tr / '\\')") \
+    >"$work/big.log" 2>&1 &
+big_pid=$!
+probe wait select 0 press responsive summary >"$work/big.txt" ||
+    fail "the big chart: $(cat "$work/probe.log")"
+grep -qx 'progress title Pictorel – N %' "$work/big.txt" &&
+    grep -qx 'create enabled while exporting 0' "$work/big.txt" &&
+    grep -qx 'dialog button Ordner öffnen' "$work/big.txt" ||
+    fail "the big chart's export: $(cat "$work/big.txt")"
+# Closing during the second export: the question, yes, the window goes.
+probe wait press close answer yes >"$work/stop.txt" || fail "no question: $(cat "$work/probe.log")"
+grep -q '^dialog text Der Export läuft noch\. Abbrechen' "$work/stop.txt" ||
+    fail "unexpected question: $(cat "$work/stop.txt")"
+wait_for_exit "$big_pid" "the window stopped during an export"
+[ -z "$(find "$work/big" -name '*.tmp*')" ] || fail "the stopped export left partial files"
+
 echo "drive_window: layout and keys as the Qt window's, both dialogs, and $(ls "$work/bin/emoticons" | wc -l) files as pictorel-cli writes them"
