@@ -475,8 +475,8 @@ TEST_F(CliTest, ExportOneColumn)
                   "Ordner " + out.string() + " angelegt.\n" + (c.column ? "Goog" : "Appl") + ": " +
                       std::to_string(c.anchors.size()) + " Bilder nach " + out.string() +
                       " geschrieben. Ausgelassen: " + std::to_string(2 - c.anchors.size()) +
-                      " durch den Modus, 0 durch die Hautfarbe, 0 ohne Bild; 0 Namen "
-                      "doppelt, 0 nicht umwandelbar.\n");
+                      " durch den Modus, 0 durch die Hautfarbe, 0 ohne Bild; 0 Dateinamen "
+                      "doppelt vergeben, 0 nicht umwandelbar.\n");
         expectPack(out, c.column, c.anchors);
     }
 }
@@ -564,7 +564,7 @@ TEST_F(CliTest, ExportAllLeavesOutAColumnWhoseFolderCannotBeMade)
         return "Ordner " + (out / title).string() + " angelegt.\n" + title + ": 1 Bilder nach " +
                (out / title).string() +
                " geschrieben. Ausgelassen: 0 durch den Modus, 0 durch die Hautfarbe, 0 ohne "
-               "Bild; 0 Namen doppelt, 0 nicht umwandelbar.\n";
+               "Bild; 0 Dateinamen doppelt vergeben, 0 nicht umwandelbar.\n";
     };
     const std::string refused = "Ordner \"" + (out / "Goog").string() +
                                 "\" kann nicht angelegt werden. Datei schon vorhanden";
@@ -786,7 +786,7 @@ TEST_F(CliTest, ExportMergesChartsIntoAFolderPerColumn)
                         (out / titles[k]).string() + " geschrieben. Ausgelassen: 0 durch den " +
                         "Modus, " + std::to_string(c.leftOutBySkinTone[k]) +
                         " durch die Hautfarbe, " + std::to_string(c.withoutPicture[k]) +
-                        " ohne Bild; 1 Namen doppelt, 0 nicht umwandelbar.\n";
+                        " ohne Bild; 1 Dateinamen doppelt vergeben, 0 nicht umwandelbar.\n";
         }
         expected += "Bericht nach " + (scratch.root / "report.json").string() + " geschrieben.\n";
         EXPECT_EQ(run.out, expected);
