@@ -13,6 +13,7 @@
 
 #include "front/WindowExport.h"
 #include "front/WindowText.h"
+#include "pack/RowCount.h"
 #include "win32window/ControlIds.h"
 
 namespace pictorel::win32 {
@@ -206,6 +207,16 @@ void MainWindow::listVendorColumns()
         SendDlgItemMessageW(m_window, vendorListId, CB_ADDSTRING, 0,
                             reinterpret_cast<LPARAM>(title.c_str()));
     }
+    // The captions count the loaded chart's rows; without one they keep the seed's numbers.
+    std::u16string ucs2(ucs2ModeCaption);
+    std::u16string ucs4(ucs4ModeCaption);
+    if (m_chart.read() && !m_chart.titles.empty()) {
+        const ModeCounts counts = countModeRows(m_chart);
+        ucs2 = countedModeCaption(ucs2ModeCaption, counts.ucs2);
+        ucs4 = countedModeCaption(ucs4ModeCaption, counts.ucs4);
+    }
+    SetDlgItemTextW(m_window, ucs2ModeId, wide(ucs2.c_str()));
+    SetDlgItemTextW(m_window, ucs4ModeId, wide(ucs4.c_str()));
 }
 
 void MainWindow::openChart(const std::filesystem::path& file)

@@ -64,7 +64,8 @@ while kill -0 "$empty_pid" 2>/dev/null; do
     [ $tries -le 100 ] || fail "the window without a chart did not close"
     sleep 0.1
 done
-grep -qx 'dialog title Pictorel' "$work/empty.txt" &&
+grep -q '^control ucs2Mode .* caption UCS-2 (181 Stück, funktionieren überall)$' "$work/empty.txt" &&
+    grep -qx 'dialog title Pictorel' "$work/empty.txt" &&
     grep -q '^dialog text Datei .*full-emoji-list.html kann nicht geöffnet werden\. .*\.$' \
         "$work/empty.txt" && grep -qx 'selection -1 items 0' "$work/empty.txt" ||
     fail "without a chart: $(cat "$work/empty.txt")"
@@ -75,15 +76,16 @@ probe wait layout >"$work/start.txt" || fail "no window: $(cat "$work/probe.log"
 
 # The Qt window's layout, which its own test holds it to: client area,
 # controls (left, top, width, height, tab stop, caption), tab order and the
-# state at start. Positions may differ by two pixels.
+# state at start. The mode captions count the sample's rows; without a chart
+# they keep their own numbers. Positions may differ by two pixels.
 cat >"$work/expected.txt" <<'END'
 title Pictorel
 client 272 128
 resizable 0 maximisable 0 minimisable 1
 control vendorLabel 8 8 25 13 tabstop 0 caption Satz:
 control vendorList 8 24 256 21 tabstop 1 caption
-control ucs2Mode 8 56 256 16 tabstop 1 caption UCS-2 (181 Stück, funktionieren überall)
-control ucs4Mode 8 72 256 16 tabstop 0 caption UCS-4 (2623 Stück, benötigt TeaSpeak-Server)
+control ucs2Mode 8 56 256 16 tabstop 1 caption UCS-2 (14 Stück, funktionieren überall)
+control ucs4Mode 8 72 256 16 tabstop 0 caption UCS-4 (50 Stück, benötigt TeaSpeak-Server)
 control createButton 100 96 72 24 tabstop 1 caption Erstellen
 order vendorLabel vendorList ucs2Mode ucs4Mode createButton
 selection -1 items 2
@@ -181,4 +183,4 @@ grep -q '^dialog text Der Export läuft noch\. Abbrechen' "$work/stop.txt" ||
 wait_for_exit "$big_pid" "the window stopped during an export"
 [ -z "$(find "$work/big" -name '*.tmp*')" ] || fail "the stopped export left partial files"
 
-echo "drive_window: layout and keys as the Qt window's, both dialogs, and $(ls "$work/bin/emoticons" | wc -l) files as pictorel-cli writes them"
+echo "drive_window: layout and keys as the Qt window's, both dialogs, the summary, answers during a long export and its stop, and $(ls "$work/bin/emoticons" | wc -l) files as pictorel-cli writes them"
