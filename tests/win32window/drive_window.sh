@@ -48,6 +48,17 @@ for font in tahoma.ttf tahomabd.ttf; do
         cp "/usr/share/wine/fonts/$font" "$fonts/"
 done
 
+# Waits up to 30 s for the program PID to end; NAME in the failure.
+#   wait_for_exit PID NAME
+wait_for_exit() {
+    tries=0
+    while kill -0 "$1" 2>/dev/null; do
+        tries=$((tries + 1))
+        [ $tries -le 300 ] || fail "$2 did not close"
+        sleep 0.1
+    done
+}
+
 probe() { timeout 60 "$wine" "$probe" "$@" 2>>"$work/probe.log"; }
 
 # Without a chart: the dialog comes before the window, which then opens with
@@ -58,12 +69,7 @@ cp "$build/win32window/Pictorel.exe" "$work/empty/"
 empty_pid=$!
 probe created dialog wait layout close >"$work/empty.txt" ||
     fail "without a chart: $(cat "$work/probe.log")"
-tries=0
-while kill -0 "$empty_pid" 2>/dev/null; do
-    tries=$((tries + 1))
-    [ $tries -le 100 ] || fail "the window without a chart did not close"
-    sleep 0.1
-done
+wait_for_exit "$empty_pid" "the window without a chart"
 grep -q '^control ucs2Mode .* caption UCS-2 (181 Stück, funktionieren überall)$' "$work/empty.txt" &&
     grep -qx 'dialog title Pictorel' "$work/empty.txt" &&
     grep -q '^dialog text Datei .*full-emoji-list.html kann nicht geöffnet werden\. .*\.$' \
@@ -141,14 +147,6 @@ grep -qx 'dialog title Pictorel' "$work/after.txt" &&
     grep -qx 'title Pictorel' "$work/after.txt" ||
     fail "unexpected summary: $(cat "$work/after.txt")"
 probe wait close >/dev/null || true
-wait_for_exit() {
-    tries=0
-    while kill -0 "$1" 2>/dev/null; do
-        tries=$((tries + 1))
-        [ $tries -le 300 ] || fail "$2 did not close"
-        sleep 0.1
-    done
-}
 wait_for_exit "$program_pid" "the window"
 
 "$linux_cli" export --chart "$work/bin/$(basename "$chart")" --vendor 0 --mode ucs4 \
