@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "pack/PackFolders.h"
-#include "pack/RowWalk.h"
 #include "pack/detail/ChartTokens.h"
+#include "pack/detail/RowWalk.h"
 #include "pack/formats/EmoticonsFile.h"
 #include "platform/Errors.h"
 #include "platform/FileNames.h"

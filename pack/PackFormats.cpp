@@ -8,7 +8,7 @@
 #include <functional>
 #include <utility>
 
-#include "pack/PreviewPage.h"
+#include "pack/detail/PreviewPage.h"
 #include "pack/formats/AdiumPlist.h"
 #include "pack/formats/EmojiJson.h"
 #include "pack/formats/MattermostImport.h"
@@ -87,8 +87,6 @@ PackFormatSet parsePackFormats(std::string_view list)
         start = comma + 1;
     }
 }
-
-std::string_view formatName(PackFormat format) { return infoOf(format).name; }
 
 std::string_view indexFileName(PackFormat format) { return infoOf(format).fileName; }
 

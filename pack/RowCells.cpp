@@ -1,4 +1,4 @@
-#include "pack/RowCells.h"
+#include "pack/detail/RowCells.h"
 
 #include "platform/Errors.h"
 #include "text/Base64.h"

@@ -6,7 +6,7 @@
 
 #include <zip.h>
 
-#include "pack/Shortcodes.h"
+#include "pack/detail/Shortcodes.h"
 #include "pack/formats/IndexText.h"
 #include "platform/Errors.h"
 #include "text/JsonString.h"
