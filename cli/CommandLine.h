@@ -46,6 +46,8 @@ struct CommandLineOptions {
     bool preview = false;
     // --name: the pack's name in every index file that has one.
     std::optional<std::string> name;
+    // --prune: remove an earlier export's pictures that the pack does not list.
+    bool prune = false;
 
     // --quiet: nothing on standard output but listings.
     bool quiet = false;

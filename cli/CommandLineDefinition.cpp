@@ -163,7 +163,8 @@ void defineExport(CLI::App& app, CommandLineOptions& options)
         "ucs2|ucs4",
         "ucs2 (Standard): nur Emoji, die überall\n"
         "funktionieren; ucs4: alle Emoji (der Chat-Server\n"
-        "muss sie kennen, etwa TeaSpeak)")
+        "muss sie kennen, etwa TeaSpeak; Standard für\n"
+        "pidgin, psi, adium und mattermost)")
         ->check(oneOf("--mode", "ucs2|ucs4"))
         ->group(columnsGroup);
     onceWith(
@@ -228,6 +229,11 @@ void defineExport(CLI::App& app, CommandLineOptions& options)
     flag(*exporter, "--preview", options.preview,
          "dazu die Vorschauseite index.html (wie html in\n--format)")
         ->group(outputGroup);
+    flag(*exporter, "--prune", options.prune,
+         "entfernt Bilder eines früheren Exports, die das Paket\n"
+         "nicht nennt: nur Dateien, die wie seine Bilder heißen\n"
+         "(1f600.png); alle anderen Dateien bleiben")
+        ->group(outputGroup);
     onceWith(
         *exporter, "--report",
         [&options](const std::string& file) { options.report = pathFromUtf8(file); }, fileValue,
@@ -242,7 +248,9 @@ void defineExport(CLI::App& app, CommandLineOptions& options)
                                          "die längere Seite der Bilder in Pixeln, " +
                                              std::to_string(minPictureSize) + " bis " +
                                              std::to_string(maxPictureSize) +
-                                             ";\nmehrfach angegeben: ein Unterordner je Größe")
+                                             ";\nmehrfach angegeben: ein Unterordner je Größe\n"
+                                             "(Standard für pidgin, psi und adium: 24, für\n"
+                                             "mattermost allein: 64)")
                             ->type_name("N")
                             ->allow_extra_args(false)
                             ->transform(pictureSize())

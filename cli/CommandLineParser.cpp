@@ -191,6 +191,18 @@ CommandLineOptions parseCommandLine(const std::vector<std::string>& args)
     } catch (const CLI::Error& error) {
         refuse(app, error, args);
     }
+    // Chat formats without --mode or --size: every emoji, at the size the
+    // chat program shows best; the plain export keeps its defaults.
+    const CLI::App* exporter = app.get_subcommand("export");
+    const int chatSize = options.formats ? chatPictureSize(*options.formats) : 0;
+    if (options.command == Command::Export && chatSize != 0) {
+        if (exporter->count("--mode") == 0) {
+            options.ucs4 = true;
+        }
+        if (exporter->count("--size") == 0) {
+            options.sizes = {chatSize};
+        }
+    }
     return options;
 }
 

@@ -8,6 +8,7 @@
 #include "cli/CommandLine.h"
 #include "cli/ProgressLine.h"
 #include "cli/TerminalText.h"
+#include "pack/About.h"
 #include "pack/Chart.h"
 #include "pack/OutputClash.h"
 #include "pack/PackFolders.h"
@@ -184,6 +185,7 @@ int exportPack(std::vector<Chart>& charts, const CommandLineOptions& options,
     request.filter = options.filter;
     request.meta.name = options.name.value_or("");
     request.listRows = options.report.has_value();
+    request.prune = options.prune;
     const bool own = options.all || indexes.size() > 1;
     const std::vector<ColumnFolder> folders = columnFolders(charts.front(), options, indexes, own);
     // Every column without pack options lists each folder just before its
@@ -280,7 +282,7 @@ int print(const CommandLineOptions& options, std::FILE* out)
     if (options.command == Command::Help) {
         std::fputs(commandLineHelp().c_str(), out);
     } else if (options.command == Command::Version) {
-        std::fputs("pictorel-cli " PICTOREL_VERSION "\n", out);
+        std::fputs(versionText("pictorel-cli").c_str(), out);
     } else {
         const std::string script = completionScript(options.completionShell);
         if (script.empty()) {

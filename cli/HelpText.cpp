@@ -63,8 +63,9 @@ private:
         "                      [--format LISTE] [--aliases] [--name TEXT]\n"
         "                      [--skin-tones all|none] [--report DATEI]\n"
         "                      [--size N ... [--filter box|lanczos3|mitchell]]\n"
-        "                      [--png] [--preview] [--quiet | --progress]\n"
-        "  pictorel-cli -h | --help | --version\n";
+        "                      [--png] [--preview] [--prune] [--quiet | --progress]\n"
+        "  pictorel-cli -h | --help | --version\n"
+        "  pictorel-cli --completion bash   (das Ergänzungsskript für die bash)\n";
     static constexpr char about[] =
         "pictorel-cli baut aus Unicodes Emoji-Tabelle Emoticon-Pakete für Chatprogramme.\n"
         "Die Tabelle ist Unicodes Seite \"Full Emoji List\",\n"

@@ -27,7 +27,7 @@ class HtmlTokenizer::Walker {
 public:
     virtual ~Walker() = default;
     virtual bool goToNextTag() = 0;
-    virtual std::u16string getInnerText() = 0;
+    virtual std::u16string getInnerText(std::size_t limit) = 0;
     virtual bool selfClosing() const = 0;
     virtual bool tryGetAttribute(std::u16string_view name, std::u16string& value) const = 0;
     virtual bool tryGetAttributeBytes(std::u16string_view name, std::string_view& bytes) const = 0;
@@ -71,7 +71,7 @@ public:
     }
 
     bool goToNextTag() override;
-    std::u16string getInnerText() override;
+    std::u16string getInnerText(std::size_t limit) override;
     bool selfClosing() const override;
     bool tryGetAttribute(std::u16string_view name, std::u16string& value) const override;
     bool tryGetAttributeBytes(std::u16string_view name, std::string_view& bytes) const override;
@@ -95,7 +95,7 @@ private:
     // Whether the current tag closes the one whose name and "<" are given.
     bool closes(const std::u16string& name, std::size_t nameLength, std::size_t tag) const;
     // The inner text from a remembered walk; false when none covers this tag.
-    bool innerTextFromMemo(std::u16string& result);
+    bool innerTextFromMemo(std::u16string& result, std::size_t limit);
     void ensureScanned() const;
     // The slice [begin, end) with its references decoded, appended to `out`.
     void appendDecoded(std::size_t begin, std::size_t end, std::u16string& out) const;
@@ -255,10 +255,10 @@ std::vector<std::u16string> UnitWalker<Unit>::attributeNames() const
 }
 
 template <class Unit>
-std::u16string UnitWalker<Unit>::getInnerText()
+std::u16string UnitWalker<Unit>::getInnerText(std::size_t limit)
 {
     std::u16string result;
-    if (selfClosing() || innerTextFromMemo(result)) {
+    if (selfClosing() || innerTextFromMemo(result, limit)) {
         return result;
     }
     const std::u16string name = m_currentTag;
@@ -296,13 +296,16 @@ std::u16string UnitWalker<Unit>::getInnerText()
         walk.end = WalkEnd{m_position, m_done, m_currentTag, m_tagPosition, m_nameLength};
         m_innerTexts.keep(std::move(walk));
     }
+    if (result.size() > limit) {
+        result.resize(limit);
+    }
     bool lastOrdinary = false;
     result.resize(collapseWhitespace(result.data(), result.size(), result.data(), lastOrdinary));
     return result;
 }
 
 template <class Unit>
-bool UnitWalker<Unit>::innerTextFromMemo(std::u16string& result)
+bool UnitWalker<Unit>::innerTextFromMemo(std::u16string& result, std::size_t limit)
 {
     if (m_done || m_position != m_tagPosition || m_position == npos) {
         return false;
@@ -331,7 +334,7 @@ bool UnitWalker<Unit>::innerTextFromMemo(std::u16string& result)
     if (at != m_position) {
         return false;
     }
-    result.assign(walk->joined, joined);
+    result.assign(walk->joined, joined, limit);
     bool lastOrdinary = false;
     result.resize(collapseWhitespace(result.data(), result.size(), result.data(), lastOrdinary));
     const WalkEnd& end = walk->end;
@@ -429,7 +432,10 @@ std::vector<std::u16string> HtmlTokenizer::attributeNames() const
 }
 
 bool HtmlTokenizer::selfClosing() const { return m_walker->selfClosing(); }
-std::u16string HtmlTokenizer::getInnerText() { return m_walker->getInnerText(); }
+std::u16string HtmlTokenizer::getInnerText(std::size_t limit)
+{
+    return m_walker->getInnerText(limit);
+}
 std::size_t HtmlTokenizer::position() const { return m_walker->position(); }
 bool HtmlTokenizer::done() const { return m_walker->done(); }
 std::u16string HtmlTokenizer::text() const { return m_walker->text(); }

@@ -80,8 +80,11 @@ public:
     // tags dropped and references decoded, then normalised; leaves the
     // tokenizer on that closing tag, or at the end when there is none (the
     // text after the last tag is not collected). Empty for a self-closing tag,
-    // which stays current.
-    std::u16string getInnerText();
+    // which stays current. With a `limit`, only the first `limit` units of
+    // the text (before it is normalised) are kept: a tag that is never
+    // closed then costs its callers no copy of the whole rest of the
+    // document each.
+    std::u16string getInnerText(std::size_t limit = npos);
 
     // Index of the current tag's "<" in the document (of the comment's "<"
     // after a stop at a comment without end), counted in its units (bytes of

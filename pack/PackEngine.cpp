@@ -6,10 +6,12 @@
 #include <string_view>
 #include <thread>
 
+#include "pack/OtherPictures.h"
 #include "pack/PackFolders.h"
 #include "pack/detail/ChartTokens.h"
 #include "pack/detail/RowWalk.h"
 #include "pack/formats/EmoticonsFile.h"
+#include "pack/formats/MattermostImport.h"
 #include "platform/Errors.h"
 #include "platform/FileNames.h"
 #include "platform/Processors.h"
@@ -74,15 +76,36 @@ void makeSizeFolder(const std::filesystem::path& folder)
     }
 }
 
-// Every folder of a walk keeps a directory handle open until the walk ends,
-// and a process may have as few as 1,024 handles: a walk takes columns up to
-// this many folders, and the columns beyond go into a further walk.
-constexpr std::size_t maxFoldersPerWalk = 256;
+// Every folder of a walk keeps a directory handle open until the walk ends:
+// a walk takes columns up to as many folders as the process may open, less
+// room for what else is open (the standard streams, the chart, libraries)
+// and the files in flight (one per worker and the writer, with the
+// look-ups beside them); the columns beyond go into a further walk.
+std::size_t foldersPerWalk(unsigned workers)
+{
+    const std::size_t limit = openFileLimit();
+    // An eighth for a window's own handles besides.
+    const std::size_t reserve = limit / 8 + 32 + 2 * std::size_t{workers + 1};
+    return limit > reserve ? limit - reserve : 1;
+}
 
 constexpr std::string_view adiumFolderSuffix = ".AdiumEmoticonset";
 
+// An index file whose name a folder or special file has taken is left out
+// and named in the report, like a picture; the other files are written.
+void writeIndexFile(ColumnPack& column, OutputFolder& folder, const std::string& name,
+                    std::string_view bytes)
+{
+    try {
+        writeChangedFile(folder, name, bytes.data(), bytes.size());
+    } catch (const NameTakenError& error) {
+        column.report.failed.push_back({name, error.what(), {}});
+    }
+}
+
 // `sizes` as the walk had them: one per folder, 0 for the chart's own.
-void writeIndexFiles(ColumnPack& column, const PackRequest& request, const std::vector<int>& sizes)
+void writeIndexFiles(ColumnPack& column, const PackRequest& request, const std::vector<int>& sizes,
+                     const std::string& chartVersion)
 {
     const PackPictures noPictures;
     for (std::size_t f = 0; f < column.folders.size(); ++f) {
@@ -90,21 +113,32 @@ void writeIndexFiles(ColumnPack& column, const PackRequest& request, const std::
         PackMeta meta = request.meta;
         meta.columnTitle = column.report.title;
         meta.pictureSize = sizes[f];
+        meta.ucs4 = request.ucs4;
+        meta.chartVersion = chartVersion;
+        meta.aliases = request.aliases;
         meta.withoutSkinTones = request.skinTones == SkinTones::None;
+        meta.oneOfSeveral = request.columns.size() > 1 || sizes.size() > 1;
         if (meta.created.empty()) {
             meta.created = todayIsoDate();
         }
         for (const PackFormat format : request.formats) {
             if (format == PackFormat::Emoticons) {
                 const std::string text = renderEmoticonsFile(column.entries, request.aliases);
-                writeChangedFile(*folder, indexFileName(format), text.data(), text.size());
+                writeIndexFile(column, *folder, std::string(indexFileName(format)), text);
                 continue;
             }
             for (const IndexFile& file :
                  renderIndexFiles(format, column.entries, meta, request.aliases,
                                   f < column.pictures.size() ? column.pictures[f] : noPictures)) {
-                writeChangedFile(*folder, file.name, file.bytes.data(), file.bytes.size());
+                writeIndexFile(column, *folder, file.name, file.bytes);
             }
+        }
+    }
+    if (request.formats.contains(PackFormat::Mattermost)) {
+        for (const PackEntry* entry : mattermostLeftOut(column.entries)) {
+            column.report.notes.push_back(
+                "Bild " + entry->fileName +
+                " fehlt im Mattermost-Archiv: ZIP-Archive nehmen keine Steuerzeichen im Namen.");
         }
     }
     if (request.formats.contains(PackFormat::Adium) &&
@@ -207,7 +241,12 @@ void walkColumns(std::span<Chart> charts, const PackRequest& request, const Walk
             }
         }
         for (ColumnPack& column : columns) {
-            writeIndexFiles(column, request, options.conversion.sizes);
+            writeIndexFiles(column, request, options.conversion.sizes, charts.front().version);
+            std::vector<std::filesystem::path> folders;
+            for (const std::unique_ptr<OutputFolder>& folder : column.folders) {
+                folders.push_back(folder->folder());
+            }
+            noteOtherPictures(folders, column.names, request.prune, column.report.notes);
             report.columns.push_back(std::move(column.report));
         }
     } catch (const std::bad_alloc&) {
@@ -225,7 +264,7 @@ PackReport buildPack(std::span<Chart> charts, const PackRequest& request)
     WalkOptions options = walkOptions(request);
     const std::span<const ColumnRequest> wanted(request.columns);
     const std::size_t perWalk =
-        std::max<std::size_t>(1, maxFoldersPerWalk / options.conversion.sizes.size());
+        std::max<std::size_t>(1, foldersPerWalk(options.workers) / options.conversion.sizes.size());
 
     // A later walk tells its columns' counts beside those the walks before it ended with.
     std::vector<std::size_t> pictures(wanted.size());

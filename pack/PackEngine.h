@@ -57,6 +57,10 @@ struct PackRequest {
     PackProgressCallback progress;
     // Name the rows behind the report's counts (ColumnReport's row lists).
     bool listRows = false;
+    // Remove the files in the column's folders that are named like pictures
+    // but were not written by this export (an earlier export's); without it
+    // they are only counted in a note. Nothing else is ever removed.
+    bool prune = false;
     // A column beyond the first chart's titles is written instead of refused:
     // no row has a picture there, so its pack is the index files alone (the
     // window's export has always done so).
@@ -71,8 +75,10 @@ struct PackRequest {
 // row, as the window always wrote it, and the other index files name the
 // file once, with the first row's entry. A picture that
 // cannot be converted is reported and left out; the export goes on. A walk
-// keeps every folder it writes into open, at most 256: more columns (times
-// sizes) are written in further walks of the rows.
+// keeps every folder it writes into open, as many as the process may open
+// (openFileLimit()) less room for the files in flight: more columns (times
+// sizes) are written in further walks of the rows. A file whose name a
+// folder or special file has taken is reported and left out too.
 // Throws PictorelError (German) when a request is invalid or a file cannot
 // be written; files written until then stay.
 PackReport writePack(std::span<Chart> charts, const PackRequest& request);

@@ -83,7 +83,7 @@ void writeWholeFile(const std::filesystem::path& file, std::string_view bytes)
 void writeChangedFile(OutputFolder& folder, std::string_view name, const void* data,
                       std::size_t size)
 {
-    if (!fileHolds(folder.pathOf(name), data, size)) {
+    if (!folder.mayHold(name) || !fileHolds(folder.pathOf(name), data, size)) {
         folder.writeFile(name, data, size);
     }
 }

@@ -102,6 +102,13 @@ std::string packDisplayName(const PackMeta& meta)
     if (meta.pictureSize != 0) {
         name += ' ' + std::to_string(meta.pictureSize) + " px";
     }
+    name += meta.ucs4 ? ", UCS-4" : ", UCS-2";
+    if (!meta.chartVersion.empty()) {
+        name += ", Emoji " + meta.chartVersion;
+    }
+    if (meta.aliases) {
+        name += ", shortcodes";
+    }
     if (meta.withoutSkinTones) {
         name += ", no skin tones";
     }
@@ -112,12 +119,18 @@ PackMeta withDefaults(PackMeta meta)
 {
     if (meta.name.empty()) {
         meta.name = packDisplayName(meta);
+    } else if (meta.oneOfSeveral) {
+        meta.name += " (" + packDisplayName(meta) + ')';
     }
     if (meta.description.empty()) {
-        meta.description = meta.name + ": emoji pictures from Unicode's chart, made by Pictorel";
+        meta.description =
+            meta.name + ": Emoji-Bilder aus Unicodes Emoji-Tabelle, erstellt mit Pictorel";
     }
     if (meta.author.empty()) {
         meta.author = "Pictorel";
+    }
+    if (meta.version.empty()) {
+        meta.version = meta.chartVersion.empty() ? meta.created : meta.chartVersion;
     }
     return meta;
 }
@@ -161,6 +174,15 @@ std::vector<std::string> aliasesFor(const PackEntry& entry)
         aliases.push_back(std::move(plain));
     }
     return aliases;
+}
+
+int chatPictureSize(const PackFormatSet& formats)
+{
+    if (formats.contains(PackFormat::Pidgin) || formats.contains(PackFormat::Psi) ||
+        formats.contains(PackFormat::Adium)) {
+        return chatLinePictureSize;
+    }
+    return formats.contains(PackFormat::Mattermost) ? mattermostPictureSize : 0;
 }
 
 bool carriesPicture(const PackFormatSet& formats, const PackEntry& entry, bool firstOfPack)

@@ -52,16 +52,33 @@ std::string_view indexFileName(PackFormat format);
 // ".png" name never holds a JPEG or GIF.
 bool declaresPng(const PackFormatSet& formats);
 
+// The pictures' size the chat programs among `formats` show best, for a
+// pack that names none: 24 px for Pidgin, Psi and Adium, which show a
+// picture at its own size in the line of text; 64 px for Mattermost alone,
+// which scales its emoji down. 0 when none of them is asked for.
+int chatPictureSize(const PackFormatSet& formats);
+
+inline constexpr int chatLinePictureSize = 24;
+inline constexpr int mattermostPictureSize = 64;
+
 // What the index files say about the pack as a whole (all UTF-8).
 struct PackMeta {
     // The vendor column's title, e.g. "Goog".
     std::string columnTitle;
     // What sets this pack apart from others of the same column, for the
     // name packDisplayName() makes up: the pictures' longer side (0: as in
-    // the chart) and whether emoji with skin tones are left out.
+    // the chart), the mode (UCS-4 or UCS-2), the chart's emoji version
+    // ("16.0", may be empty), shortcodes among the texts, and whether emoji
+    // with skin tones are left out.
     int pictureSize = 0;
+    bool ucs4 = false;
+    std::string chartVersion;
+    bool aliases = false;
     bool withoutSkinTones = false;
-    // Each may be empty; withDefaults() fills name, description and author.
+    // One of several packs that one command writes: a given name gets the
+    // display name added, so that the packs do not share a name.
+    bool oneOfSeveral = false;
+    // Each may be empty; withDefaults() fills all but created.
     std::string name;
     std::string description;
     std::string author;
@@ -80,14 +97,17 @@ using PackPictures = std::map<std::string, std::vector<std::uint8_t>, std::less<
 // renderIndexFiles().
 bool carriesPicture(const PackFormatSet& formats, const PackEntry& entry, bool firstOfPack);
 
-// The column title with what sets the pack apart, e.g. "Goog", "Goog 32 px",
-// "Goog 32 px, no skin tones": packs of two sizes or skin-tone choices do
-// not share a name, which chat programs key their sets by.
+// The column title with what sets the pack apart, e.g. "Goog 24 px, UCS-4,
+// Emoji 16.0", "Goog, UCS-2, shortcodes, no skin tones": packs of two sizes,
+// modes, charts or text choices do not share a name, which chat programs
+// key their sets by.
 std::string packDisplayName(const PackMeta& meta);
 
-// The meta data with an empty name, description or author filled in: the
-// display name, "<name>: emoji pictures from Unicode's chart, made by
-// Pictorel", and "Pictorel".
+// The meta data with empty fields filled: the name with the display name
+// (a given name of one of several packs gets it added in parentheses),
+// the description with "<name>: emoji pictures from Unicode's chart, made
+// by Pictorel", the author with "Pictorel", the version with the chart's
+// emoji version, else the creation date.
 PackMeta withDefaults(PackMeta meta);
 
 // Today's date (UTC) as "YYYY-MM-DD"; SOURCE_DATE_EPOCH, when set to a

@@ -1,5 +1,6 @@
 #include "pack/detail/PictureSink.h"
 
+#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -13,6 +14,21 @@ namespace {
 // Enough conversions in flight to keep every worker busy, few enough that
 // memory stays bounded however long the chart.
 std::size_t conversionsInHand(unsigned workers) { return 4 * std::size_t{workers} + 4; }
+
+// The results a conversion holds until it is written weigh up to four bytes
+// a pixel of every size; the conversions in hand stay within what one
+// picture of the largest decoded size takes, so that many sizes cannot
+// multiply the memory by the conversions in flight.
+constexpr std::size_t maxConvertedBytesInHand = 4 * static_cast<std::size_t>(maxDecodedPixels);
+
+std::size_t convertedWeight(const ConversionPlan& plan)
+{
+    std::size_t weight = 0;
+    for (const int size : plan.sizes) {
+        weight += 4 * static_cast<std::size_t>(size) * static_cast<std::size_t>(size);
+    }
+    return weight;
+}
 
 }  // namespace
 
@@ -32,9 +48,15 @@ PictureSink::PictureSink(std::vector<ColumnPack>& columns, const WalkOptions& op
     if (m_options.convert) {
         m_delivery = [this](ConversionJob& job) { finishConversion(job); };
         m_conversions = std::make_unique<WorkQueue>(
-            m_options.workers, WorkQueue::Limits{conversionsInHand(m_options.workers)});
+            m_options.workers,
+            WorkQueue::Limits{conversionsInHand(m_options.workers), maxConvertedBytesInHand});
+        m_convertedWeight = convertedWeight(m_options.conversion);
     } else {
-        m_writer = std::make_unique<WriteBehind>(m_options.writeBehind);
+        m_writer = std::make_unique<WriteBehind>(
+            m_options.writeBehind,
+            [this](std::size_t c, const std::string& name, const std::string& reason) {
+                unrecord(m_columns[c], name, reason);
+            });
     }
 }
 
@@ -46,15 +68,18 @@ void PictureSink::take(std::size_t c, PackEntry entry, std::size_t row, ByteStre
         if (const std::string* first = column.firstName(entry.fileName)) {
             column.laterPictures[*first] = {
                 std::vector<std::uint8_t>(bytes.data(), bytes.data() + bytes.size())};
-        } else {
-            // Copied before the writer takes the bytes.
-            if (keepsPicture(column, entry)) {
-                keepPicture(column, 0, entry.fileName,
-                            std::vector<std::uint8_t>(bytes.data(), bytes.data() + bytes.size()));
-            }
-            m_writer->write(*column.folders.front(), entry.fileName, bytes);
+            record(column, std::move(entry), row);
+            return;
         }
+        // Copied before the writer takes the bytes.
+        if (keepsPicture(column, entry)) {
+            keepPicture(column, 0, entry.fileName,
+                        std::vector<std::uint8_t>(bytes.data(), bytes.data() + bytes.size()));
+        }
+        std::string name = entry.fileName;
+        // Recorded first: a refusal may be told before write() returns.
         record(column, std::move(entry), row);
+        m_writer->write(*column.folders.front(), std::move(name), bytes, c);
         return;
     }
     auto job = std::make_unique<ConversionJob>(m_options.conversion, m_delivery);
@@ -62,7 +87,8 @@ void PictureSink::take(std::size_t c, PackEntry entry, std::size_t row, ByteStre
     job->row = row;
     job->entry = std::move(entry);
     job->bytes.assign(bytes.data(), bytes.data() + bytes.size());
-    m_conversions->submit(std::move(job));
+    const std::size_t weight = job->bytes.size() + m_convertedWeight;
+    m_conversions->submit(std::move(job), weight);
 }
 
 void PictureSink::finishConversion(ConversionJob& job)
@@ -83,7 +109,13 @@ void PictureSink::finishConversion(ConversionJob& job)
         const bool keep = keepsPicture(column, job.entry);
         for (std::size_t i = 0; i < column.folders.size(); ++i) {
             std::vector<std::uint8_t>& bytes = job.results[i].bytes;
-            writeChangedFile(*column.folders[i], job.entry.fileName, bytes.data(), bytes.size());
+            try {
+                writeChangedFile(*column.folders[i], job.entry.fileName, bytes.data(),
+                                 bytes.size());
+            } catch (const NameTakenError& error) {
+                fail(column, job.entry.fileName, error.what(), m_rowName(job.row));
+                return;
+            }
             if (keep) {
                 keepPicture(column, i, job.entry.fileName, std::move(bytes));
             }
@@ -113,6 +145,47 @@ void PictureSink::record(ColumnPack& column, PackEntry entry, std::size_t row)
     }
     column.entries.push_back(std::move(entry));
     column.rowOf.push_back(row);
+}
+
+void PictureSink::unrecord(ColumnPack& column, const std::string& fileName,
+                           const std::string& reason)
+{
+    // Only the first picture of a name is written behind the walk; later
+    // ones wait for the end, under that name.
+    const std::string key = fileNameKey(fileName);
+    const auto first =
+        std::find_if(column.entries.begin(), column.entries.end(),
+                     [&](const PackEntry& e) { return fileNameKey(e.fileName) == key; });
+    if (first == column.entries.end()) {
+        fail(column, fileName, reason);
+        return;
+    }
+    const auto at = first - column.entries.begin();
+    const std::string* rowName = m_rowName(column.rowOf[static_cast<std::size_t>(at)]);
+    for (PackPictures& pictures : column.pictures) {
+        pictures.erase(fileName);
+    }
+    column.entries.erase(first);
+    column.rowOf.erase(column.rowOf.begin() + at);
+    if (column.report.writtenTwice > 0 &&
+        std::any_of(column.entries.begin(), column.entries.end(),
+                    [&](const PackEntry& e) { return fileNameKey(e.fileName) == key; })) {
+        --column.report.writtenTwice;
+    } else {
+        column.names.erase(key);
+    }
+    fail(column, fileName, reason, rowName);
+}
+
+const std::string* PictureSink::lastRowName(const ColumnPack& column,
+                                            const std::string& fileName) const
+{
+    for (std::size_t i = column.entries.size(); i-- > 0;) {
+        if (column.entries[i].fileName == fileName) {
+            return m_rowName(column.rowOf[i]);
+        }
+    }
+    return nullptr;
 }
 
 void PictureSink::fail(ColumnPack& column, std::string fileName, std::string reason,
@@ -149,7 +222,13 @@ void PictureSink::finish()
         column.pictures.resize(column.folders.size());
         for (auto& [name, pictures] : column.laterPictures) {
             for (std::size_t i = 0; i < pictures.size(); ++i) {
-                writeChangedFile(*column.folders[i], name, pictures[i].data(), pictures[i].size());
+                try {
+                    writeChangedFile(*column.folders[i], name, pictures[i].data(),
+                                     pictures[i].size());
+                } catch (const NameTakenError& error) {
+                    fail(column, name, error.what(), lastRowName(column, name));
+                    break;
+                }
                 // The file holds the later picture, and so do the index files.
                 if (const auto kept = column.pictures[i].find(name);
                     kept != column.pictures[i].end()) {

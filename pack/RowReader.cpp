@@ -86,11 +86,14 @@ void RowReader::endRow()
     m_inRow = false;
 }
 
-// The current tag's inner text; the tokenizer stays where it was.
+// The current tag's inner text; the tokenizer stays where it was. A name or
+// section cell never closed would otherwise be the whole rest of the chart,
+// copied again at every cell after it; no name comes near this length.
 std::u16string RowReader::innerText()
 {
+    constexpr std::size_t longestCellText = 4096;
     const HtmlTokenizer::Bookmark here = m_parser->mark();
-    std::u16string text = m_parser->getInnerText();
+    std::u16string text = m_parser->getInnerText(longestCellText);
     m_parser->restore(here);
     return text;
 }

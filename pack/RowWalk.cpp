@@ -233,10 +233,28 @@ void RowWalk::endRow()
     for (ColumnPack& column : m_columns) {
         column.pictureInRow = false;
     }
-    if (m_rowNumbered) {
-        RowInfo& row = m_rows.back();
-        row.shortName = m_reader.shortName();
-        claimShortcode(row);
+    // Every emoji row with a name claims its shortcode, whether or not a
+    // chosen column has its picture, and whatever the mode or skin tones:
+    // a column's shortcodes are the same whichever columns, mode or skin
+    // tones go with it.
+    const std::string& shortName = m_reader.shortName();
+    const bool emojiRow =
+        m_rowNumbered || (m_reader.inRow() && (m_reader.valid() || m_reader.modeExcluded()));
+    if (emojiRow && !shortName.empty()) {
+        if (m_rowNumbered) {
+            RowInfo& row = m_rows.back();
+            row.shortName = shortName;
+            row.shortcode = claimShortcode(row.anchor, row.shortName);
+        } else {
+            std::string anchor;
+            if (!appendFileNameUtf8(anchor, m_reader.anchorName())) {
+                anchor.clear();
+                appendUtf8(anchor, m_reader.anchorName());
+            }
+            claimShortcode(anchor, shortName);
+        }
+    } else if (m_rowNumbered) {
+        m_rows.back().shortName = shortName;
     }
     m_rowNumbered = false;
     m_reader.endRow();
@@ -244,18 +262,15 @@ void RowWalk::endRow()
 
 // A row repeating an earlier row's picture name and short name keeps
 // that row's shortcode rather than claiming a second one.
-void RowWalk::claimShortcode(RowInfo& row)
+std::string RowWalk::claimShortcode(const std::string& anchor, const std::string& shortName)
 {
-    if (row.shortName.empty()) {
-        return;
+    const auto earlier = m_codeByAnchor.find(anchor);
+    if (earlier != m_codeByAnchor.end() && earlier->second.first == shortName) {
+        return earlier->second.second;
     }
-    const auto earlier = m_codeByAnchor.find(row.anchor);
-    if (earlier != m_codeByAnchor.end() && earlier->second.first == row.shortName) {
-        row.shortcode = earlier->second.second;
-        return;
-    }
-    row.shortcode = m_shortcodes.claim(row.shortName, row.anchor);
-    m_codeByAnchor[row.anchor] = {row.shortName, row.shortcode};
+    std::string code = m_shortcodes.claim(shortName, anchor);
+    m_codeByAnchor[anchor] = {shortName, code};
+    return code;
 }
 
 }  // namespace pictorel

@@ -1,6 +1,7 @@
 #include "pack/detail/Shortcodes.h"
 
 #include <cstddef>
+#include <utility>
 
 #include "text/Utf8.h"
 
@@ -67,24 +68,81 @@ const char* plainSpelling(char32_t c, char (&ascii)[2])
     return nullptr;
 }
 
+// The Unicode names of the ASCII symbols U+0021 … U+002F, U+003A … U+0040,
+// U+005B … U+0060 and U+007B … U+007E, as typed words.
+// clang-format off
+constexpr std::pair<char, const char*> symbolNames[] = {
+    {'!', "exclamation_mark"}, {'"', "quotation_mark"}, {'#', "number_sign"},
+    {'$', "dollar_sign"}, {'%', "percent_sign"}, {'&', "ampersand"}, {'\'', "apostrophe"},
+    {'(', "left_parenthesis"}, {')', "right_parenthesis"}, {'*', "asterisk"},
+    {'+', "plus_sign"}, {',', "comma"}, {'-', "hyphen_minus"}, {'.', "full_stop"},
+    {'/', "solidus"}, {':', "colon"}, {';', "semicolon"}, {'<', "less_than_sign"},
+    {'=', "equals_sign"}, {'>', "greater_than_sign"}, {'?', "question_mark"},
+    {'@', "commercial_at"}, {'[', "left_square_bracket"}, {'\\', "reverse_solidus"},
+    {']', "right_square_bracket"}, {'^', "circumflex_accent"}, {'_', "low_line"},
+    {'`', "grave_accent"}, {'{', "left_curly_bracket"}, {'|', "vertical_line"},
+    {'}', "right_curly_bracket"}, {'~', "tilde"},
+};
+// clang-format on
+
+const char* symbolName(char32_t c)
+{
+    for (const auto& [symbol, name] : symbolNames) {
+        if (static_cast<char32_t>(static_cast<unsigned char>(symbol)) == c) {
+            return name;
+        }
+    }
+    return nullptr;
+}
+
+// Whether a part of a short name holds a letter or digit.
+bool spellsAnything(std::string_view part)
+{
+    for (std::size_t pos = 0; pos < part.size();) {
+        char ascii[2] = {0, 0};
+        const char* spelling = plainSpelling(nextCodePoint(part, pos), ascii);
+        if (spelling != nullptr && *spelling != '\0') {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 std::string shortcodeFromName(std::string_view shortName)
 {
     std::string code;
     bool pendingSeparator = false;
-    for (std::size_t pos = 0; pos < shortName.size();) {
-        char ascii[2] = {0, 0};
-        const char* spelling = plainSpelling(nextCodePoint(shortName, pos), ascii);
-        if (spelling == nullptr) {
-            pendingSeparator = true;
-        } else if (*spelling != '\0') {
-            if (pendingSeparator && !code.empty()) {
-                code += '_';
-            }
-            pendingSeparator = false;
-            code += spelling;
+    const auto addWord = [&](const char* word) {
+        if (pendingSeparator && !code.empty()) {
+            code += '_';
         }
+        pendingSeparator = false;
+        code += word;
+    };
+    // A short name is made of parts ("keycap: *", "family: man, girl"); a
+    // part without a letter or digit spells its ASCII symbols by name.
+    for (std::size_t start = 0; start <= shortName.size();) {
+        std::size_t end = shortName.find_first_of(":,", start);
+        if (end == std::string_view::npos) {
+            end = shortName.size();
+        }
+        const std::string_view part = shortName.substr(start, end - start);
+        const bool symbolsOnly = !spellsAnything(part);
+        for (std::size_t pos = 0; pos < part.size();) {
+            char ascii[2] = {0, 0};
+            const char32_t c = nextCodePoint(part, pos);
+            const char* spelling = symbolsOnly ? symbolName(c) : plainSpelling(c, ascii);
+            if (spelling == nullptr) {
+                pendingSeparator = true;
+            } else if (*spelling != '\0') {
+                addWord(spelling);
+                pendingSeparator = symbolsOnly;
+            }
+        }
+        pendingSeparator = true;
+        start = end + 1;
     }
     return code;
 }

@@ -19,18 +19,29 @@ constexpr std::size_t maxSpareBytes = std::size_t{1} << 20;
 
 class WriteBehind::WriteJob : public WorkQueue::Job {
 public:
-    WriteJob(OutputFolder& folder, std::string name, std::vector<ByteStream>& spares)
-        : m_folder(folder), m_name(std::move(name)), m_spares(spares)
+    WriteJob(OutputFolder& folder, std::string name, std::size_t tag, WriteBehind& owner)
+        : m_folder(folder), m_name(std::move(name)), m_tag(tag), m_owner(owner)
     {
     }
 
-    void run() override { writeChangedFile(m_folder, m_name, bytes.data(), bytes.size()); }
+    void run() override
+    {
+        try {
+            writeChangedFile(m_folder, m_name, bytes.data(), bytes.size());
+        } catch (const NameTakenError& error) {
+            m_refusal = error.what();
+        }
+    }
 
     void deliver() override
     {
-        if (bytes.size() <= maxSpareBytes && m_spares.size() < maxFilesInHand) {
+        if (!m_refusal.empty() && m_owner.m_refused) {
+            m_owner.m_refused(m_tag, m_name, m_refusal);
+        }
+        std::vector<ByteStream>& spares = m_owner.m_spares;
+        if (bytes.size() <= maxSpareBytes && spares.size() < maxFilesInHand) {
             bytes.clear();
-            m_spares.push_back(std::move(bytes));
+            spares.push_back(std::move(bytes));
         }
     }
 
@@ -41,17 +52,19 @@ public:
 private:
     OutputFolder& m_folder;
     std::string m_name;
-    std::vector<ByteStream>& m_spares;
+    std::size_t m_tag;
+    WriteBehind& m_owner;
+    std::string m_refusal;
 };
 
-WriteBehind::WriteBehind(bool threaded)
-    : m_queue(threaded ? 1 : 0, {maxFilesInHand, maxBytesInHand})
+WriteBehind::WriteBehind(bool threaded, Refused refused)
+    : m_refused(std::move(refused)), m_queue(threaded ? 1 : 0, {maxFilesInHand, maxBytesInHand})
 {
 }
 
-void WriteBehind::write(OutputFolder& folder, std::string name, ByteStream& bytes)
+void WriteBehind::write(OutputFolder& folder, std::string name, ByteStream& bytes, std::size_t tag)
 {
-    auto job = std::make_unique<WriteJob>(folder, std::move(name), m_spares);
+    auto job = std::make_unique<WriteJob>(folder, std::move(name), tag, *this);
     std::swap(job->bytes, bytes);
     if (!m_spares.empty()) {
         std::swap(bytes, m_spares.back());

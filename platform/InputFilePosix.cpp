@@ -141,7 +141,8 @@ FileBytes InputFile::map()
 
 bool fileHolds(const std::filesystem::path& file, const void* data, std::size_t size)
 {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // Without waiting for a writer, should a pipe have that name.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         return false;
     }

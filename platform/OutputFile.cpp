@@ -21,6 +21,8 @@ void OutputFolder::writePlainFile(const std::string& name, const void* data, std
     m_system->writeFile(name, data, size);
 }
 
+bool OutputFolder::mayHold(std::string_view name) const { return m_system->mayHold(name); }
+
 bool OutputFolder::isTemporaryName(std::string_view name)
 {
     constexpr std::string_view prefix = ".pictorel-";
@@ -32,6 +34,24 @@ bool OutputFolder::isTemporaryName(std::string_view name)
     }
     const std::string_view serial = name.substr(prefix.size(), serialDigits);
     return serial.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+void throwPlacingError(const std::filesystem::path& file, int errorNumber)
+{
+    switch (errorNumber) {
+        case ENOSPC:
+#ifdef EDQUOT
+        case EDQUOT:
+#endif
+        case EROFS:
+        case EIO:
+        case EMFILE:
+        case ENFILE:
+        case ENOMEM:
+            throw fileCreateError(file, errorNumber);
+        default:
+            throw NameTakenError(fileCreateError(file, errorNumber).what());
+    }
 }
 
 void OutputFolder::writeFile(std::string_view name, const void* data, std::size_t size)

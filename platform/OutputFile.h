@@ -7,7 +7,23 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Errors.h"
+
 namespace pictorel {
+
+// A file that could not be put under its name while the folder still takes
+// other files: a folder or a special file (a pipe, a device) has that name,
+// or another program holds the file. Whoever writes many files leaves this
+// one out and writes the rest; a full disk or a folder that cannot be written
+// stays a plain PictorelError.
+class NameTakenError : public PictorelError {
+public:
+    using PictorelError::PictorelError;
+};
+
+// fileCreateError for a file that could not be put under its name, as a
+// NameTakenError unless the error is the disk's or the folder's.
+[[noreturn]] void throwPlacingError(const std::filesystem::path& file, int errorNumber);
 
 // Whether the folder's own path may end in a symbolic link.
 enum class FolderLink { Follow, Refuse };
@@ -31,11 +47,19 @@ public:
     OutputFolder& operator=(const OutputFolder&) = delete;
 
     // Creates or replaces the file `name` (UTF-8) with the bytes. A name that
-    // isPlainFileName refuses is refused with EINVAL. Throws
+    // isPlainFileName refuses is refused with EINVAL; a name that a pipe, a
+    // socket or a device had when the folder was opened is refused with
+    // EEXIST (a NameTakenError), the special file left as it is. Throws
     // fileCreateError when the file cannot be made under that name (missing
     // folder, a name the file system refuses) and fileWriteError when writing
     // or closing fails; the temporary is removed either way.
     void writeFile(std::string_view name, const void* data, std::size_t size);
+
+    // Whether a file `name` may exist: false when the folder was listed on
+    // opening and had no such name then (and the program writes only whole
+    // files, so none appeared but its own). Saves a look-up per file when a
+    // folder is filled for the first time.
+    bool mayHold(std::string_view name) const;
 
     // The full path of `name` in the folder as messages show it (NUL as U+FFFD).
     std::filesystem::path pathOf(std::string_view name) const;
@@ -48,6 +72,8 @@ private:
     public:
         virtual ~Writer() = default;
         virtual void writeFile(const std::string& target, const void* data, std::size_t size) = 0;
+        // Where the folder was not listed, every name may be taken.
+        virtual bool mayHold(std::string_view /*name*/) const { return true; }
     };
     // The one Writer of each system (in its own source file).
     class System;

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <unordered_set>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -44,6 +46,8 @@ int writeAll(int fd, const void* data, std::size_t size)
     return 0;
 }
 
+bool isSpecialFile(mode_t mode) { return !S_ISREG(mode) && !S_ISDIR(mode) && !S_ISLNK(mode); }
+
 }  // namespace
 
 class OutputFolder::System final : public Writer {
@@ -54,8 +58,22 @@ public:
     System& operator=(const System&) = delete;
 
     void writeFile(const std::string& target, const void* data, std::size_t size) override;
+    bool mayHold(std::string_view name) const override
+    {
+        return !m_listed || m_existing.contains(name);
+    }
 
 private:
+    // A set of names that finds a string_view without making a string of it.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const
+        {
+            return std::hash<std::string_view>{}(name);
+        }
+    };
+    using NameSet = std::unordered_set<std::string, NameHash, std::equal_to<>>;
+
     // False when the unnamed way cannot be taken; then the named way is used
     // for this and every later file.
     bool writeUnnamed(const std::string& target, const void* data, std::size_t size);
@@ -65,7 +83,8 @@ private:
     void replaceWithUnnamed(int fd, const std::string& target);
     void writeNamed(const std::string& target, const void* data, std::size_t size);
     int createTemporary(std::string& tempName);
-    void removeStaleTemporaries() const;
+    // Notes the names the folder holds and removes stale temporaries.
+    void listFolder();
     std::filesystem::path pathOf(std::string_view name) const { return m_folder.pathOf(name); }
 
     const OutputFolder& m_folder;
@@ -76,6 +95,11 @@ private:
     // A name was taken: unnamed files replace through a temporary name.
     bool m_replacing = false;
     unsigned m_tempSerial = 0;
+    // The folder was listed on opening: m_existing holds every name it had.
+    bool m_listed = false;
+    NameSet m_existing;
+    // Names of pipes, sockets and devices, which are never replaced.
+    NameSet m_special;
 };
 
 std::unique_ptr<OutputFolder::Writer> OutputFolder::openFolder(const OutputFolder& folder,
@@ -91,7 +115,7 @@ OutputFolder::System::System(const OutputFolder& folder, FolderLink link) : m_fo
     if (m_dirFd < 0) {
         m_openError = errno;
     } else {
-        removeStaleTemporaries();
+        listFolder();
     }
     m_tempSerial = static_cast<unsigned>(
         std::chrono::steady_clock::now().time_since_epoch().count() ^ (::getpid() << 16));
@@ -107,7 +131,7 @@ OutputFolder::System::~System()
 // Removes the temporaries that a killed export left: those that no running
 // export holds locked. Only regular files are opened, so that no device or
 // pipe of that name is touched.
-void OutputFolder::System::removeStaleTemporaries() const
+void OutputFolder::System::listFolder()
 {
     const int listFd = ::openat(m_dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listFd < 0) {
@@ -120,6 +144,17 @@ void OutputFolder::System::removeStaleTemporaries() const
     }
     while (const dirent* entry = ::readdir(listing)) {
         const char* name = entry->d_name;
+        unsigned char type = entry->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat status {};
+            if (::fstatat(m_dirFd, name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
+                type = isSpecialFile(status.st_mode) ? DT_FIFO : DT_REG;
+            }
+        }
+        if (type == DT_FIFO || type == DT_SOCK || type == DT_CHR || type == DT_BLK) {
+            m_special.emplace(name);
+        }
+        m_existing.emplace(name);
         struct stat named {};
         if (!isTemporaryName(name) || ::fstatat(m_dirFd, name, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
             !S_ISREG(named.st_mode)) {
@@ -137,6 +172,7 @@ void OutputFolder::System::removeStaleTemporaries() const
         ::close(fd);
     }
     ::closedir(listing);
+    m_listed = true;
 }
 
 int OutputFolder::System::createTemporary(std::string& tempName)
@@ -174,6 +210,9 @@ void OutputFolder::System::writeFile(const std::string& target, const void* data
 {
     if (m_dirFd < 0) {
         throw fileCreateError(pathOf(target), m_openError);
+    }
+    if (m_special.contains(target)) {
+        throw NameTakenError(fileCreateError(pathOf(target), EEXIST).what());
     }
     if (m_useUnnamed && writeUnnamed(target, data, size)) {
         return;
@@ -222,7 +261,7 @@ bool OutputFolder::System::writeUnnamed(const std::string& target, const void* d
                 m_useUnnamed = false;
                 return false;
             }
-            throw fileCreateError(pathOf(target), error);
+            throwPlacingError(pathOf(target), error);
         }
         // The folder holds earlier files (it is being filled again): from
         // here on every file replaces.
@@ -252,7 +291,7 @@ void OutputFolder::System::replaceWithUnnamed(int fd, const std::string& target)
     }
     ::close(fd);
     if (error != 0) {
-        throw fileCreateError(pathOf(target), error);
+        throwPlacingError(pathOf(target), error);
     }
 }
 
@@ -291,7 +330,7 @@ void OutputFolder::System::writeNamed(const std::string& target, const void* dat
         error = errno;
         ::unlinkat(m_dirFd, tempName.c_str(), 0);
         ::close(lockFd);
-        throw fileCreateError(pathOf(target), error);
+        throwPlacingError(pathOf(target), error);
     }
     if (error != 0) {
         ::unlinkat(m_dirFd, tempName.c_str(), 0);

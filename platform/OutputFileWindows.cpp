@@ -250,7 +250,7 @@ void OutputFolder::System::writeFile(const std::string& target, const void* data
         const DWORD attributes = GetFileAttributesW(targetPath.c_str());
         const bool folder =
             attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        throw fileCreateError(pathOf(target), folder ? EISDIR : windowsErrorNumber(renameError));
+        throwPlacingError(pathOf(target), folder ? EISDIR : windowsErrorNumber(renameError));
     }
 }
 

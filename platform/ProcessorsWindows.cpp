@@ -18,4 +18,10 @@ unsigned usableProcessors()
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
+std::size_t openFileLimit()
+{
+    // Windows bounds handles by memory alone; folders are held as handles.
+    return 16384;
+}
+
 }  // namespace pictorel

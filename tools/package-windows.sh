@@ -1,7 +1,8 @@
 #!/bin/sh
 # Packs the window Pictorel.exe, pictorel-cli.exe, an empty "emoticons"
-# folder beside them (where the window writes), the README and the copyright
-# files of the libraries linked into them as build/pictorel-windows-x64.zip.
+# folder beside them (where the window writes), the README, Pictorel's licence
+# (MIT) and the copyright files of the libraries linked into them as
+# build/pictorel-windows-x64.zip.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/windows}
@@ -13,7 +14,7 @@ mkdir -p "$staging/licenses" "$staging/emoticons"
 cp "$build/cli/pictorel-cli.exe" "$build/win32window/Pictorel.exe" "$staging/"
 x86_64-w64-mingw32-strip "$staging/pictorel-cli.exe" "$staging/Pictorel.exe"
 cp "$root/README.md" "$staging/"
-[ -f "$root/LICENSE" ] && cp "$root/LICENSE" "$staging/licenses/Pictorel.txt"
+cp "$root/LICENSE" "$staging/licenses/Pictorel.txt"
 # The libraries built from Debian's sources (libspng, libwebp, libdeflate,
 # libzip), then those taken from Debian's packages as they are.
 cp "$deps"/licenses/libspng.txt "$deps"/licenses/libwebp.txt "$deps"/licenses/libdeflate.txt \

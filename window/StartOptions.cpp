@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "pack/About.h"
+
 namespace pictorel {
 
 namespace {
@@ -33,19 +35,23 @@ constexpr char helpText[] =
 
 }  // namespace
 
-std::optional<std::string> startOptionText(int argc, const char* const argv[])
+std::optional<StartAnswer> startOptionAnswer(int argc, const char* const argv[])
 {
-    if (argc != 2) {
+    if (argc < 2) {
         return std::nullopt;
     }
-    const std::string_view option = argv[1];
-    if (option == "-h" || option == "--help") {
-        return helpText;
+    const std::string_view first = argv[1];
+    const bool known = first == "-h" || first == "--help" || first == "--version";
+    if (known && argc == 2) {
+        return StartAnswer{first == "--version" ? versionText("Pictorel") : helpText, 0};
     }
-    if (option == "--version") {
-        return "Pictorel " PICTOREL_VERSION "\n";
-    }
-    return std::nullopt;
+    // The first argument the window does not take: it takes none but these,
+    // each alone.
+    const std::string_view wrong = known ? argv[2] : first;
+    const std::string what = !known && wrong.size() > 1 && wrong[0] == '-'
+                                 ? "Unbekannte Option " + std::string(wrong) + "."
+                                 : "Unerwartetes Argument \"" + std::string(wrong) + "\".";
+    return StartAnswer{what + "\nMehr dazu: Pictorel --help\n", 2};
 }
 
 }  // namespace pictorel

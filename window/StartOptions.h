@@ -1,5 +1,5 @@
-// What the window prints instead of opening: its help and its version. The
-// man page is made from this help text.
+// What the window prints instead of opening: its help, its version, or
+// what is wrong with its arguments. The man page is made from the help text.
 #pragma once
 
 #include <optional>
@@ -7,8 +7,17 @@
 
 namespace pictorel {
 
-// The help text for "-h" or "--help", the version line for "--version" as
-// the only argument; nothing otherwise: the window opens.
-std::optional<std::string> startOptionText(int argc, const char* const argv[]);
+// What to print instead of opening the window, and the exit status.
+struct StartAnswer {
+    std::string text;
+    // 0: the help or version, for standard output; 2: wrong use, for
+    // standard error.
+    int exitCode = 0;
+};
+
+// The help text for "-h" or "--help", the version for "--version" as the
+// only argument; a German message for any other argument, which the window
+// does not take. Nothing without arguments: the window opens.
+std::optional<StartAnswer> startOptionAnswer(int argc, const char* const argv[]);
 
 }  // namespace pictorel

@@ -51,7 +51,8 @@ struct ColumnPack {
 // Takes the pictures of every column in the order the walk finds them and
 // puts them into their folders: as they are, on a thread of their own, or
 // converted to every size on worker threads. A picture that cannot be
-// converted is left out and named in its column's report.
+// converted, or whose name a folder or special file has taken
+// (NameTakenError), is left out and named in its column's report.
 class PictureSink {
 public:
     // The short name of a row already closed, or nullptr while `row` is the
@@ -90,6 +91,11 @@ private:
     void keepPicture(ColumnPack& column, std::size_t folder, const std::string& fileName,
                      std::vector<std::uint8_t> bytes);
     void record(ColumnPack& column, PackEntry entry, std::size_t row);
+    // A file written behind the walk was refused: its entry, recorded when
+    // it was handed over, goes again.
+    void unrecord(ColumnPack& column, const std::string& fileName, const std::string& reason);
+    // The short name of the row of the last entry named `fileName`.
+    const std::string* lastRowName(const ColumnPack& column, const std::string& fileName) const;
 
     std::vector<ColumnPack>& m_columns;
     const WalkOptions& m_options;
@@ -98,6 +104,8 @@ private:
     std::filesystem::path m_failedPicture;
     ConversionJob::Delivery m_delivery;
     std::unique_ptr<WorkQueue> m_conversions;
+    // What each conversion's results may weigh beside its picture's bytes.
+    std::size_t m_convertedWeight = 0;
     std::unique_ptr<WriteBehind> m_writer;
 };
 

@@ -59,7 +59,7 @@ private:
     std::size_t currentRow(const std::string& fileName);
     void endRow();
     void tellProgress(bool chartDone);
-    void claimShortcode(RowInfo& row);
+    std::string claimShortcode(const std::string& anchor, const std::string& shortName);
 
     std::vector<ColumnPack>& m_columns;
     const WalkOptions& m_options;

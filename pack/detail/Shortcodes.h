@@ -13,7 +13,11 @@ namespace pictorel {
 // the Latin letters of Latin-1 Supplement and Latin Extended-A spelt in
 // plain letters ("ñ" -> "n", "ß" -> "ss", "Æ" -> "ae"), combining marks
 // dropped, every run of other characters (and of bytes that are not UTF-8)
-// one '_', and none at either end. Empty when no letter or digit is left.
+// one '_', and none at either end. A part of the name between ':' and ','
+// that holds no letter or digit spells its ASCII symbols by their Unicode
+// names instead, one word each: "keycap: *" -> "keycap_asterisk", "keycap:
+// #" -> "keycap_number_sign" (while "Bosnia & Herzegovina" keeps its words
+// only). Empty when nothing is left.
 std::string shortcodeFromName(std::string_view shortName);
 
 // Hands out the shortcodes of one pack, each at most once.

@@ -1,5 +1,6 @@
 #include "pack/formats/MattermostImport.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
@@ -34,39 +35,85 @@ std::string_view fileStem(std::string_view fileName)
     return dot == 0 || dot == fileName.npos ? fileName : fileName.substr(0, dot);
 }
 
-// Where the skin tones of a shortcode begin ("medium_light_skin_tone…"),
-// or npos. Longer tones first, so that "medium_light" is not read as "medium".
+constexpr std::string_view skinTones[] = {"medium_light", "medium_dark", "medium", "light", "dark"};
+constexpr std::string_view skinTone = "_skin_tone";
+
+// The tone that begins `rest` ("medium_light" of "medium_light_skin_tone…"),
+// or empty. Longer tones first, so that "medium_light" is not read as "medium".
+std::string_view toneAt(std::string_view rest)
+{
+    for (const std::string_view tone : skinTones) {
+        if (rest.starts_with(tone) && rest.substr(tone.size()).starts_with(skinTone)) {
+            return tone;
+        }
+    }
+    return {};
+}
+
+// Where the skin tones of a shortcode begin, or npos.
 std::size_t skinToneStart(std::string_view name)
 {
-    constexpr std::string_view tones[] = {"medium_light", "medium_dark", "medium", "light", "dark"};
-    constexpr std::string_view skinTone = "_skin_tone";
     for (std::size_t start = 0; start < name.size(); ++start) {
-        if (start != 0 && name[start - 1] != '_') {
-            continue;
-        }
-        for (const std::string_view tone : tones) {
-            const std::string_view rest = name.substr(start);
-            if (rest.starts_with(tone) && rest.substr(tone.size()).starts_with(skinTone)) {
-                return start;
-            }
+        if ((start == 0 || name[start - 1] == '_') && !toneAt(name.substr(start)).empty()) {
+            return start;
         }
     }
     return std::string_view::npos;
 }
 
-// The name in at most `limit` characters; a name too long loses the words
-// before its skin tones, so that the tones still tell the pictures apart.
-std::string fitName(const std::string& name, std::size_t limit)
+// The length `tail` would have with every tone in it the longest one: the
+// tone variants of one emoji are cut alike whichever tone they have.
+std::size_t widestTones(std::string_view tail)
+{
+    std::size_t width = tail.size();
+    for (std::size_t start = 0; start < tail.size(); ++start) {
+        if (start == 0 || tail[start - 1] == '_') {
+            const std::string_view tone = toneAt(tail.substr(start));
+            if (!tone.empty()) {
+                width += skinTones[0].size() - tone.size();
+                // "light" inside "medium_light" is no tone of its own.
+                start += tone.size();
+            }
+        }
+    }
+    return width;
+}
+
+// The name in at most `limit` characters, cut after its last whole word
+// that fits; a cut that would keep less than half of them (one very long
+// word) cuts inside the word instead.
+std::string cutWords(const std::string& name, std::size_t limit)
 {
     if (name.size() <= limit) {
         return name;
     }
-    const std::size_t tones = skinToneStart(name);
-    if (tones == std::string::npos || tones == 0 || name.size() - tones + 2 > limit) {
+    const std::size_t boundary = name.rfind('_', limit);
+    if (boundary == std::string::npos || boundary < limit / 2) {
         return cutName(name, limit);
     }
-    const std::string tail = name.substr(tones);
-    return cutName(name.substr(0, tones), limit - tail.size() - 1) + '_' + tail;
+    return cutName(name.substr(0, boundary), limit);
+}
+
+// The name in at most `limit` characters. A name with skin tones keeps them
+// whole and shortens the words before them, as far as the widest tones
+// would need, so that the variants of one emoji read alike; other names
+// lose their last words.
+std::string fitName(const std::string& name, std::size_t limit)
+{
+    const std::size_t tones = skinToneStart(name);
+    if (tones == std::string::npos || tones == 0) {
+        return cutWords(name, limit);
+    }
+    const std::string_view tail = std::string_view(name).substr(tones);
+    const std::size_t widest = (tones - 1) + 1 + widestTones(tail);
+    if (widest <= limit) {
+        return name;
+    }
+    if (widestTones(tail) + 2 > limit) {
+        return cutName(name, limit);
+    }
+    return cutWords(name.substr(0, tones - 1), limit - widestTones(tail) - 1) + '_' +
+           std::string(tail);
 }
 
 // Frees the archive when a step fails before it is closed.
@@ -105,8 +152,28 @@ void addZipFile(zip_t* archive, const std::string& name, std::string_view bytes,
 
 }  // namespace
 
+bool mattermostTakes(std::string_view fileName)
+{
+    // The ZIP library refuses entry names with control characters.
+    return !fileName.empty() && isValidUtf8(fileName) &&
+           std::none_of(fileName.begin(), fileName.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
+
+std::vector<const PackEntry*> mattermostLeftOut(const std::vector<PackEntry>& entries)
+{
+    std::vector<const PackEntry*> leftOut;
+    for (const PackEntry* entry : distinctFiles(entries)) {
+        if (isValidUtf8(entry->fileName) && !mattermostTakes(entry->fileName)) {
+            leftOut.push_back(entry);
+        }
+    }
+    return leftOut;
+}
+
 std::vector<std::pair<const PackEntry*, std::string>> mattermostEmojiNames(
-    const std::vector<PackEntry>& entries, std::string_view columnTitle)
+    const std::vector<PackEntry>& entries, std::string_view columnTitle,
+    std::size_t* candidatesTried)
 {
     std::string prefix = shortcodeFromName(columnTitle);
     if (prefix.empty()) {
@@ -114,12 +181,14 @@ std::vector<std::pair<const PackEntry*, std::string>> mattermostEmojiNames(
     }
     std::vector<std::pair<const PackEntry*, std::string>> named;
     std::set<std::string, std::less<>> names;
-    // The next number to try per name that was taken, so that many pictures
-    // whose names are cut to one (equal in their first 64 characters, say)
-    // do not each count up from 2 again.
+    // The next number worth trying per stem a number is added to: those
+    // below it were taken when last tried and stay taken. Names that share
+    // a stem (equal in their first 61 characters, say) share the count, so
+    // none counts up through the numbers the others took.
     std::map<std::string, unsigned, std::less<>> nextSerial;
+    std::size_t tried = 0;
     for (const PackEntry* entry : distinctFiles(entries)) {
-        if (entry->fileName.empty() || !isValidUtf8(entry->fileName)) {
+        if (!mattermostTakes(entry->fileName)) {
             continue;
         }
         const std::string code =
@@ -130,15 +199,25 @@ std::vector<std::pair<const PackEntry*, std::string>> mattermostEmojiNames(
             (base += '_') += code;
         }
         std::string name = fitName(base, mattermostNameLimit);
-        if (names.contains(name)) {
-            unsigned& serial = nextSerial.try_emplace(name, 2).first->second;
-            do {
-                const std::string suffix = '_' + std::to_string(serial++);
-                name = fitName(base, mattermostNameLimit - suffix.size()) + suffix;
-            } while (names.contains(name));
+        ++tried;
+        for (unsigned serial = 2; names.contains(name);) {
+            const std::string number = std::to_string(serial);
+            const std::string stem = fitName(base, mattermostNameLimit - 1 - number.size());
+            unsigned& next = nextSerial.try_emplace(stem, 2).first->second;
+            if (next > serial) {
+                // Catch up with the stem's count; a longer number may need a shorter stem.
+                serial = next;
+                continue;
+            }
+            name = stem + '_' + number;
+            ++tried;
+            next = ++serial;
         }
         names.insert(name);
         named.emplace_back(entry, std::move(name));
+    }
+    if (candidatesTried != nullptr) {
+        *candidatesTried = tried;
     }
     return named;
 }

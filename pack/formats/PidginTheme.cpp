@@ -47,6 +47,12 @@ bool pidginUsableFile(std::string_view fileName)
                         [&](std::string_view key) { return startsWithKey(fileName, key); });
 }
 
+bool hasSkinTone(const PackEntry& entry)
+{
+    return std::any_of(entry.codePoints.begin(), entry.codePoints.end(),
+                       [](char32_t c) { return c >= 0x1F3FB && c <= 0x1F3FF; });
+}
+
 bool hasMarkup(std::string_view text) { return text.find_first_of("&<>") != text.npos; }
 
 // One header line, "KEY=VALUE\n": control characters would end it early and
@@ -91,8 +97,14 @@ std::string renderPidginTheme(const std::vector<PackEntry>& entries, const PackM
     }
     theme += pidginHeaderLine("Author=", meta.author);
     theme += "\n[default]\n";
+    std::size_t shown = 0;
+    const std::size_t pickerLimit = pidginPickerLimit(meta.pictureSize);
     for (const BoundPicture& picture : pictures) {
-        std::string line = picture.entry->fileName;
+        // Hidden from the picker, the line's texts still turn into its picture.
+        const bool inPicker = !hasSkinTone(*picture.entry) && shown < pickerLimit;
+        shown += inPicker;
+        std::string line = inPicker ? "" : "! ";
+        line += picture.entry->fileName;
         for (const std::string& text : picture.texts) {
             if (line.size() + 1 + text.size() <= pidginLineLimit) {
                 line += '\t';
@@ -103,6 +115,14 @@ std::string renderPidginTheme(const std::vector<PackEntry>& entries, const PackM
         theme += '\n';
     }
     return theme;
+}
+
+std::size_t pidginPickerLimit(int pictureSize)
+{
+    const int size = pictureSize != 0 ? pictureSize : pidginChartPictureSize;
+    const std::size_t perLine =
+        pidginPickerSide / static_cast<std::size_t>(size + pidginButtonFrame);
+    return std::max<std::size_t>(1, perLine * perLine);
 }
 
 std::string pidginIconName(const std::vector<PackEntry>& entries)

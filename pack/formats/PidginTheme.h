@@ -21,8 +21,22 @@ namespace pictorel {
 // left out. Header values have their control characters turned into spaces,
 // '&', '<' and '>' into '+', '(' and ')', and are cut to fit their line.
 // Icon= names `iconFile` when it is not empty, else the first picture.
+// Pidgin's "Smile!" picker lays its pictures out in a square without a
+// scroll bar; only the first pidginPickerLimit() pictures without skin
+// tones are shown there, the other lines start with "! ", which hides them
+// from the picker while their texts still turn into pictures.
 std::string renderPidginTheme(const std::vector<PackEntry>& entries, const PackMeta& meta,
                               bool withAliases, std::string_view iconFile = {});
+
+// How many pictures the picker shows: as many as fit a square of
+// pidginPickerSide pixels, which a 1366x768 screen holds with the dialog's
+// frame, at the pack's size (0: the chart's own, 72 px), each in a button
+// pidginButtonFrame pixels larger than its picture.
+std::size_t pidginPickerLimit(int pictureSize);
+
+inline constexpr std::size_t pidginPickerSide = 600;
+inline constexpr int pidginButtonFrame = 10;
+inline constexpr int pidginChartPictureSize = 72;
 
 inline constexpr std::size_t pidginWordLimit = 63;
 inline constexpr std::size_t pidginLineLimit = 255;

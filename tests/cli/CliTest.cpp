@@ -144,6 +144,7 @@ TEST_F(CliTest, HelpAndWrongUsage)
     const CliRun version = runCli({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("pictorel-cli ", 0), 0u) << version.out;
+    EXPECT_NE(version.out.find("\nLizenz: MIT "), std::string::npos) << version.out;
 
     // One line naming what is wrong, then the pointer to --help.
     const std::vector<std::pair<std::vector<std::string>, std::string>> wrong = {
@@ -241,6 +242,30 @@ TEST(CommandLineTest, RefusesAnArgumentHoldingNul)
     }
 }
 
+TEST(CommandLineTest, ChatFormatsDefaultToEveryEmojiAtTheClientsSize)
+{
+    const struct {
+        std::vector<std::string> given;
+        bool ucs4;
+        std::vector<int> sizes;
+    } cases[] = {
+        {{}, false, {}},
+        {{"--format", "emoticons,json,html"}, false, {}},
+        {{"--format", "pidgin"}, true, {24}},
+        {{"--format", "psi,mattermost"}, true, {24}},
+        {{"--format", "mattermost"}, true, {64}},
+        {{"--format", "adium", "--mode", "ucs2"}, false, {24}},
+        {{"--format", "pidgin", "--size", "16", "--size", "32"}, true, {16, 32}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"export", "--vendor", "0"};
+        args.insert(args.end(), c.given.begin(), c.given.end());
+        const CommandLineOptions options = parseCommandLine(args);
+        EXPECT_EQ(options.ucs4, c.ucs4) << args.back();
+        EXPECT_EQ(options.sizes, c.sizes) << args.back();
+    }
+}
+
 TEST_F(CliTest, CompletionOffersEveryOptionOfTheHelp)
 {
     PICTOREL_SKIP_ON_WINDOWS("bash completion, checked by bash");
@@ -295,6 +320,55 @@ TEST_F(CliTest, ChartFromStandardInput)
     EXPECT_EQ(readAll(listed), "0\tAppl\tApple\n1\tGoog\tGoogle\n");
     EXPECT_EQ(runShell(cli + " export --chart - --vendor goog --mode ucs4 --out out --quiet"), 0);
     expectPack(scratch.root / "out", 1, {"263a", "1f600"});
+}
+
+TEST_F(CliTest, PruneRemovesOnlyAnEarlierExportsPictures)
+{
+    writeChart(chart({"Appl", "Goog"}, twoRows));
+    const fs::path out = scratch.root / "out";
+    // An earlier export's picture, and what is no picture of a pack however
+    // it is named: other names, a folder, a link, a picture's name in capitals.
+    const std::vector<std::string> kept = {"notes.txt", "1f44d.png.bak", "smile.png", "1f44d.PNG",
+                                           "icon.png",  "1F44D.png",     "1f44d_.png"};
+    const auto plant = [&] {
+        fs::create_directories(out);
+        writeText(out / "1f44d.png", "old");
+        writeText(out / "1f3fb_1f44d.png", "old");
+        for (const std::string& name : kept) {
+            writeText(out / name, "mine");
+        }
+        fs::create_directories(out / "1f60a.png");
+        writeText(scratch.root / "elsewhere.png", "mine");
+        std::error_code ignored;
+        fs::create_symlink(scratch.root / "elsewhere.png", out / "1f60b.png", ignored);
+    };
+    plant();
+    const std::vector<std::string> args = {"export", "--vendor", "0",         "--mode",
+                                           "ucs4",   "--out",    out.string()};
+    const CliRun told = runCli(args);
+    EXPECT_EQ(told.status, 0) << told.err;
+    EXPECT_NE(told.out.find("liegen noch 2 Bilder, die das Paket nicht nennt (wohl von einem "
+                            "früheren Export); --prune entfernt sie."),
+              std::string::npos)
+        << told.out;
+    EXPECT_TRUE(fs::exists(out / "1f44d.png"));
+
+    std::vector<std::string> pruning = args;
+    pruning.push_back("--prune");
+    const CliRun pruned = runCli(pruning);
+    EXPECT_EQ(pruned.status, 0) << pruned.err;
+    EXPECT_NE(pruned.out.find("2 Bilder eines früheren Exports entfernt."), std::string::npos)
+        << pruned.out;
+    EXPECT_FALSE(fs::exists(out / "1f44d.png"));
+    EXPECT_FALSE(fs::exists(out / "1f3fb_1f44d.png"));
+    for (const std::string& name : kept) {
+        EXPECT_EQ(readAll(out / name), "mine") << name;
+    }
+    EXPECT_TRUE(fs::is_directory(out / "1f60a.png"));
+    EXPECT_EQ(readAll(scratch.root / "elsewhere.png"), "mine");
+    // The pack itself is whole, and nothing is left to say the next time.
+    EXPECT_EQ(readAll(out / "263a.png"), pictureBytes("263a", 0));
+    EXPECT_EQ(runCli(pruning).out.find("Export"), std::string::npos);
 }
 
 TEST_F(CliTest, ExportOneColumn)

@@ -170,9 +170,12 @@ TEST(MattermostImportTest, HostileFileNamesSurvive)
     }
     std::set<std::string> expected;
     for (const PackEntry& item : hostilePack()) {
-        expected.insert(item.fileName);
+        if (mattermostTakes(item.fileName)) {
+            expected.insert(item.fileName);
+        }
     }
     EXPECT_EQ(images, expected);
+    EXPECT_FALSE(mattermostTakes("control\x02.png"));
 }
 
 TEST(MattermostImportTest, LongNamesKeepTheirSkinTonesAndCountOnPerName)
@@ -191,12 +194,13 @@ TEST(MattermostImportTest, LongNamesKeepTheirSkinTonesAndCountOnPerName)
         entry("i.png", "9", {}, "", "x_2"),
     };
     PackMeta meta = sampleMeta();
+    // The tone variants of one emoji lose the same words, between words.
     const std::vector<std::string> expected = {
         "goog_raised_hand_with_part_between_middle_medium_light_skin_tone",
-        "goog_raised_hand_with_part_between_middle_and_r_medium_skin_tone",
+        "goog_raised_hand_with_part_between_middle_medium_skin_tone",
         "goog_raised_hand_with_part_between_middle_medium_dark_skin_tone",
-        "goog_kiss_woman_woman_with_a_very_light_skin_tone_dark_skin_tone",
-        "goog_kiss_woman_woman_with_a_ve_light_skin_tone_dark_skin_tone_x",
+        "goog_kiss_woman_light_skin_tone_dark_skin_tone",
+        "goog_kiss_woman_light_skin_tone_dark_skin_tone_x",
         "goog_x",
         "goog_x_2",
         "goog_x_3",
@@ -208,6 +212,38 @@ TEST(MattermostImportTest, LongNamesKeepTheirSkinTonesAndCountOnPerName)
         names.push_back(item.at("name"));
     }
     EXPECT_EQ(names, expected);
+}
+
+TEST(MattermostImportTest, NamesSharingTheirFirst61CharactersAreNamedInLinearTime)
+{
+    // Groups of two pictures whose names differ from the 62nd character on:
+    // every group's numbered names share one stem. Four times the pictures
+    // may cost at most six times the names looked at (not sixteen).
+    const auto tried = [](std::size_t groups) {
+        std::vector<PackEntry> pack;
+        for (std::size_t g = 0; g < groups; ++g) {
+            constexpr std::string_view digits = "0123456789abcdefghijklmnopqrstuvwxyz";
+            const std::string group = {digits[g / 36 / 36 % 36], digits[g / 36 % 36],
+                                       digits[g % 36]};
+            for (int i = 0; i < 2; ++i) {
+                pack.push_back(entry(group + std::to_string(i) + ".png", "x", {}, "",
+                                     std::string(56, 'x') + group + "y" + std::to_string(i)));
+            }
+        }
+        std::size_t count = 0;
+        const auto named = mattermostEmojiNames(pack, "Goog", &count);
+        std::set<std::string> distinct;
+        for (const auto& [picture, name] : named) {
+            EXPECT_LE(name.size(), mattermostNameLimit);
+            distinct.insert(name);
+        }
+        EXPECT_EQ(distinct.size(), pack.size());
+        return count;
+    };
+    const std::size_t small = tried(500);
+    const std::size_t large = tried(2000);
+    EXPECT_LE(large, 6 * small) << small << " names looked at for 1,000 pictures, " << large
+                                << " for 4,000";
 }
 
 TEST(MattermostImportTest, ManyNamesCutToOneCountOnFromTheLastNumber)

@@ -5,6 +5,11 @@
 #include <sstream>
 
 #include <libxml/HTMLparser.h>
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include "front/WindowExport.h"
 #include "picture/PictureConversion.h"
@@ -269,6 +274,65 @@ TEST(PackEngineTest, OneWalkWritesWhatOneExportPerColumnWrites)
     EXPECT_EQ(contents(scratch.root / "together"), contents(scratch.root / "alone"));
 }
 
+TEST(PackEngineTest, AColumnsShortcodesDoNotDependOnTheColumnsBesideIt)
+{
+    // Two rows share a name; the first has a picture in column B only.
+    const auto named = [](std::string anchor, std::vector<std::string> cells) {
+        std::string text = row(anchor, cells);
+        return text.insert(text.size() - 6, "<td class='name'>face</td>");
+    };
+    Scratch scratch;
+    const fs::path file = scratch.write(
+        "chart.html", chart({"A", "B"}, named("1f637", {"\u2014", img(pictureBytes("1f637", 1))}) +
+                                            named("1f600", {img(pictureBytes("1f600", 0)),
+                                                            img(pictureBytes("1f600", 1))})));
+    std::vector<Chart> charts = openCharts({file});
+    std::map<std::string, std::string> shortcodes;
+    for (const auto& [label, columns] :
+         std::vector<std::pair<std::string, std::vector<std::size_t>>>{
+             {"alone", {0}}, {"together", {0, 1}}, {"after", {1, 0}}}) {
+        PackRequest request;
+        request.ucs4 = true;
+        request.formats = {PackFormat::Json};
+        for (const std::size_t k : columns) {
+            request.columns.push_back({k, makeFolder(scratch.root / label / std::to_string(k))});
+        }
+        writePack(charts, request);
+        const nlohmann::json a =
+            nlohmann::json::parse(readAll(scratch.root / label / "0/emoji.json"));
+        ASSERT_EQ(a.size(), 1u) << label;
+        shortcodes[label] = a[0].at("shortcode");
+    }
+    EXPECT_EQ(shortcodes["alone"], "face_1f600");
+    EXPECT_EQ(shortcodes["together"], "face_1f600");
+    EXPECT_EQ(shortcodes["after"], "face_1f600");
+}
+
+TEST(PackEngineTest, APictureMattermostCannotHoldIsNamedAndTheRestWritten)
+{
+    // A control character after the anchor's code points stays in its file
+    // name, which the ZIP library refuses.
+    Scratch scratch;
+    const fs::path file = scratch.write(
+        "chart.html", chart({"A"}, pictureRow("1f600\x01", 1) + pictureRow("263a", 1)));
+    std::vector<Chart> charts = openCharts({file});
+    PackRequest request;
+    request.ucs4 = true;
+    request.formats = {PackFormat::Mattermost, PackFormat::Json};
+    request.columns = {{0, makeFolder(scratch.root / "A")}};
+    PackReport report;
+    ASSERT_NO_THROW(report = writePack(charts, request));
+    EXPECT_TRUE(fs::exists(scratch.root / "A/mattermost.zip"));
+    EXPECT_TRUE(fs::exists(scratch.root / "A/emoji.json"));
+    ASSERT_EQ(report.columns.size(), 1u);
+    const std::vector<std::string>& notes = report.columns[0].notes;
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find("1f600\x01.png"), std::string::npos) << notes[0];
+    const std::string archive = readAll(scratch.root / "A/mattermost.zip");
+    EXPECT_NE(archive.find("data/263a.png"), std::string::npos);
+    EXPECT_EQ(archive.find("data/1f600"), std::string::npos);
+}
+
 TEST(PackEngineTest, ColumnsBeyondTheFoldersOfOneWalkGoIntoAnother)
 {
     // More folders than one walk keeps open: the progress counts every
@@ -366,7 +430,9 @@ std::map<std::string, std::vector<std::string>> references(const fs::path& folde
     bool inDefault = false;
     for (std::string line; std::getline(theme, line);) {
         if (inDefault && !line.empty()) {
-            refs["theme"].push_back(line.substr(0, line.find('\t')));
+            // "! " hides a picture from Pidgin's picker only.
+            const std::size_t start = line.starts_with("! ") ? 2 : 0;
+            refs["theme"].push_back(line.substr(start, line.find('\t') - start));
         }
         inDefault = inDefault || line == "[default]";
     }
@@ -617,6 +683,114 @@ TEST(PackEngineTest, ExportingAgainLeavesUnchangedFilesAlone)
     EXPECT_EQ(after.at("263a.png"), before.at("263a.png"));
     EXPECT_NE(after.at("2639.png"), before.at("2639.png"));
     EXPECT_EQ(readAll(scratch.root / "a" / "2639.png"), pictureBytes("2639", 0, 'b'));
+}
+
+TEST(PackEngineTest, AFileThatCannotTakeItsNameIsOneRow)
+{
+    // Each planted thing costs its own file alone: it is named in the report
+    // and stays as it was, the rest of the pack is written. A pipe must not
+    // be waited on.
+    enum class Plant { Folder, Pipe };
+    const struct {
+        Plant plant;
+        const char* name;
+    } cases[] = {{Plant::Folder, "2639.png"},
+                 {Plant::Pipe, "2639.png"},
+                 {Plant::Folder, "263a.png"},
+                 {Plant::Folder, "emoticons.txt"}};
+    Scratch scratch;
+    const fs::path file = scratch.root / "chart.html";
+    writeText(file, chart({"Appl"},
+                          pictureRow("263a", 1) + pictureRow("2639", 1) + pictureRow("1f600", 1)));
+    for (const auto& c : cases) {
+        for (const unsigned workers : {1u, 2u}) {
+            SCOPED_TRACE(std::string(c.name) + (c.plant == Plant::Pipe ? " pipe" : " folder") +
+                         " workers " + std::to_string(workers));
+            const fs::path out = scratch.root / "out";
+            fs::remove_all(out);
+            makeFolder(out);
+            if (c.plant == Plant::Folder) {
+                makeFolder(out / c.name / "inside");
+            } else if (!makeNamedPipe(out / c.name)) {
+                continue;
+            }
+            PackRequest request;
+            request.ucs4 = true;
+            request.workers = workers;
+            request.columns = {{0, out}};
+            std::vector<Chart> charts = openCharts({file});
+            const PackReport report = writePack(charts, request);
+
+            ASSERT_EQ(report.columns.size(), 1u);
+            const ColumnReport& column = report.columns.front();
+            ASSERT_EQ(column.failed.size(), 1u);
+            EXPECT_EQ(column.failed.front().fileName, c.name);
+            EXPECT_NE(column.failed.front().reason.find(fullPathText(out / c.name)),
+                      std::string::npos);
+            const bool picture = fs::path(c.name).extension() == ".png";
+            EXPECT_EQ(column.written, picture ? 2u : 3u);
+            EXPECT_EQ(c.plant == Plant::Folder, fs::is_directory(out / c.name / "inside"));
+            for (const char* anchor : {"263a", "2639", "1f600"}) {
+                const std::string name = std::string(anchor) + ".png";
+                if (name != c.name) {
+                    EXPECT_EQ(readAll(out / name), pictureBytes(anchor, 0));
+                }
+            }
+            if (picture) {
+                const std::vector<std::string> lines = mappingFiles(out);
+                EXPECT_EQ(lines.size(), 2u);
+                EXPECT_EQ(std::count(lines.begin(), lines.end(), c.name), 0);
+            }
+        }
+    }
+}
+
+TEST(PackEngineTest, ColumnsBeyondTheOpenFileLimitGoIntoFurtherWalks)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows: no limit on open handles to lower";
+#else
+    // More columns than the process may hold folders open: every column
+    // still gets its picture.
+    constexpr int columns = 150;
+    std::vector<std::string> titles;
+    for (int k = 0; k < columns; ++k) {
+        titles.push_back("V" + std::to_string(k));
+    }
+    Scratch scratch;
+    const fs::path file = scratch.root / "chart.html";
+    writeText(file, chart(titles, pictureRow("263a", columns)));
+    PackRequest request;
+    for (int k = 0; k < columns; ++k) {
+        request.columns.push_back(
+            {static_cast<std::size_t>(k), makeFolder(scratch.root / std::to_string(k))});
+    }
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    rlimit lowered = before;
+    lowered.rlim_cur = 128;
+    lowered.rlim_max = 128;
+    // A child process keeps the lowered hard limit to itself.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        bool ok = ::setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+        try {
+            std::vector<Chart> charts = openCharts({file});
+            const PackReport report = writePack(charts, request);
+            ok = ok && report.ok();
+        } catch (...) {
+            ok = false;
+        }
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (int k = 0; k < columns; ++k) {
+        EXPECT_EQ(readAll(scratch.root / std::to_string(k) / "263a.png"), pictureBytes("263a", k));
+    }
+#endif
 }
 
 }  // namespace

@@ -120,6 +120,43 @@ TEST(PackFormatsTest, RendersEachFormatByItsFileName)
     EXPECT_THROW(renderIndexFile(PackFormat::Emoticons, pack, meta, true), std::invalid_argument);
 }
 
+TEST(PackFormatsTest, PacksLikelyToSitSideBySideHaveNamesOfTheirOwn)
+{
+    const struct {
+        int size;
+        bool ucs4;
+        std::string chartVersion;
+        bool aliases;
+        bool oneOfSeveral;
+        std::string name;
+        std::string expectedName;
+        std::string expectedVersion;
+    } cases[] = {
+        {24, true, "16.0", false, false, "", "Goog 24 px, UCS-4, Emoji 16.0", "16.0"},
+        {24, false, "16.0", false, false, "", "Goog 24 px, UCS-2, Emoji 16.0", "16.0"},
+        {24, true, "15.1", false, false, "", "Goog 24 px, UCS-4, Emoji 15.1", "15.1"},
+        {24, true, "16.0", true, false, "", "Goog 24 px, UCS-4, Emoji 16.0, shortcodes", "16.0"},
+        {0, true, "", false, false, "", "Goog, UCS-4", "2026-12-15"},
+        // A given name stands alone, unless the command writes several packs.
+        {24, true, "16.0", false, false, "Tom", "Tom", "16.0"},
+        {32, true, "16.0", false, true, "Tom", "Tom (Goog 32 px, UCS-4, Emoji 16.0)", "16.0"},
+    };
+    for (const auto& c : cases) {
+        PackMeta meta;
+        meta.columnTitle = "Goog";
+        meta.created = "2026-12-15";
+        meta.pictureSize = c.size;
+        meta.ucs4 = c.ucs4;
+        meta.chartVersion = c.chartVersion;
+        meta.aliases = c.aliases;
+        meta.oneOfSeveral = c.oneOfSeveral;
+        meta.name = c.name;
+        const PackMeta filled = withDefaults(meta);
+        EXPECT_EQ(filled.name, c.expectedName);
+        EXPECT_EQ(filled.version, c.expectedVersion) << c.expectedName;
+    }
+}
+
 TEST(PackFormatsTest, CreationDateIsTodayOrTheSourceDateEpoch)
 {
     const char* saved = std::getenv("SOURCE_DATE_EPOCH");

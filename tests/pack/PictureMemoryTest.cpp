@@ -1,6 +1,7 @@
-// Running out of memory while converting pictures, and the pixel budget the
-// conversion threads share. Allocations from a chosen size on fail here, in
-// every thread of the test program, while a test asks for it.
+// Running out of memory while converting pictures, the pixel budget the
+// conversion threads share, and the memory an export asks for as its chart
+// grows. Allocations from a chosen size on fail here, in every thread of the
+// test program, while a test asks for it; all of them are counted.
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 namespace {
 
 std::atomic<std::size_t> failAllocationsFrom{SIZE_MAX};
+std::atomic<std::size_t> allocatedBytes{0};
 
 }  // namespace
 
@@ -26,6 +28,7 @@ void* operator new(std::size_t size)
     if (size >= failAllocationsFrom.load(std::memory_order_relaxed)) {
         throw std::bad_alloc();
     }
+    allocatedBytes.fetch_add(size, std::memory_order_relaxed);
     if (void* memory = std::malloc(size == 0 ? 1 : size)) {
         return memory;
     }
@@ -124,6 +127,56 @@ TEST(PictureMemoryTest, BudgetHoldsARequestBackUntilEnoughIsReleased)
     waiting.join();
     EXPECT_TRUE(taken);
     EXPECT_EQ(budget.acquire(100), 100);
+}
+
+// The bytes an export with names asks for: a tag never closed must not
+// make every later cell copy the rest of the chart.
+std::size_t exportAllocations(const fs::path& file)
+{
+    std::vector<Chart> charts;
+    charts.push_back(openChart(file));
+    fs::remove_all(file.parent_path() / "out");
+    fs::create_directories(file.parent_path() / "out");
+    PackRequest request;
+    request.columns = {{0, file.parent_path() / "out"}};
+    request.listRows = true;
+    request.workers = 1;
+    const std::size_t before = allocatedBytes.load();
+    writePack(charts, request);
+    return allocatedBytes.load() - before;
+}
+
+TEST(PictureMemoryTest, AnExportWithNamesGrowsWithItsChartWhateverTagIsLeftOpen)
+{
+    // Rows whose cells are never closed (as HTML allows), with an open name
+    // cell, or behind an open section title.
+    const std::string picture = img(std::string("\x89PNG\r\n\x1a\n", 8) + "pixels");
+    const struct {
+        const char* shape;
+        std::string before;
+        std::string row;
+    } cases[] = {
+        {"open name cell", "",
+         "<tr><td>1<td><a name='263a'>U+263A</a><td>x<td>" + picture +
+             "<td class='name'>smiling face\n"},
+        {"open section title", "<tr><th class='bighead'>Smileys &amp; Emotion\n",
+         "<tr><td>1</td><td><a name='263a'>U+263A</a></td><td>x</td><td>" + picture +
+             "</td><td class='name'>smiling face</td></tr>\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shape);
+        std::size_t allocated[2] = {};
+        for (const int scale : {1, 4}) {
+            Scratch scratch;
+            std::string rows = c.before;
+            for (int i = 0; i < 500 * scale; ++i) {
+                rows += c.row;
+            }
+            writeText(scratch.root / "chart.html", chart({"Appl"}, rows));
+            allocated[scale == 1 ? 0 : 1] = exportAllocations(scratch.root / "chart.html");
+        }
+        EXPECT_LE(allocated[1], 6 * allocated[0]) << allocated[0] << " then " << allocated[1];
+    }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <cctype>
+#include <set>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,8 @@ using namespace pictorel::testing;
 struct Theme {
     std::map<std::string, std::string> header;
     TextsByFile texts;
+    // The pictures hidden from the picker.
+    std::set<std::string> hidden;
 };
 
 std::vector<std::string> split(const std::string& line, char separator)
@@ -73,6 +76,11 @@ Theme readTheme(const std::string& bytes)
                 theme.header.emplace(line.substr(0, equals), line.substr(equals + 1)).second)
                 << line;
         } else {
+            // Pidgin hides a line that starts with "! " from its picker.
+            const bool hidden = line.starts_with("! ");
+            if (hidden) {
+                line.erase(0, 2);
+            }
             EXPECT_NE(line.front(), '[') << line;
             EXPECT_NE(line.front(), '#') << line;
             EXPECT_NE(line.front(), '!') << line;
@@ -81,6 +89,9 @@ Theme readTheme(const std::string& bytes)
             EXPECT_EQ(line.find('\\'), std::string::npos) << line;
             EXPECT_GE(fields.size(), 2u) << line;
             const std::string file = fields.front();
+            if (hidden) {
+                theme.hidden.insert(file);
+            }
             EXPECT_TRUE(
                 theme.texts.emplace(file, std::vector(fields.begin() + 1, fields.end())).second)
                 << file << " twice";
@@ -267,10 +278,10 @@ TEST(PidginThemeTest, HeaderNamesThePackAndKeepsOutMarkup)
         std::string expectedName;
         std::string expectedAuthor;
     } cases[] = {
-        {0, false, "", "", "Goog", "Pictorel"},
-        {32, false, "", "", "Goog 32 px", "Pictorel"},
-        {0, true, "", "", "Goog, no skin tones", "Pictorel"},
-        {72, true, "", "", "Goog 72 px, no skin tones", "Pictorel"},
+        {0, false, "", "", "Goog, UCS-2", "Pictorel"},
+        {32, false, "", "", "Goog 32 px, UCS-2", "Pictorel"},
+        {0, true, "", "", "Goog, UCS-2, no skin tones", "Pictorel"},
+        {72, true, "", "", "Goog 72 px, UCS-2, no skin tones", "Pictorel"},
         {32, false, "Tom & Jerry <3>", "A&B <a@b>", "Tom + Jerry (3)", "A+B (a@b)"},
     };
     for (const auto& c : cases) {
@@ -286,11 +297,38 @@ TEST(PidginThemeTest, HeaderNamesThePackAndKeepsOutMarkup)
         const std::map<std::string, std::string> header = {
             {"Name", c.expectedName},
             {"Description",
-             c.expectedName + ": emoji pictures from Unicode's chart, made by Pictorel"},
+             c.expectedName + ": Emoji-Bilder aus Unicodes Emoji-Tabelle, erstellt mit Pictorel"},
             {"Icon", "b.png"},
             {"Author", c.expectedAuthor},
         };
         EXPECT_EQ(theme.header, header) << c.expectedName;
+    }
+}
+
+TEST(PidginThemeTest, PickerShowsWhatFitsTheScreenWithoutSkinToneVariants)
+{
+    // A square of 600 px: 17 x 17 buttons of 24 + 10 px; 7 x 7 of the chart's 72 px.
+    const struct {
+        int size;
+        std::size_t shown;
+    } cases[] = {{24, 289}, {16, 529}, {32, 196}, {0, 49}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(pidginPickerLimit(c.size), c.shown) << c.size;
+        std::vector<PackEntry> pack = {entry("1f44b_1f3fb.png", "t", {0x1F44B, 0x1F3FB}, "", "")};
+        for (std::size_t i = 0; i < c.shown + 3; ++i) {
+            pack.push_back(entry(std::to_string(i) + ".png", "x" + std::to_string(i),
+                                 {static_cast<char32_t>(0x1F600 + i)}, "", ""));
+        }
+        PackMeta meta = sampleMeta();
+        meta.pictureSize = c.size;
+        const Theme theme = readTheme(renderPidginTheme(pack, meta, false));
+        // Every picture keeps its text; the variant and those past the limit are hidden.
+        EXPECT_EQ(theme.texts.size(), pack.size());
+        std::set<std::string> hidden = {"1f44b_1f3fb.png"};
+        for (std::size_t i = c.shown; i < c.shown + 3; ++i) {
+            hidden.insert(std::to_string(i) + ".png");
+        }
+        EXPECT_EQ(theme.hidden, hidden) << c.size;
     }
 }
 

@@ -13,8 +13,14 @@ TEST(ShortcodesTest, FoldsNamesToTypedNames)
     } cases[] = {
         {"grinning face", "grinning_face"},
         {"flag: Germany", "flag_germany"},
-        {"keycap: *", "keycap"},
+        // A part with no letter or digit spells its symbols by name.
+        {"keycap: *", "keycap_asterisk"},
+        {"keycap: #", "keycap_number_sign"},
+        {"keycap: 0", "keycap_0"},
         {"keycap: 10", "keycap_10"},
+        {"?!", "question_mark_exclamation_mark"},
+        {"flag: Bosnia & Herzegovina", "flag_bosnia_herzegovina"},
+        {"family: man, &", "family_man_ampersand"},
         {"A button (blood type)", "a_button_blood_type"},
         {"1st place medal", "1st_place_medal"},
         {"man\u2019s shoe", "man_s_shoe"},
@@ -37,7 +43,7 @@ TEST(ShortcodesTest, FoldsNamesToTypedNames)
         {"\u03B1 alpha \u0436", "alpha"},
         {"bad\xFF\xC3(byte", "bad_byte"},
         {"\xC3\xA9t\xC3", "et"},
-        {"!!", ""},
+        {"\u00AB\u00BB", ""},
         {"", ""},
     };
     for (const auto& c : cases) {
@@ -48,16 +54,18 @@ TEST(ShortcodesTest, FoldsNamesToTypedNames)
 TEST(ShortcodesTest, RegistryKeepsCodesUniqueWithTheAnchorName)
 {
     ShortcodeRegistry codes;
-    EXPECT_EQ(codes.claim("keycap: #", "0023_fe0f_20e3"), "keycap");
-    EXPECT_EQ(codes.claim("keycap: *", "002a_fe0f_20e3"), "keycap_002a_fe0f_20e3");
+    EXPECT_EQ(codes.claim("keycap: #", "0023_fe0f_20e3"), "keycap_number_sign");
+    EXPECT_EQ(codes.claim("keycap: *", "002a_fe0f_20e3"), "keycap_asterisk");
+    EXPECT_EQ(codes.claim("keycap #", "0023"), "keycap");
+    EXPECT_EQ(codes.claim("keycap #", "0023"), "keycap_0023");
     // A name with nothing left to type is named by its anchor alone.
     EXPECT_EQ(codes.claim("\u2026", "2026"), "2026");
     // The same anchor twice, as when two pages share a row.
     EXPECT_EQ(codes.claim("waving hand", "1f44b"), "waving_hand");
     EXPECT_EQ(codes.claim("waving hand", "1f44b"), "waving_hand_1f44b");
     EXPECT_EQ(codes.claim("waving hand", "1f44b"), "waving_hand_1f44b_2");
-    EXPECT_EQ(codes.claim("!", ""), "emoji");
-    EXPECT_EQ(codes.claim("?", ""), "emoji_2");
+    EXPECT_EQ(codes.claim("\u00AB", ""), "emoji");
+    EXPECT_EQ(codes.claim("\u00BB", ""), "emoji_2");
     // A row without a name cell has no shortcode and takes none.
     EXPECT_EQ(codes.claim("", "1f600"), "");
     EXPECT_FALSE(codes.contains(""));

@@ -121,9 +121,12 @@ TEST(PsiIcondefTest, MetaFieldsAreFilledOrLeftOut)
     meta.pictureSize = 24;
     meta.created = "2026-12-15";
     const std::map<std::string, std::string> filled = {
-        {"name", "Appl 24 px"},
-        {"description", "Appl 24 px: emoji pictures from Unicode's chart, made by Pictorel"},
+        {"name", "Appl 24 px, UCS-2"},
+        {"description",
+         "Appl 24 px, UCS-2: Emoji-Bilder aus Unicodes Emoji-Tabelle, erstellt mit Pictorel"},
         {"author", "Pictorel"},
+        // Psi shows a "Version" row whether or not the set has one.
+        {"version", "2026-12-15"},
         {"creation", "2026-12-15"},
     };
     EXPECT_EQ(readIcondef(renderIndexFile(PackFormat::Psi, samplePack(), meta, false)).meta,

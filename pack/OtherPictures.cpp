@@ -1,0 +1,93 @@
+#include "pack/OtherPictures.h"
+
+#include <system_error>
+
+#include "platform/Errors.h"
+#include "platform/FileNames.h"
+
+namespace pictorel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The chart's anchors, and so the pictures' names, are in lower case.
+bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+
+std::string pictures(std::size_t count)
+{
+    return count == 1 ? "1 Bild" : std::to_string(count) + " Bilder";
+}
+
+}  // namespace
+
+bool isPictureName(std::string_view name)
+{
+    constexpr std::string_view ending = ".png";
+    if (!name.ends_with(ending)) {
+        return false;
+    }
+    name.remove_suffix(ending.size());
+    // Groups of 1 to 6 digits (U+10FFFF at most), joined by single '_'.
+    std::size_t digits = 0;
+    for (const char c : name) {
+        if (isHexDigit(c) && digits < 6) {
+            ++digits;
+        } else if (c == '_' && digits > 0) {
+            digits = 0;
+        } else {
+            return false;
+        }
+    }
+    return digits > 0;
+}
+
+void noteOtherPictures(const std::vector<fs::path>& folders,
+                       const std::unordered_map<std::string, std::string>& written, bool prune,
+                       std::vector<std::string>& notes)
+{
+    std::size_t found = 0;
+    std::size_t removed = 0;
+    std::string firstFailure;
+    for (const fs::path& folder : folders) {
+        std::error_code error;
+        for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
+             entry.increment(error)) {
+            const std::string name = pathToUtf8(entry->path().filename());
+            std::error_code statusError;
+            // A link is never a picture of the pack, whatever its name.
+            if (!isPictureName(name) || !entry->is_regular_file(statusError) ||
+                entry->is_symlink(statusError) || written.contains(fileNameKey(name))) {
+                continue;
+            }
+            ++found;
+            if (prune) {
+                std::error_code removeError;
+                if (fs::remove(entry->path(), removeError)) {
+                    ++removed;
+                } else if (firstFailure.empty()) {
+                    firstFailure =
+                        fullPathText(entry->path()) + ": " + systemErrorText(removeError.value());
+                }
+            }
+        }
+    }
+    if (found == 0) {
+        return;
+    }
+    if (!prune) {
+        notes.push_back("Im Ordner " +
+                        std::string(folders.size() > 1 ? "und seinen Größenordnern " : "") +
+                        "liegen noch " + pictures(found) +
+                        ", die das Paket nicht nennt (wohl von einem früheren Export); --prune "
+                        "entfernt sie.");
+        return;
+    }
+    notes.push_back(pictures(removed) + " eines früheren Exports entfernt.");
+    if (removed < found) {
+        notes.push_back(pictures(found - removed) + " ließen sich nicht entfernen, als erstes " +
+                        firstFailure);
+    }
+}
+
+}  // namespace pictorel
