@@ -6,9 +6,9 @@
 #include <string_view>
 #include <thread>
 
-#include "pack/OtherPictures.h"
 #include "pack/PackFolders.h"
 #include "pack/detail/ChartTokens.h"
+#include "pack/detail/OtherPictures.h"
 #include "pack/detail/RowWalk.h"
 #include "pack/formats/EmoticonsFile.h"
 #include "pack/formats/MattermostImport.h"
