@@ -22,14 +22,17 @@ const CLI::Option* findOption(const CLI::App& command, const std::string& name)
     return nullptr;
 }
 
-// Whether `arg` is an option, of any command, that takes a value.
+// Whether `arg` is an option, of the program or any command, that takes a
+// value.
 bool takesValue(const CLI::App& app, const std::string& arg)
 {
     if (arg.size() < 2 || arg[0] != '-' || arg.find('=') != std::string::npos) {
         return false;
     }
-    for (const CLI::App* known : commandsOf(app)) {
-        const CLI::Option* option = findOption(*known, arg);
+    std::vector<const CLI::App*> known = commandsOf(app);
+    known.push_back(&app);
+    for (const CLI::App* command : known) {
+        const CLI::Option* option = findOption(*command, arg);
         if (option != nullptr && option->get_expected_max() != 0) {
             return true;
         }
@@ -167,10 +170,20 @@ CommandLineOptions parseCommandLine(const std::vector<std::string>& args)
             given.emplace_back();
         }
     }
-    // An empty argument can only be the value of an option that takes one:
-    // CLI11 loops on one anywhere else.
+    // CLI11 takes the argument after an option that needs a value as that
+    // value whatever it is, another option ("--vendor --help") included; the
+    // value meant for that other option is then read as a command, and an
+    // empty one names CLI11's unnamed option groups, which makes it loop. So
+    // the value after an option may not look like an option (an empty one
+    // or one starting with "-" is given as --name=VALUE), and an empty
+    // argument can only be such a value.
     for (std::size_t i = 0; i < given.size(); ++i) {
-        if (given[i].empty() && (i == 0 || !takesValue(app, given[i - 1]))) {
+        if (takesValue(app, given[i]) && i + 1 < given.size()) {
+            const std::string& value = given[++i];
+            if (value.size() > 1 && value[0] == '-') {
+                throw UsageError("Option " + given[i - 1] + " braucht einen Wert.");
+            }
+        } else if (given[i].empty()) {
             throw UsageError("Unerwartetes Argument \"\".");
         }
     }

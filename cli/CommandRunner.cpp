@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <exception>
 #include <new>
-#include <set>
 
 #include "cli/CommandLine.h"
 #include "cli/ProgressLine.h"
@@ -34,16 +33,20 @@ public:
 
     void list(const std::string& line) const { std::fputs(line.c_str(), m_out); }
 
-    void note(const std::string& text) const
+    // One line, a file name's line end in it escaped too.
+    void note(const std::string& line) const { notes(escapeControls(line) + "\n"); }
+
+    // Lines whose chart text is escaped already.
+    void notes(const std::string& text) const
     {
         if (!m_quiet) {
-            std::fputs(escapeControlsPerLine(text).c_str(), m_out);
+            std::fputs(text.c_str(), m_out);
         }
     }
 
     void folderMade(const std::filesystem::path& folder) const
     {
-        note("Ordner " + fullPathText(folder) + " angelegt.\n");
+        note("Ordner " + fullPathText(folder) + " angelegt.");
     }
 
 private:
@@ -114,31 +117,41 @@ struct ColumnFolder {
 };
 
 // With `own` a folder per column inside the output folder, named after its
-// title; a column whose folder cannot be made is left out and the others
-// are written. Without, the output folder itself for the one column.
+// title. Without, the output folder itself for the one column.
 std::vector<ColumnFolder> columnFolders(const Chart& chart, const CommandLineOptions& options,
                                         const std::vector<std::size_t>& indexes, bool own)
 {
     std::vector<ColumnFolder> folders;
     if (!own) {
-        folders.push_back({indexes.front(), options.out, createFolder(options.out), ""});
+        folders.push_back({indexes.front(), options.out, false, ""});
         return folders;
     }
-    // An output folder that cannot be made stops the export before any column.
-    createFolder(options.out);
-    std::set<std::string> taken;
+    ColumnFolderNames names;
     for (const std::size_t k : indexes) {
         ColumnFolder& column = folders.emplace_back();
         column.index = k;
-        column.folder =
-            options.out / pathFromUtf8(columnFolderName(columnTitle(chart, k), k, taken));
+        column.folder = options.out / pathFromUtf8(names.next(columnTitle(chart, k), k));
+    }
+    return folders;
+}
+
+// Makes the folders; a column whose folder cannot be made is left out and
+// the others are written. An output folder that cannot be made stops the
+// export before any column.
+void makeFolders(std::vector<ColumnFolder>& folders, const CommandLineOptions& options, bool own)
+{
+    if (!own) {
+        folders.front().made = createFolder(options.out);
+        return;
+    }
+    createFolder(options.out);
+    for (ColumnFolder& column : folders) {
         try {
             column.made = createOwnFolder(options.out, column.folder);
         } catch (const PictorelError& error) {
             column.leftOut = error.what();
         }
     }
-    return folders;
 }
 
 // The line for standard error when anything was left out, else empty.
@@ -187,7 +200,15 @@ int exportPack(std::vector<Chart>& charts, const CommandLineOptions& options,
     request.listRows = options.report.has_value();
     request.prune = options.prune;
     const bool own = options.all || indexes.size() > 1;
-    const std::vector<ColumnFolder> folders = columnFolders(charts.front(), options, indexes, own);
+    std::vector<ColumnFolder> folders = columnFolders(charts.front(), options, indexes, own);
+    // Outputs that would overwrite a chart or one another are refused before
+    // any folder is made.
+    PackRequest planned = request;
+    for (const ColumnFolder& column : folders) {
+        planned.columns.push_back({column.index, column.folder, own});
+    }
+    refuseOverlappingOutputs(charts, planned, options.report);
+    makeFolders(folders, options, own);
     // Every column without pack options lists each folder just before its
     // column's line, as when each column had an export of its own.
     const bool listTogether = options.all && options.plainExport();
@@ -211,9 +232,12 @@ int exportPack(std::vector<Chart>& charts, const CommandLineOptions& options,
     if (progress) {
         request.progress = progress->callback();
     }
-    refuseOverlappingOutputs(charts, request, options.report);
     PackReport report;
     try {
+        // A report that cannot be written fails now, not after the pack.
+        if (options.report) {
+            checkReportFile(*options.report);
+        }
         if (!request.columns.empty()) {
             report = writePack(charts, request);
         }
@@ -231,17 +255,17 @@ int exportPack(std::vector<Chart>& charts, const CommandLineOptions& options,
                                              columnTitle(charts.front(), column.index),
                                              column.folder, column.leftOut});
             console.note(columnTitle(charts.front(), column.index) + ": ausgelassen. " +
-                         column.leftOut + "\n");
+                         column.leftOut);
             continue;
         }
         PackReport one;
         one.columns.push_back(report.columns[next++]);
-        console.note(reportText(one));
+        console.notes(reportText(one, escapeControls));
     }
     if (options.report) {
         writeReportFile(*options.report, reportJson(report));
         if (*options.report != "-") {
-            console.note("Bericht nach " + fullPathText(*options.report) + " geschrieben.\n");
+            console.note("Bericht nach " + fullPathText(*options.report) + " geschrieben.");
         }
     }
     const std::string summary = leftOutSummary(folders, report);

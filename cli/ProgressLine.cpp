@@ -31,19 +31,6 @@ unsigned terminalWidth(std::FILE* terminal)
     return columns > 1 ? columns : 80;
 }
 
-// At most `width` - 1 characters of UTF-8 text, so that the cursor stays on the line.
-std::string cutToWidth(const std::string& text, unsigned width)
-{
-    unsigned characters = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const bool starts = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
-        if (starts && ++characters == width) {
-            return text.substr(0, i);
-        }
-    }
-    return text;
-}
-
 }  // namespace
 
 ProgressLine::ProgressLine(std::FILE* err, bool terminal, std::vector<std::string> titles,
@@ -81,11 +68,37 @@ PackProgressCallback ProgressLine::callback()
 
 std::string ProgressLine::text(const PackProgress& progress, Clock::duration elapsed) const
 {
+    return columnsText(progress) + readText(progress, elapsed);
+}
+
+std::string ProgressLine::text(const PackProgress& progress, Clock::duration elapsed,
+                               unsigned width) const
+{
+    const std::size_t room = width > 1 ? width - 1 : 0;
+    std::string line = columnsText(progress);
+    const std::string read = readText(progress, elapsed);
+    const std::size_t readCells = displayCells(read);
+    if (displayCells(line) + readCells > room) {
+        // "…" where the columns are cut.
+        const std::size_t left = room > readCells + 1 ? room - readCells - 1 : 0;
+        line = std::string(cutToCells(line, left)) + "\u2026";
+    }
+    line += read;
+    return std::string(cutToCells(line, room));
+}
+
+std::string ProgressLine::columnsText(const PackProgress& progress) const
+{
     std::string line;
     for (std::size_t c = 0; c < m_titles.size() && c < progress.pictures.size(); ++c) {
         line += (c == 0 ? "" : ", ") + escapeControls(m_titles[c]) + ": " +
                 std::to_string(progress.pictures[c]) + " Bilder";
     }
+    return line;
+}
+
+std::string ProgressLine::readText(const PackProgress& progress, Clock::duration elapsed) const
+{
     const std::uintmax_t total =
         std::accumulate(m_chartSizes.begin(), m_chartSizes.end(), std::uintmax_t(0));
     std::uintmax_t read = 0;
@@ -96,10 +109,10 @@ std::string ProgressLine::text(const PackProgress& progress, Clock::duration ela
         read += std::min<std::uintmax_t>(progress.position, m_chartSizes[progress.chart]);
     }
     if (total == 0) {
-        return line;
+        return "";
     }
     read = std::min(read, total);
-    line += " | " + std::to_string(read * 100 / total) + " % gelesen";
+    std::string line = " | " + std::to_string(read * 100 / total) + " % gelesen";
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(elapsed).count();
     // Too early a guess says little; at the end there is nothing left.
     if (seconds >= 1 && read * 50 >= total && read < total) {
@@ -121,13 +134,13 @@ void ProgressLine::update(const PackProgress& progress)
     }
     m_shown = now;
     m_lastShown = true;
-    const std::string line = text(progress, now - m_start);
     if (m_terminal) {
         // Back to the line's start, the text, then the rest of the old line
         // cleared; a line wider than the terminal would wrap and stay.
-        std::fprintf(m_err, "\r%s\x1B[K", cutToWidth(line, terminalWidth(m_err)).c_str());
+        std::fprintf(m_err, "\r%s\x1B[K",
+                     text(progress, now - m_start, terminalWidth(m_err)).c_str());
     } else {
-        std::fprintf(m_err, "%s\n", line.c_str());
+        std::fprintf(m_err, "%s\n", text(progress, now - m_start).c_str());
     }
     std::fflush(m_err);
     m_showing = true;

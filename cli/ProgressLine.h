@@ -44,7 +44,18 @@ public:
     std::string text(const PackProgress& progress,
                      std::chrono::steady_clock::duration elapsed) const;
 
+    // The same within `width` cells of a terminal, one left free for the
+    // cursor: the columns' counts are cut first, so that how much is read
+    // and the time left stay in sight.
+    std::string text(const PackProgress& progress, std::chrono::steady_clock::duration elapsed,
+                     unsigned width) const;
+
 private:
+    // "TITLE: N Bilder, ..." and " | N % gelesen | noch M:SS".
+    std::string columnsText(const PackProgress& progress) const;
+    std::string readText(const PackProgress& progress,
+                         std::chrono::steady_clock::duration elapsed) const;
+
     std::FILE* m_err;
     bool m_terminal;
     std::vector<std::string> m_titles;

@@ -1,6 +1,7 @@
 #include "front/WindowExport.h"
 
 #include "pack/PackFolders.h"
+#include "pack/RowCells.h"
 #include "platform/Errors.h"
 
 namespace pictorel {
@@ -28,7 +29,8 @@ std::size_t exportEmojiPack(Chart& chart, const ExportSettings& settings, Column
     } else if (!column.failed.empty()) {
         // The pack is whole without the rows left out; the window still
         // shows why the first of them could not be written.
-        throw PictorelError(column.failed.front().reason);
+        const std::string& reason = column.failed.front().reason;
+        throw reason == noDataUriText ? streamWriteError() : PictorelError(reason);
     }
     return written;
 }

@@ -10,7 +10,8 @@
 // other line is one argument. Arguments holding '/' or ".." are dropped, so
 // that only what the program itself makes of them can reach outside, and
 // --progress, whose lines on standard error would look like messages. The
-// charts never change, and no file of the pack holds the report.
+// charts the run reads never change (any other file may take its report),
+// and no file of the pack holds the report.
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +29,7 @@
 
 #include "cli/CommandLine.h"
 #include "fuzz/FuzzSupport.h"
+#include "pack/Chart.h"
 
 using namespace pictorel;
 namespace fs = std::filesystem;
@@ -119,6 +121,28 @@ std::string chartWith(const std::vector<std::string>& titles)
         html += "</tr>\n";
     }
     return html + "</table>\n";
+}
+
+// The charts a run of `args` reads, as the program itself reads its
+// arguments, with what they hold now; none when it reads no chart.
+std::vector<std::pair<fs::path, std::string>> chartsRead(const std::vector<std::string>& args)
+{
+    std::vector<fs::path> files;
+    try {
+        const CommandLineOptions options = parseCommandLine(args);
+        if (options.command == Command::Vendors || options.command == Command::Export) {
+            files = options.charts.empty() ? std::vector<fs::path>{chartFileName} : options.charts;
+        }
+    } catch (const std::exception&) {
+    }
+    std::vector<std::pair<fs::path, std::string>> charts;
+    for (const fs::path& file : files) {
+        std::error_code error;
+        if (fs::is_regular_file(file, error)) {
+            charts.emplace_back(file, readFile(file));
+        }
+    }
+    return charts;
 }
 
 bool endsInOneLine(const std::string& text)
@@ -231,9 +255,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const fs::path before = fs::current_path();
     fs::current_path(area);
+    const std::vector<std::pair<fs::path, std::string>> charts = chartsRead(args);
     Captured out;
     Captured err;
     const int status = runCommandLine(args, out.stream, err.stream);
+    // The charts the run read stay as they were.
+    for (const auto& [file, bytes] : charts) {
+        FUZZ_CHECK(readFile(file) == bytes);
+    }
     fs::current_path(before);
     const std::string printed = out.text();
     const std::string message = err.text();
@@ -249,11 +278,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(message.empty());
     }
 
-    // The charts stay as they were, and the pack's files hold no report.
-    FUZZ_CHECK(readFile(area / "full-emoji-list.html") == chart);
-    for (const Planting* planting : planted) {
-        FUZZ_CHECK(planting->chartCopy.empty() || readFile(area / planting->chartCopy) == chart);
-    }
+    // The pack's files hold no report.
     const auto given = [&args](std::string_view start) {
         return std::any_of(args.begin(), args.end(),
                            [start](const std::string& arg) { return arg.starts_with(start); });

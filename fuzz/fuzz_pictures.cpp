@@ -74,9 +74,12 @@ void checkSameAsStbAlone(const std::vector<std::uint8_t>& bytes)
     int width = 0;
     int height = 0;
     int channels = 0;
-    // A palette is filled up first, so that indices beyond it read black.
+    // A palette is filled up first, so that indices beyond it read black,
+    // and empty image data chunks that stb_image would copy from null left out.
     std::vector<std::uint8_t> padded;
-    const std::vector<std::uint8_t>& png = padPalette(bytes, padded) ? padded : bytes;
+    std::vector<std::uint8_t> whole;
+    const std::vector<std::uint8_t>& filled = padPalette(bytes, padded) ? padded : bytes;
+    const std::vector<std::uint8_t>& png = dropEmptyImageData(filled, whole) ? whole : filled;
     const std::unique_ptr<stbi_uc, decltype(&stbi_image_free)> stb(
         stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &width, &height, &channels,
                               4),

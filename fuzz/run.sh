@@ -5,11 +5,13 @@
 # is kept as <build>/findings/<target>-crash-... for replay.
 # Usage: fuzz/run.sh BUILD_DIR SECONDS
 set -eu
-build=$1
 seconds=$2
 here=$(cd "$(dirname "$0")" && pwd)
 [ "$seconds" -gt 0 ] || exit 0
-mkdir -p "$build/findings"
+mkdir -p "$1/findings"
+# Absolute: a target that changes its working folder (fuzz_cli runs in a
+# scratch folder) would put a finding beside it, and the scratch folder goes.
+build=$(cd "$1" && pwd)
 # The targets that write files run twice as fast in memory.
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then
     export TMPDIR=/dev/shm

@@ -82,7 +82,31 @@ void refuseOverlappingOutputs(std::span<const Chart> charts, const PackRequest& 
         }
     }
     if (toFile && inPack(*report, request)) {
-        refuse(*report, resolved(*report));
+        throw PictorelError("Die Ausgabe " + fullPathText(*report) +
+                            " w\u00E4re eine Datei des Pakets; nichts wurde geschrieben.");
+    }
+}
+
+void checkReportFile(const fs::path& file)
+{
+    if (file == "-") {
+        return;
+    }
+    const fs::path target = resolved(file);
+    std::error_code error;
+    const fs::file_status status = fs::status(target, error);
+    if (fs::is_directory(status)) {
+        throw fileCreateError(target, EISDIR);
+    }
+    if (fs::exists(status)) {
+        return;
+    }
+    const fs::file_status folder = fs::status(target.parent_path(), error);
+    if (!fs::exists(folder)) {
+        throw fileCreateError(target, ENOENT);
+    }
+    if (!fs::is_directory(folder)) {
+        throw fileCreateError(target, ENOTDIR);
     }
 }
 

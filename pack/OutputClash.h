@@ -19,6 +19,10 @@ namespace pictorel {
 void refuseOverlappingOutputs(std::span<const Chart> charts, const PackRequest& request,
                               const std::optional<std::filesystem::path>& report);
 
+// Throws the error writeReportFile would give when `file` (not "-") is a
+// folder or lies in a folder that is missing or is a file.
+void checkReportFile(const std::filesystem::path& file);
+
 // Writes the report as a shell redirection would: "-" is standard output,
 // a device or FIFO is written into, a link leads to its target, and a
 // plain file is replaced whole (a failure leaves the earlier one).

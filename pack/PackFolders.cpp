@@ -1,6 +1,7 @@
 #include "pack/PackFolders.h"
 
 #include <system_error>
+#include <utility>
 
 #include "platform/FileNames.h"
 #include "platform/InputFile.h"
@@ -28,19 +29,40 @@ std::string cutUtf8(std::string name, std::size_t limit)
 
 }  // namespace
 
-std::string columnFolderName(std::string_view title, std::size_t index,
-                             std::set<std::string>& taken)
+std::string ColumnFolderNames::next(std::string_view title, std::size_t index)
 {
     std::string name = plainFileName(title);
     if (name.empty()) {
         name = "Spalte " + std::to_string(index);
     }
     std::string unique = cutUtf8(name, maxNameBytes);
-    for (std::size_t n = index; !taken.insert(fileNameKey(unique)).second; ++n) {
+    std::string key = fileNameKey(unique);
+    ++m_tries;
+    if (m_taken.insert(key).second) {
+        return unique;
+    }
+    // A number taken stays taken: the numbers tried for this name before
+    // are skipped, which keeps titles like "A (N)" then many "A" linear.
+    std::unordered_map<std::size_t, std::size_t>& after = m_after[key];
+    const auto untried = [&after](std::size_t n) {
+        std::size_t end = n;
+        for (auto it = after.find(end); it != after.end(); it = after.find(end)) {
+            end = it->second;
+        }
+        for (auto it = after.find(n); it != after.end() && it->second != end; it = after.find(n)) {
+            n = std::exchange(it->second, end);
+        }
+        return end;
+    };
+    for (std::size_t n = untried(index);; n = untried(n + 1)) {
         const std::string suffix = " (" + std::to_string(n) + ")";
         unique = cutUtf8(name, maxNameBytes - suffix.size()) + suffix;
+        ++m_tries;
+        after[n] = n + 1;
+        if (m_taken.insert(fileNameKey(unique)).second) {
+            return unique;
+        }
     }
-    return unique;
 }
 
 PictorelError folderCreateError(const std::filesystem::path& folder, int errorNumber)

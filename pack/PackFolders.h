@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "platform/Errors.h"
 #include "platform/OutputFile.h"
@@ -27,16 +28,29 @@ bool createFolder(const std::filesystem::path& folder);
 // Throws folderCreateError.
 bool createOwnFolder(const std::filesystem::path& parent, const std::filesystem::path& folder);
 
-// The folder name for the column `index` titled `title` (UTF-8), unique
-// among the names `taken`, which it joins: plainFileName ('/' and NUL become
-// '_', and whatever else the system refuses in a name); an empty title, "."
-// and ".." become "Spalte N"; a name already taken (as the system compares
-// names) gets " (N)" appended, N counting up from the column's index until
-// the name is free.
-// A long name is cut, on a character's boundary, to the 255 bytes a file
-// system takes.
-std::string columnFolderName(std::string_view title, std::size_t index,
-                             std::set<std::string>& taken);
+// The folder names of one export's columns, each unique among them.
+class ColumnFolderNames {
+public:
+    // The folder name for the column `index` titled `title` (UTF-8):
+    // plainFileName ('/' and NUL become '_', and whatever else the system
+    // refuses in a name); an empty title, "." and ".." become "Spalte N"; a
+    // name already taken (as the system compares names) gets " (N)"
+    // appended, N counting up from the column's index until the name is free.
+    // A long name is cut, on a character's boundary, to the 255 bytes a file
+    // system takes.
+    std::string next(std::string_view title, std::size_t index);
+
+    // The names tried so far, taken or not: each is tried at most once per
+    // name it was made from, so that any titles cost time in proportion.
+    std::size_t tries() const { return m_tries; }
+
+private:
+    std::set<std::string> m_taken;
+    // Per first name (as compared), for each N known taken the N to try
+    // after it, shortened as it is followed.
+    std::unordered_map<std::string, std::unordered_map<std::size_t, std::size_t>> m_after;
+    std::size_t m_tries = 0;
+};
 
 // Writes `bytes` as the whole file `file`, replacing it only once complete:
 // a failure leaves an earlier file as it was. Throws PictorelError.

@@ -126,23 +126,27 @@ std::string reportJson(const PackReport& report)
     return json;
 }
 
-std::string reportText(const PackReport& report)
+std::string reportText(const PackReport& report, std::string (*shown)(std::string_view))
 {
+    const auto show = [shown](std::string_view text) {
+        return shown != nullptr ? shown(text) : std::string(text);
+    };
     std::string text;
     for (const ColumnReport& column : report.columns) {
-        text += column.title + ": " + std::to_string(column.written) + " Bilder nach " +
-                fullPathText(column.folder) + " geschrieben.";
+        const std::string title = show(column.title);
+        text += title + ": " + std::to_string(column.written) + " Bilder nach " +
+                show(fullPathText(column.folder)) + " geschrieben.";
         text += " Ausgelassen: " + std::to_string(column.leftOutByMode) + " durch den Modus, " +
                 std::to_string(column.leftOutBySkinTone) + " durch die Hautfarbe, " +
                 std::to_string(column.withoutPicture) + " ohne Bild; " +
                 std::to_string(column.writtenTwice) + " Namen doppelt, " +
                 std::to_string(column.failed.size()) + " nicht umwandelbar.\n";
         for (const FailedPicture& failed : column.failed) {
-            text += "  " + column.title + ": Bild " + failed.fileName + " nicht umgewandelt. " +
-                    failed.reason + "\n";
+            text += "  " + title + ": Bild " + show(failed.fileName) + " nicht umgewandelt. " +
+                    show(failed.reason) + "\n";
         }
         for (const std::string& note : column.notes) {
-            text += "  " + column.title + ": " + note + "\n";
+            text += "  " + title + ": " + show(note) + "\n";
         }
     }
     return text;

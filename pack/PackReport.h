@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pictorel {
@@ -87,8 +88,10 @@ std::string reportJson(const PackReport& report);
 
 // The report for the console in German: per column a line
 // "TITLE: N Bilder nach FOLDER geschrieben." followed by the counts, then a
-// line per failed picture and per note.
-std::string reportText(const PackReport& report);
+// line per failed picture and per note. Every text that comes from the chart
+// or the system (titles, folders, file names, reasons, notes) goes through
+// `shown` when given, say to escape the line ends a file name may hold.
+std::string reportText(const PackReport& report, std::string (*shown)(std::string_view) = nullptr);
 
 // "N Bilder konnten nicht umgewandelt werden." or empty when none failed.
 std::string failureSummary(const PackReport& report);

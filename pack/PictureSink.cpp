@@ -96,7 +96,7 @@ void PictureSink::finishConversion(ConversionJob& job)
     ColumnPack& column = m_columns[job.column];
     const ConvertedPicture& last = job.results.back();
     if (!last.ok()) {
-        fail(column, job.entry.fileName, failureText(last.failure), m_rowName(job.row));
+        fail(column, job.entry.fileName, failureText(last.failure), job.row, m_rowName(job.row));
         return;
     }
     if (const std::string* first = column.firstName(job.entry.fileName)) {
@@ -113,7 +113,7 @@ void PictureSink::finishConversion(ConversionJob& job)
                 writeChangedFile(*column.folders[i], job.entry.fileName, bytes.data(),
                                  bytes.size());
             } catch (const NameTakenError& error) {
-                fail(column, job.entry.fileName, error.what(), m_rowName(job.row));
+                fail(column, job.entry.fileName, error.what(), job.row, m_rowName(job.row));
                 return;
             }
             if (keep) {
@@ -157,11 +157,12 @@ void PictureSink::unrecord(ColumnPack& column, const std::string& fileName,
         std::find_if(column.entries.begin(), column.entries.end(),
                      [&](const PackEntry& e) { return fileNameKey(e.fileName) == key; });
     if (first == column.entries.end()) {
-        fail(column, fileName, reason);
+        fail(column, fileName, reason, column.rowOf.empty() ? 0 : column.rowOf.back());
         return;
     }
     const auto at = first - column.entries.begin();
-    const std::string* rowName = m_rowName(column.rowOf[static_cast<std::size_t>(at)]);
+    const std::size_t row = column.rowOf[static_cast<std::size_t>(at)];
+    const std::string* rowName = m_rowName(row);
     for (PackPictures& pictures : column.pictures) {
         pictures.erase(fileName);
     }
@@ -174,24 +175,24 @@ void PictureSink::unrecord(ColumnPack& column, const std::string& fileName,
     } else {
         column.names.erase(key);
     }
-    fail(column, fileName, reason, rowName);
+    fail(column, fileName, reason, row, rowName);
 }
 
-const std::string* PictureSink::lastRowName(const ColumnPack& column,
-                                            const std::string& fileName) const
+std::size_t PictureSink::lastRow(const ColumnPack& column, const std::string& fileName) const
 {
     for (std::size_t i = column.entries.size(); i-- > 0;) {
         if (column.entries[i].fileName == fileName) {
-            return m_rowName(column.rowOf[i]);
+            return column.rowOf[i];
         }
     }
-    return nullptr;
+    return column.rowOf.empty() ? 0 : column.rowOf.back();
 }
 
 void PictureSink::fail(ColumnPack& column, std::string fileName, std::string reason,
-                       const std::string* rowName)
+                       std::size_t row, const std::string* rowName)
 {
     column.report.failed.push_back({std::move(fileName), std::move(reason), {}});
+    column.failedRows.push_back(row);
     const std::string& file = column.report.failed.back().fileName;
     m_listing.add(column.report, RowListing::List::LastFailed,
                   std::string_view(file).substr(0, file.size() - std::string_view(".png").size()),
@@ -226,7 +227,8 @@ void PictureSink::finish()
                     writeChangedFile(*column.folders[i], name, pictures[i].data(),
                                      pictures[i].size());
                 } catch (const NameTakenError& error) {
-                    fail(column, name, error.what(), lastRowName(column, name));
+                    const std::size_t row = lastRow(column, name);
+                    fail(column, name, error.what(), row, m_rowName(row));
                     break;
                 }
                 // The file holds the later picture, and so do the index files.
@@ -237,6 +239,22 @@ void PictureSink::finish()
             }
         }
         column.laterPictures.clear();
+        if (!std::is_sorted(column.failedRows.begin(), column.failedRows.end())) {
+            std::vector<std::size_t> order(column.failedRows.size());
+            for (std::size_t i = 0; i < order.size(); ++i) {
+                order[i] = i;
+            }
+            std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+                return column.failedRows[a] < column.failedRows[b];
+            });
+            std::vector<FailedPicture> failed;
+            failed.reserve(order.size());
+            for (const std::size_t i : order) {
+                failed.push_back(std::move(column.report.failed[i]));
+            }
+            column.report.failed = std::move(failed);
+            std::sort(column.failedRows.begin(), column.failedRows.end());
+        }
     }
 }
 

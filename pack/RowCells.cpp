@@ -30,7 +30,7 @@ void loadBase64Text(std::u16string_view src, ByteStream& base64)
         ++dropped;
     }
     if (dropped < dataUriPrefixLength) {
-        throw streamWriteError();
+        throw PictorelError(noDataUriText);
     }
     const std::u16string_view rest = src.substr(start);
     // Every byte is overwritten, so the old content need not be cleared first.
@@ -108,7 +108,7 @@ void readPictureBytes(const HtmlTokenizer& parser, PictureBuffers& buffers)
     if (parser.tryGetAttributeBytes(u"src", bytes)) {
         // The chart's own bytes, one unit each: no widening and narrowing.
         if (bytes.size() < dataUriPrefixLength) {
-            throw streamWriteError();
+            throw PictorelError(noDataUriText);
         }
         decodeBase64(reinterpret_cast<const std::uint8_t*>(bytes.data()) + dataUriPrefixLength,
                      bytes.size() - dataUriPrefixLength, buffers.picture);

@@ -174,19 +174,21 @@ void RowWalk::pictureStep(std::size_t c)
         readPictureBytes(m_reader.parser(), m_buffers);
     } catch (const PictorelError& error) {
         m_pictureColumn.reset();
-        m_sink.fail(column, fileName, error.what());
+        m_sink.fail(column, fileName, error.what(), openRow());
         return;
     }
     m_pictureColumn.reset();
     if (const int error = unwritableName(fileName, decodable)) {
         m_sink.fail(column, fileName,
-                    fileCreateError(column.folders.front()->pathOf(fileName), error).what());
+                    fileCreateError(column.folders.front()->pathOf(fileName), error).what(),
+                    openRow());
         return;
     }
     if (m_options.plainLines && breaksLine(fileName, text)) {
         m_sink.fail(column, fileName,
                     "Name oder Text enth\u00E4lt Anf\u00FChrungszeichen oder Zeilenumbruch "
-                    "und passt nicht in emoticons.txt.");
+                    "und passt nicht in emoticons.txt.",
+                    openRow());
         return;
     }
     m_pictureColumn = c;
@@ -206,6 +208,9 @@ std::string RowWalk::anchorText() const
 {
     return m_sink.listing().on() ? utf16ToUtf8(m_reader.anchorName()) : std::string();
 }
+
+// The number the open row has, or will have once it has a picture.
+std::size_t RowWalk::openRow() const { return m_rowNumbered ? m_rows.size() - 1 : m_rows.size(); }
 
 // The row the current picture belongs to, numbered once it has a picture.
 std::size_t RowWalk::currentRow(const std::string& fileName)

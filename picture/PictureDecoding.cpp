@@ -107,8 +107,12 @@ PictureFailure decodeWithStb(std::span<const std::uint8_t> bytes, RgbaImage& ima
         return PictureFailure::None;
     }
     thread_local std::vector<std::uint8_t> padded;
+    thread_local std::vector<std::uint8_t> whole;
     thread_local std::vector<std::uint8_t> stored;
-    const std::span<const std::uint8_t> png = padPalette(bytes, padded) ? padded : bytes;
+    std::span<const std::uint8_t> png = padPalette(bytes, padded) ? padded : bytes;
+    if (dropEmptyImageData(png, whole)) {
+        png = whole;
+    }
     // The image data inflated by libdeflate first; what that does not take,
     // stb_image reads as it came.
     PictureFailure failure =
@@ -116,7 +120,7 @@ PictureFailure decodeWithStb(std::span<const std::uint8_t> bytes, RgbaImage& ima
     if (failure != PictureFailure::None) {
         failure = decodeWithStbAlone(png, image);
     }
-    for (std::vector<std::uint8_t>* buffer : {&padded, &stored}) {
+    for (std::vector<std::uint8_t>* buffer : {&padded, &whole, &stored}) {
         if (buffer->capacity() > keptStoredCapacity) {
             *buffer = {};
         }

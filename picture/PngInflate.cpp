@@ -247,6 +247,27 @@ bool unfilterRgba(const std::uint8_t* rows, std::uint32_t width, std::uint32_t h
     return true;
 }
 
+// Hands `visit(at, length, type)` every whole chunk before IEND, in order,
+// for as long as it returns true. Where the walk stopped, or npos when
+// `visit` ended it.
+template <typename Visit>
+std::size_t forEachChunk(std::span<const std::uint8_t> png, Visit visit)
+{
+    std::size_t at = signatureLength;
+    while (at + 12 <= png.size()) {
+        const std::uint32_t length = bigEndian(&png[at]);
+        const std::string_view type(reinterpret_cast<const char*>(&png[at + 4]), 4);
+        if (length > png.size() - at - 12 || type == "IEND") {
+            break;
+        }
+        if (!visit(at, length, type)) {
+            return std::string_view::npos;
+        }
+        at += 12 + std::size_t(length);
+    }
+    return at;
+}
+
 }  // namespace
 
 bool padPalette(std::span<const std::uint8_t> png, std::vector<std::uint8_t>& padded)
@@ -258,30 +279,60 @@ bool padPalette(std::span<const std::uint8_t> png, std::vector<std::uint8_t>& pa
     }
     padded.assign(png.begin(), png.begin() + signatureLength);
     std::size_t entries = 0;
-    std::size_t at = signatureLength;
-    while (at + 12 <= png.size()) {
-        const std::uint32_t length = bigEndian(&png[at]);
-        const std::string_view type(reinterpret_cast<const char*>(&png[at + 4]), 4);
-        if (length > png.size() - at - 12 || type == "IEND") {
-            break;
-        }
-        if (type == "PLTE" && length % 3 == 0 && length < fullPalette) {
-            entries = length / 3;
-            const std::size_t chunk = padded.size();
-            appendBigEndian(padded, fullPalette);
-            padded.insert(padded.end(), &png[at + 4], &png[at + 8 + length]);
-            padded.resize(chunk + 8 + fullPalette, 0);
-            appendBigEndian(padded, libdeflate_crc32(0, &padded[chunk + 4], 4 + fullPalette));
-        } else if (type == "tRNS" && length > entries) {
-            // Refused as broken either way; as it came, stb_image says so.
-            return false;
-        } else {
-            padded.insert(padded.end(), &png[at], &png[at + 12 + length]);
-        }
-        at += 12 + std::size_t(length);
+    const std::size_t end =
+        forEachChunk(png, [&](std::size_t at, std::uint32_t length, std::string_view type) {
+            if (type == "PLTE" && length % 3 == 0 && length < fullPalette) {
+                entries = length / 3;
+                const std::size_t chunk = padded.size();
+                appendBigEndian(padded, fullPalette);
+                padded.insert(padded.end(), &png[at + 4], &png[at + 8 + length]);
+                padded.resize(chunk + 8 + fullPalette, 0);
+                appendBigEndian(padded, libdeflate_crc32(0, &padded[chunk + 4], 4 + fullPalette));
+            } else if (type == "tRNS" && length > entries) {
+                // Refused as broken either way; as it came, stb_image says so.
+                return false;
+            } else {
+                padded.insert(padded.end(), &png[at], &png[at + 12 + length]);
+            }
+            return true;
+        });
+    if (end == std::string_view::npos) {
+        return false;
     }
-    padded.insert(padded.end(), png.begin() + std::ptrdiff_t(at), png.end());
+    padded.insert(padded.end(), png.begin() + std::ptrdiff_t(end), png.end());
     return true;
+}
+
+bool dropEmptyImageData(std::span<const std::uint8_t> png, std::vector<std::uint8_t>& copy)
+{
+    // Where stb_image refuses an IDAT before it reads one (before the
+    // header, or before the palette a palette PNG needs), the chunk stays.
+    bool header = false;
+    bool palette = false;
+    bool needsPalette = false;
+    bool dropped = false;
+    std::size_t kept = 0;
+    forEachChunk(png, [&](std::size_t at, std::uint32_t length, std::string_view type) {
+        if (type == "IHDR" && length == 13) {
+            header = true;
+            needsPalette = png[at + 17] == 3;
+        }
+        palette = palette || type == "PLTE";
+        if (type == "IDAT" && length == 0 && header && (palette || !needsPalette)) {
+            if (!dropped) {
+                copy.assign(png.begin(), png.begin() + std::ptrdiff_t(at));
+                dropped = true;
+            } else {
+                copy.insert(copy.end(), &png[kept], &png[at]);
+            }
+            kept = at + 12;
+        }
+        return true;
+    });
+    if (dropped) {
+        copy.insert(copy.end(), png.begin() + std::ptrdiff_t(kept), png.end());
+    }
+    return dropped;
 }
 
 bool decodeRgbaPng(std::span<const std::uint8_t> png, RgbaImage& image)

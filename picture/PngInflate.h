@@ -33,6 +33,12 @@ bool inflatePng(std::span<const std::uint8_t> png, std::vector<std::uint8_t>& st
 // (which stb_image refuses anyway).
 bool padPalette(std::span<const std::uint8_t> png, std::vector<std::uint8_t>& padded);
 
+// The PNG without the empty IDAT chunks that stb_image would read past its
+// checks: before the first IDAT with data it copies an empty one from a null
+// buffer, which is undefined. Leaving them out changes nothing it reads.
+// False, with `copy` not to be used, when there is none.
+bool dropEmptyImageData(std::span<const std::uint8_t> png, std::vector<std::uint8_t>& copy);
+
 // The image data of the PNG inflated alone into `rows`; false as above.
 bool inflatePngRows(std::span<const std::uint8_t> png, std::vector<std::uint8_t>& rows);
 

@@ -3,6 +3,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace pictorel {
@@ -14,7 +18,9 @@ public:
     void clear();
 
     std::size_t size() const { return m_bytes.size(); }
-    // Content up to the new size stays; a position beyond the new end moves to it.
+    // Content up to the new size stays; a position beyond the new end moves to
+    // it. Bytes beyond the old size are not set: the caller writes them (a
+    // picture's room is filled by its decoding, never zeroed first).
     void setSize(std::size_t size);
 
     std::size_t position() const { return m_position; }
@@ -28,7 +34,26 @@ public:
     std::uint8_t* data() { return m_bytes.data(); }
 
 private:
-    std::vector<std::uint8_t> m_bytes;
+    // Makes new bytes without setting them.
+    struct UnsetBytes : std::allocator<std::uint8_t> {
+        template <class T>
+        struct rebind {
+            using other =
+                std::conditional_t<std::is_same_v<T, std::uint8_t>, UnsetBytes, std::allocator<T>>;
+        };
+        template <class T>
+        void construct(T* at) noexcept
+        {
+            ::new (static_cast<void*>(at)) T;
+        }
+        template <class T, class... Args>
+        void construct(T* at, Args&&... args)
+        {
+            ::new (static_cast<void*>(at)) T(std::forward<Args>(args)...);
+        }
+    };
+
+    std::vector<std::uint8_t, UnsetBytes> m_bytes;
     std::size_t m_position = 0;
 };
 

@@ -43,6 +43,9 @@ struct ColumnPack {
     std::vector<PackPictures> pictures;
     bool pictureInRow = false;
     ColumnReport report;
+    // The walk's row of each of report.failed: a file refused behind the
+    // walk is told after later rows' failures, and goes back to its place.
+    std::vector<std::size_t> failedRows;
 
     // The name an earlier picture of this column gave the file `name` is, or nullptr.
     const std::string* firstName(const std::string& name) const;
@@ -67,9 +70,9 @@ public:
     // empty); `row` is the walk's number of its row. Throws a failure to write.
     void take(std::size_t c, PackEntry entry, std::size_t row, ByteStream& bytes);
 
-    // Leaves a picture out of the pack and names it in the report; the row
-    // is the open one unless its name is given.
-    void fail(ColumnPack& column, std::string fileName, std::string reason,
+    // Leaves a picture of the walk's row `row` out of the pack and names it
+    // in the report; the row is the open one unless its name is given.
+    void fail(ColumnPack& column, std::string fileName, std::string reason, std::size_t row,
               const std::string* rowName = nullptr);
 
     RowListing& listing() { return m_listing; }
@@ -78,7 +81,8 @@ public:
     // Waits until the pictures handed over are written; throws the first
     // failure.
     void settle();
-    // settle(), then writes the pictures kept for names written twice.
+    // settle(), then writes the pictures kept for names written twice and
+    // puts every column's failures in the order of their rows.
     void finish();
 
     // The full path of the picture whose writing failed (as messages show
@@ -94,8 +98,8 @@ private:
     // A file written behind the walk was refused: its entry, recorded when
     // it was handed over, goes again.
     void unrecord(ColumnPack& column, const std::string& fileName, const std::string& reason);
-    // The short name of the row of the last entry named `fileName`.
-    const std::string* lastRowName(const ColumnPack& column, const std::string& fileName) const;
+    // The row of the last entry named `fileName`.
+    std::size_t lastRow(const ColumnPack& column, const std::string& fileName) const;
 
     std::vector<ColumnPack>& m_columns;
     const WalkOptions& m_options;

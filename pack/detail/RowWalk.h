@@ -57,6 +57,7 @@ private:
     void pictureStep(std::size_t c);
     std::string anchorText() const;
     std::size_t currentRow(const std::string& fileName);
+    std::size_t openRow() const;
     void endRow();
     void tellProgress(bool chartDone);
     std::string claimShortcode(const std::string& anchor, const std::string& shortName);

@@ -1,19 +1,43 @@
 #include "pack/formats/PsiIcondef.h"
 
+#include <string_view>
 #include <utility>
 
 #include "pack/formats/IndexText.h"
 
 namespace pictorel {
 
+namespace {
+
+// Psi's list of sets shows the name as plain text, its details window shows
+// name and description as rich text when they look like it (Qt's guess: a
+// known tag at the first '<', or "&lt;"). A WORD JOINER after each '<' and
+// '&' keeps either from looking like markup and shows as nothing, so both
+// views show the text as written.
+std::string plainInRichTextGuess(std::string_view text)
+{
+    std::string out;
+    for (const char c : text) {
+        out += c;
+        if (c == '<' || c == '&') {
+            out += "\u2060";
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 std::string renderPsiIcondef(const std::vector<PackEntry>& entries, const PackMeta& meta,
                              bool withAliases)
 {
     std::string xml(xmlDeclaration);
     xml += "<icondef>\n  <meta>\n";
-    for (const auto& [tag, value] : {std::pair{"name", &meta.name},
+    const std::string name = plainInRichTextGuess(meta.name);
+    const std::string description = plainInRichTextGuess(meta.description);
+    for (const auto& [tag, value] : {std::pair{"name", &name},
                                      {"version", &meta.version},
-                                     {"description", &meta.description},
+                                     {"description", &description},
                                      {"author", &meta.author},
                                      {"creation", &meta.created}}) {
         // Psi shows an empty field as a blank line of its details.

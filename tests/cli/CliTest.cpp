@@ -1,5 +1,6 @@
 // pictorel-cli run as a separate program on charts written by the tests.
 #include <algorithm>
+#include <cerrno>
 #include <set>
 #include <span>
 #include <string>
@@ -154,6 +155,17 @@ TEST_F(CliTest, HelpAndWrongUsage)
         {{"export", "--vendor", "0", "--all"}, "--vendor und --all schließen einander aus."},
         {{"export", "--vendor=", "--all"}, "--vendor und --all schließen einander aus."},
         {{"export", "--vendor"}, "Option --vendor braucht einen Wert."},
+        // The next option is no value, and what was meant as its value no
+        // command (an empty one made the parser loop).
+        {{"export", "--vendor", "--help"}, "Option --vendor braucht einen Wert."},
+        {{"export", "--vendor", "--size", ""}, "Option --vendor braucht einen Wert."},
+        {{"export", "--vendor", "--size", "", "--mode", "ucs4"},
+         "Option --vendor braucht einen Wert."},
+        {{"export", "--all", "--mode", "--mode", "", "--out=x"},
+         "Option --mode braucht einen Wert."},
+        {{"export", "--all", "--out", "--size=32", ""}, "Option --out braucht einen Wert."},
+        {{"export", "--all", "--name", "-", "", "--all"}, "Unerwartetes Argument \"\"."},
+        {{"--completion", "--help"}, "Option --completion braucht einen Wert."},
         {{"export", "--vendor", "0", "--mode", "utf8"},
          "Ungültiger Wert \"utf8\" für --mode (erlaubt: ucs2, ucs4)."},
         {{"export", "--vendor", "0", "--bogus"}, "Unbekannte Option --bogus."},
@@ -838,6 +850,54 @@ TEST_F(CliTest, ExportReportsPicturesThatCannotBeDecodedAndGoesOn)
     EXPECT_EQ(report["columns"][0]["failed"][0]["file"], "263a.png");
     EXPECT_EQ(report["columns"][0]["failed"][0]["codePoints"], "U+263A");
     EXPECT_EQ(report["columns"][1]["failed"].size(), 0u);
+}
+
+TEST_F(CliTest, NotesSayWhatIsWrongOneLineEach)
+{
+    // A line end in a file name is escaped as any control character; a src
+    // that is no data URI is named as such.
+    writeChart(chart({"Appl"}, row("2639&#10;", {img(pngOfSide(20))}) +
+                                   row("263b", {"<img src='short'>"}) + pictureRow("263a", 1)));
+    const CliRun run = runCli({"export", "--vendor", "0", "--out", "out"});
+    EXPECT_EQ(run.status, 1);
+    for (const std::string line :
+         {"  Appl: Bild 2639\\x0A.png nicht umgewandelt. Name oder Text enth\u00E4lt "
+          "Anf\u00FChrungszeichen oder Zeilenumbruch und passt nicht in emoticons.txt.\n",
+          "  Appl: Bild 263b.png nicht umgewandelt. Das Bild hat keine Data-URI als src "
+          "(data:image/png;base64,...).\n"}) {
+        EXPECT_NE(run.out.find(line), std::string::npos) << run.out;
+    }
+}
+
+TEST_F(CliTest, OutputsThatCannotBeWrittenAreRefusedBeforeAnyFolder)
+{
+    writeChart(chart({"Appl", "Goog"}, twoRows));
+    writeText(scratch.root / "file", "x");
+    fs::create_directory(scratch.root / "folder");
+    const auto createError = [this](const std::string& path, int error) {
+        return std::string(fileCreateError(scratch.root / path, error).what()) + "\n";
+    };
+    const struct {
+        std::string report;
+        std::string message;
+    } cases[] = {
+        {"missing/report.json", createError("missing/report.json", ENOENT)},
+        {"folder", createError("folder", EISDIR)},
+        {"file/report.json", createError("file/report.json", ENOTDIR)},
+        {"out/Goog/263a.png", "Die Ausgabe " + (scratch.root / "out/Goog/263a.png").string() +
+                                  " w\u00E4re eine Datei des Pakets; nichts wurde geschrieben.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.report);
+        fs::remove_all(scratch.root / "out");
+        const CliRun run = runCli({"export", "--all", "--out", "out", "--report", c.report});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, c.message);
+        EXPECT_FALSE(fs::exists(scratch.root / "out/Appl/263a.png"));
+    }
+    // A clash names no folder as made, since none is.
+    EXPECT_EQ(runCli({"export", "--all", "--out", "out", "--report", "out/Goog/263a.png"}).out, "");
+    EXPECT_FALSE(fs::exists(scratch.root / "out"));
 }
 
 // A chart row with a short name cell after its vendor cells.

@@ -7,11 +7,17 @@ two). From screenshots of the message area it checks that
   1. plain text with colons, "one:", "e:" and a 70-character word looks
      exactly as without a pack: no long shortcode leaves a stray piece
      behind that turns ordinary writing into pictures;
-  2. emoji and shortcodes become pictures;
+  2. emoji, and in a message of their own shortcodes, become pictures: the
+     grinning face, given a colour of its own in the chart, shows for both
+     its emoji and ":grinning_face:";
   3. two packs of one column, of two sizes, the second named with --name,
      are told apart by their names: in Pidgin each chosen by name shows its
      own pictures, and Psi's own Options window lists both by the names
-     their icon sets give.
+     their icon sets give; Psi's details window shows the name as written,
+     markup and all, and the chart's version;
+  4. Pidgin's "Smile!" picker of a pack as large as the full chart (at the
+     chat formats' default size) fits a 1366 x 768 screen, and Psi shows
+     that pack's pictures.
 Psi's window is read through the accessibility bus (AT-SPI) on a session bus
 of the suite's own. Every wait is bounded, and every process it starts, with
 the daemons those start in turn, is ended on the way out. Exit status 77
@@ -19,16 +25,19 @@ the daemons those start in turn, is ended on the way out. Exit status 77
 """
 
 import argparse
+import base64
 import ctypes
 import os
 import shutil
 import select
 import signal
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
 import time
+import zlib
 from xml.etree import ElementTree
 
 from xmpp_sender import XmppSender
@@ -47,9 +56,25 @@ PLAIN_TEXT = (
     "Note: see the file: if: ok, one: done. Type: e: "
     + "Pneumonoultramicroscopicsilicovolcanoconiosis" + "x" * 25
 )
-EMOJI_TEXT = "\U0001F600 :grinning_face: \U0001F44B\U0001F3FB :waving_hand_light_skin_tone:"
+# The emoji and their shortcodes in messages of their own, so that a pack
+# that turns only one of them into pictures shows.
+EMOJI_TEXT = "\U0001F600 \U0001F44B\U0001F3FB"
+SHORTCODE_TEXT = ":grinning_face: :waving_hand_light_skin_tone:"
+MESSAGES = [PLAIN_TEXT, EMOJI_TEXT, SHORTCODE_TEXT]
 # Delayed-delivery stamps, so that the time shown is the same in every run.
-STAMPS = ["2020-01-02T03:04:05Z", "2020-01-02T03:04:06Z"]
+STAMPS = ["2020-01-02T03:04:05Z", "2020-01-02T03:04:06Z", "2020-01-02T03:04:07Z"]
+# The grinning face of the Goog column becomes one colour that nothing else
+# on the screen has: a message shows that very picture, not just some picture.
+GRIN_COLOUR = (255, 0, 255)
+# A 24 px picture has 576 pixels; most of them are enough.
+GRIN_PIXELS = 400
+# A chart as large as the full one: 3,786 rows, half of them skin-tone
+# variants. Its pack, at the chat formats' default size, must leave
+# Pidgin's picker within a 1366 x 768 screen.
+FULL_CHART_ROWS = 3786
+SMALL_SCREEN = (1366, 768)
+FULL_COLOUR = (0, 160, 0)
+PICKER_BUTTON = (180, 330)
 
 # Renamed rows of the modifiers chart: their shortcodes are 65 and 63 bytes,
 # so cut at Pidgin's 63-byte words they would leave "one:" and "e:" behind.
@@ -139,7 +164,41 @@ class Processes:
         return ended
 
 
+def solid_png(size, colour):
+    """A PNG of `size` x `size` pixels, all of one RGB colour."""
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+    row = b"\0" + bytes(colour) * size
+    return (b"\x89PNG\r\n\x1a\n"
+            + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(row * size)) + chunk(b"IEND", b""))
+
+
+def count_colour(area, colour):
+    """How many pixels of the raw RGB bytes have this colour."""
+    wanted = bytes(colour)
+    return sum(1 for i in range(0, len(area) - 2, 3) if area[i:i + 3] == wanted)
+
+
+def grin_pixels(area):
+    return count_colour(area, GRIN_COLOUR)
+
+
 def make_chart(fixtures, work):
+    """The fixture pair, the list page's Goog grinning face in GRIN_COLOUR
+    and two rows of the modifiers page renamed."""
+    with open(os.path.join(fixtures, "skin-tones", "full-emoji-list.html"),
+              encoding="utf-8") as page:
+        listing = page.read()
+    anchor = listing.index("name='1f600'")
+    start = listing.index("src='data:image/png;base64,", anchor) + len("src='")
+    end = listing.index("'", start)
+    grin = "data:image/png;base64," + base64.b64encode(solid_png(64, GRIN_COLOUR)).decode()
+    listing = listing[:start] + grin + listing[end:]
+    list_chart = os.path.join(work, "list.html")
+    with open(list_chart, "w", encoding="utf-8") as page:
+        page.write(listing)
     with open(os.path.join(fixtures, "skin-tones", "full-emoji-modifiers.html"),
               encoding="utf-8") as page:
         text = page.read()
@@ -150,7 +209,35 @@ def make_chart(fixtures, work):
     chart = os.path.join(work, "modifiers.html")
     with open(chart, "w", encoding="utf-8") as page:
         page.write(text)
-    return [os.path.join(fixtures, "skin-tones", "full-emoji-list.html"), chart]
+    return [list_chart, chart]
+
+
+def make_full_chart(work):
+    """A chart of FULL_CHART_ROWS rows in the chart's markup, one Goog
+    picture each: emoji U+1F300 on, each after the first four hundred
+    followed by its five skin-tone variants."""
+    picture = base64.b64encode(solid_png(8, FULL_COLOUR)).decode()
+    rows = []
+    code = 0x1F300
+    while len(rows) < FULL_CHART_ROWS:
+        variants = [f"{code:x}"]
+        if len(rows) >= 400:
+            variants += [f"{code:x}_{tone:x}" for tone in range(0x1F3FB, 0x1F400)]
+        for anchor in variants[:FULL_CHART_ROWS - len(rows)]:
+            rows.append(f"<tr><td class='rchars'>{len(rows) + 1}</td><td class='code'>"
+                        f"<a href='#{anchor}' name='{anchor}'>U+{anchor}</a></td>"
+                        f"<td class='chars'>x</td><td class='andr'><img alt='x' class='imga' "
+                        f"src='data:image/png;base64,{picture}'></td>"
+                        f"<td class='name'>emoji {anchor}</td></tr>\n")
+        code += 1
+    chart = os.path.join(work, "full.html")
+    with open(chart, "w", encoding="utf-8") as page:
+        page.write("<html><head><title>Full Emoji List, v16.0</title></head><body><table>\n"
+                   "<tr><th class='rchars'>No</th><th class='rchars'>Code</th>"
+                   "<th class='cchars'>Browser</th><th class='cchars'>"
+                   "<a href='../format.html#col-vendor'>Goog</a></th><th>Name</th></tr>\n"
+                   + "".join(rows) + "</table></body></html>\n")
+    return chart
 
 
 def export_pack(cli, charts, size, folder, name=None):
@@ -375,11 +462,11 @@ def settled_area(display, shot, crop, previous):
 
 
 def receive_messages(display, port, to, work, label, crop):
-    """Sends both messages to `to` and gives the message area after each."""
+    """Sends the messages to `to` and gives the message area after each."""
     sender = XmppSender("127.0.0.1", port, "bob", "localhost", PASSWORD)
     areas = []
     try:
-        for count, (body, stamp) in enumerate(zip([PLAIN_TEXT, EMOJI_TEXT], STAMPS), 1):
+        for count, (body, stamp) in enumerate(zip(MESSAGES, STAMPS), 1):
             sender.send_chat(to, body, stamp)
             shot = os.path.join(work, f"{label}-{count}.png")
             areas.append(settled_area(display, shot, crop, areas[-1] if areas else None))
@@ -388,9 +475,10 @@ def receive_messages(display, port, to, work, label, crop):
     return areas
 
 
-def run_pidgin(processes, work, desktop, port, label, theme, packs):
-    """Starts Pidgin with `theme`, sends both messages and gives the message
-    area after each: below the window's menu and header, above the entry."""
+def run_pidgin(processes, work, desktop, port, label, theme, packs, measure_picker=False):
+    """Starts Pidgin with `theme`, sends the messages and gives the message
+    area after each: below the window's menu and header, above the entry.
+    With `measure_picker`, gives the picker's geometry instead."""
     home, conf = pidgin_home(work, label, port, theme, packs)
     log = os.path.join(work, label + ".log")
     env = dict(os.environ, HOME=home, NO_AT_BRIDGE="1", **desktop)
@@ -398,16 +486,44 @@ def run_pidgin(processes, work, desktop, port, label, theme, packs):
     try:
         wait_for("Pidgin to sign on",
                  lambda: count_in(log, "connection: Activating keepalive") > 0, 30)
+        if measure_picker:
+            return picker_geometry(desktop["DISPLAY"], port)
         return receive_messages(desktop["DISPLAY"], port, "alice@localhost/pidgin", work,
                                 label, "860x180+12+80")
     finally:
         processes.stop(pidgin)
 
 
-def run_psi(processes, work, desktop, port, label, iconsets, packs, list_iconsets=False):
+def picker_geometry(display, port):
+    """Opens a conversation with a message, then its "Smile!" picker, and
+    gives the picker's position and size as (x, y, width, height)."""
+    env = dict(os.environ, DISPLAY=display)
+    sender = XmppSender("127.0.0.1", port, "bob", "localhost", PASSWORD)
+    try:
+        sender.send_chat("alice@localhost/pidgin", EMOJI_TEXT, STAMPS[0])
+        wait_for("the conversation", lambda: window_of(display, "bob@localhost") is not None, 20)
+    finally:
+        sender.close()
+    time.sleep(2)
+    # The toolbar button "Smile!" of the conversation window, which the
+    # preferences put at (0, 0) in 900 x 400: no window manager moves it.
+    subprocess.run(["xdotool", "mousemove", str(PICKER_BUTTON[0]), str(PICKER_BUTTON[1]),
+                    "click", "1"], check=True, timeout=5, env=env)
+    wait_for("Pidgin's picker", lambda: window_of(display, "^Smile!$") is not None, 20)
+    # Its size once it has laid out every button.
+    time.sleep(2)
+    found = subprocess.run(["xdotool", "getwindowgeometry", "--shell",
+                            window_of(display, "^Smile!$")], capture_output=True, text=True,
+                           timeout=5, env=env, check=True).stdout
+    values = dict(line.split("=", 1) for line in found.split())
+    return tuple(int(values[key]) for key in ("X", "Y", "WIDTH", "HEIGHT"))
+
+
+def run_psi(processes, work, desktop, port, label, iconsets, packs, details_of=None):
     """As run_pidgin() for Psi with the emoticon sets `iconsets` switched on;
-    with `list_iconsets`, also gives the names of the emoticon sets that Psi
-    lists in its Options window."""
+    with `details_of`, a set's name, also gives the names of the emoticon
+    sets that Psi lists in its Options window and the texts of that set's
+    details window."""
     home = psi_home(work, label, port, iconsets, packs)
     # Psi's Qt shows its widgets on the accessibility bus once that bus
     # comes up, which the reader brings about, long after Psi has started:
@@ -432,20 +548,47 @@ def run_psi(processes, work, desktop, port, label, iconsets, packs, list_iconset
         time.sleep(1.5)
         areas = receive_messages(desktop["DISPLAY"], port, "alice@localhost/psi", work,
                                  label, "385x260+8+36")
-        return (areas, read_iconsets(env)) if list_iconsets else areas
+        return (areas, *read_iconsets(env, details_of)) if details_of else areas
     finally:
         processes.stop(psi)
 
 
-def read_iconsets(env):
+def read_iconsets(env, details_of):
+    """Psi's list of emoticon sets, and the texts of the details window of
+    the set `details_of`."""
     try:
-        read = subprocess.run([DEBIAN_PYTHON, ICONSET_READER], env=env, capture_output=True,
-                              text=True, timeout=30)
+        read = subprocess.run([DEBIAN_PYTHON, ICONSET_READER, details_of], env=env,
+                              capture_output=True, text=True, timeout=30)
     except subprocess.TimeoutExpired:
         raise Failure("gave up after 30 s reading Psi's list of emoticon sets") from None
     if read.returncode != 0:
         raise Failure("could not read Psi's list of emoticon sets: " + read.stderr.strip())
-    return read.stdout.splitlines()
+    lines = read.stdout.splitlines()
+    cut = lines.index("--") if "--" in lines else len(lines)
+    return lines[:cut], lines[cut + 1:]
+
+
+def picture_failures(client, areas, plain, shots):
+    """What is wrong with the message areas a pack gave, against those
+    without one: plain text must look the same; the emoji, then the
+    shortcodes, must show pictures, the grinning face's among them."""
+    failures = []
+    if areas[0] != plain[0]:
+        failures.append(f"{client}: plain text does not look as without the pack (compare "
+                        f"{shots}, N = 1)")
+    for n, what in ((1, "emoji"), (2, "shortcodes")):
+        if areas[n] == plain[n]:
+            failures.append(f"{client}: {what} show no pictures")
+    # Each message adds one grinning face: the emoji's, then the shortcode's.
+    emoji = grin_pixels(areas[1]) - grin_pixels(areas[0])
+    shortcode = grin_pixels(areas[2]) - grin_pixels(areas[1])
+    if emoji < GRIN_PIXELS:
+        failures.append(f"{client}: \U0001F600 does not show its own picture "
+                        f"({emoji} pixels of its colour, compare {shots}, N = 2)")
+    if shortcode < GRIN_PIXELS:
+        failures.append(f"{client}: :grinning_face: does not show the \U0001F600 picture "
+                        f"({shortcode} pixels of its colour, compare {shots}, N = 3)")
+    return failures
 
 
 def main():
@@ -477,7 +620,7 @@ def main():
         small_name, small_psi_name = export_pack(args.cli, charts, 24, small)
         # The other named by hand, with characters that markup would take.
         large_name, large_psi_name = export_pack(args.cli, charts, 32, large,
-                                                 "Goog <32 px> & more")
+                                                 "Goog <b>32</b> px & more")
         if small_name == large_name or small_psi_name == large_psi_name:
             raise Failure(f"both packs are named {small_name!r} in Pidgin or "
                           f"{small_psi_name!r} in Psi")
@@ -492,30 +635,49 @@ def main():
 
         failures = []
         for label, areas in (("small", with_small), ("large", with_large)):
-            if areas[0] != plain[0]:
-                failures.append(f"Pidgin, {label} pack: plain text does not look as without a theme "
-                                f"(compare {work}/none-1.png and {work}/{label}-1.png)")
-            if areas[1] == plain[1]:
-                failures.append(f"Pidgin, {label} pack: emoji and shortcodes show no pictures")
+            failures += picture_failures(f"Pidgin, {label} pack", areas, plain,
+                                         f"{work}/none-N.png and {work}/{label}-N.png")
         if with_small[1] == with_large[1]:
             failures.append(f"Pidgin showed the same pictures for {small_name!r} and "
                             f"{large_name!r}")
+        # The full chart's pack with the defaults the chat formats take.
+        full = os.path.join(work, "goog-full")
+        subprocess.run([args.cli, "export", "--vendor", "Goog", "--format", "pidgin,psi",
+                        "--chart", make_full_chart(work), "--out", full], check=True,
+                       timeout=120, stdout=subprocess.DEVNULL)
+        with open(os.path.join(full, "theme"), encoding="utf-8") as theme:
+            full_name = next(line[len("Name="):].rstrip("\n") for line in theme
+                             if line.startswith("Name="))
+        x, y, width, height = run_pidgin(processes, work, desktop, port, "full", full_name,
+                                              [full], measure_picker=True)
+        if x < 0 or y < 0 or width > SMALL_SCREEN[0] or height > SMALL_SCREEN[1]:
+            failures.append(f"Pidgin's picker of the full chart's pack is {width} x {height} px "
+                            f"at ({x}, {y}): beyond a {SMALL_SCREEN[0]} x {SMALL_SCREEN[1]} screen")
+        picker = f"{width} x {height} px"
         psi_plain = run_psi(processes, work, desktop, port, "psi-none", [], packs)
-        psi_small, psi_lists = run_psi(processes, work, desktop, port, "psi-small",
-                                       ["goog-24"], packs, list_iconsets=True)
-        if psi_small[0] != psi_plain[0]:
-            failures.append("Psi: plain text does not look as without emoticons (compare "
-                            f"{work}/psi-none-1.png and {work}/psi-small-1.png)")
-        if psi_small[1] == psi_plain[1]:
-            failures.append("Psi: emoji and shortcodes show no pictures")
+        # Psi takes the full chart's pack too: its grinning face is FULL_COLOUR.
+        psi_full = run_psi(processes, work, desktop, port, "psi-full", ["goog-full"], [full])
+        full_grin = count_colour(psi_full[1], FULL_COLOUR) - count_colour(psi_full[0], FULL_COLOUR)
+        if full_grin < GRIN_PIXELS:
+            failures.append(f"Psi with the full chart's pack shows no \U0001F600 picture "
+                            f"({full_grin} pixels of its colour, see {work}/psi-full-2.png)")
+        psi_small, psi_lists, psi_details = run_psi(processes, work, desktop, port, "psi-small",
+                                                    ["goog-24"], packs, large_psi_name)
+        failures += picture_failures("Psi", psi_small, psi_plain,
+                                     f"{work}/psi-none-N.png and {work}/psi-small-N.png")
         # Psi lists the sets switched on first, then every other one it found.
         if psi_lists[:1] != [small_psi_name] or psi_lists.count(large_psi_name) != 1:
             failures.append(f"Psi's Options list {psi_lists} instead of {small_psi_name!r} "
                             f"first and {large_psi_name!r} once")
+        # The details show the name as written, not read as markup, and a version.
+        if large_psi_name not in psi_details or "16.0" not in psi_details:
+            failures.append(f"Psi's details of {large_psi_name!r} show {psi_details}: not the "
+                            "name as written, or no version 16.0")
         if failures:
             keep = True
             raise Failure("; ".join(failures))
-        print(f"Pidgin and Psi: plain text unchanged, pictures shown; Pidgin told "
+        print(f"Pidgin's picker of the full chart: {picker}; "
+              f"Pidgin and Psi: plain text unchanged, pictures shown; Pidgin told "
               f"{small_name!r} and {large_name!r} apart, Psi's Options list {psi_lists}")
         status = 0
     except Failure as failure:

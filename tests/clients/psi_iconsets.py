@@ -1,6 +1,8 @@
 """Prints the emoticon sets that a running Psi lists in its own Options
 window (Appearance, Icons, Emoticons), one name a line, in the list's order:
-the sets switched on first.
+the sets switched on first. Given a set's name as its argument, it then
+prints a line "--" and the texts of that set's "Iconset Details" window,
+one label a line, as Psi shows them (rich text read as such).
 
 Reads Psi's widgets through the accessibility bus (AT-SPI), so it needs
 Debian's python3 with python3-pyatspi, and Psi started on the same session
@@ -85,7 +87,34 @@ def main():
                                    if child.getRole() == pyatspi.ROLE_LIST and child.childCount),
                                   None))
     print("\n".join(names))
+    if len(sys.argv) > 1:
+        print("--")
+        print("\n".join(details(psi, sets, sys.argv[1])))
     return 0
+
+
+def details(psi, sets, name):
+    """The label texts of the details window of the set `name`."""
+    item = wait_for(f"the set {name!r} in the list",
+                    lambda: descendant(sets, pyatspi.ROLE_LIST_ITEM, name))
+    click(item)
+    press(wait_for("the button Show details",
+                   lambda: descendant(psi, pyatspi.ROLE_PUSH_BUTTON, "Show details")))
+    window = wait_for("the Iconset Details window",
+                      lambda: next((w for w in psi if w is not None
+                                    and w.name.startswith("Iconset Details")), None))
+    labels = []
+
+    def collect(node):
+        for child in node:
+            if child is None:
+                continue
+            if child.getRole() == pyatspi.ROLE_LABEL:
+                labels.append(child.name)
+            collect(child)
+
+    wait_for("the details' labels", lambda: (collect(window), labels)[1] or None)
+    return labels
 
 
 if __name__ == "__main__":

@@ -328,9 +328,9 @@ TEST_F(PackExportTest, FailedWriteKeepsTheEarlierFiles)
     EXPECT_EQ(tree(folder), (std::set<std::string>{"263a.png", "263b.png", "emoticons.txt"}));
 }
 
-// Pictures may be written while the walk reads on: a picture that failed to
-// be written still ends the export before a later picture's failure, and
-// nothing after it is written.
+// Pictures may be written while the walk reads on: a picture whose name a
+// folder has taken costs that picture only, and the window still names it
+// before a later row's failure.
 TEST_F(PackExportTest, AFailedWriteComesBeforeLaterFailures)
 {
     std::string rows;
@@ -344,17 +344,18 @@ TEST_F(PackExportTest, AFailedWriteComesBeforeLaterFailures)
                              pictureRow("263d", 1)));
     const fs::path folder = scratchFolder("out");
     fs::create_directory(folder / "263b.png");
-    written.insert("263b.png");
+    written.insert({"263b.png", "263d.png", "emoticons.txt"});
     EXPECT_THROW_MESSAGE(exportColumn(0, false, folder), PictorelError,
                          createMessage(folder, "263b.png", EISDIR));
     EXPECT_EQ(tree(folder), written);
+    EXPECT_TRUE(fs::is_directory(folder / "263b.png"));
 
-    // The first picture failing, none of the pictures behind it is written.
+    // The first picture failing, every picture behind it is written all the same.
     const fs::path second = scratchFolder("second");
     fs::create_directory(second / "2700.png");
     EXPECT_THROW_MESSAGE(exportColumn(0, false, second), PictorelError,
                          createMessage(second, "2700.png", EISDIR));
-    EXPECT_EQ(tree(second), (std::set<std::string>{"2700.png"}));
+    EXPECT_EQ(tree(second), written);
 }
 
 TEST_F(PackExportTest, NoAnchorNameWritesOutsideTheFolder)

@@ -36,6 +36,25 @@ TEST(PackFoldersTest, OwnFoldersAreMadeOnceAndNeverThroughALink)
     EXPECT_THROW(createFolder(out / "Appl" / "x"), PictorelError);
 }
 
+TEST(PackFoldersTest, ClashingFolderNamesCostTriesInProportion)
+{
+    // Titles "A (N+1)" to "A (2N)", then N times "A": each "A" after the
+    // first starts at a number taken and would try all those after it.
+    const auto tries = [](std::size_t n) {
+        ColumnFolderNames names;
+        for (std::size_t k = 0; k < n; ++k) {
+            names.next("A (" + std::to_string(n + 1 + k) + ")", k);
+        }
+        for (std::size_t k = n; k < 2 * n; ++k) {
+            EXPECT_EQ(names.next("A", k), k == n ? "A" : "A (" + std::to_string(n + k) + ")");
+        }
+        return names.tries();
+    };
+    const std::size_t small = tries(500);
+    const std::size_t large = tries(2000);
+    EXPECT_LE(large, 6 * small) << small << " tries, then " << large;
+}
+
 TEST(PackFoldersTest, WholeFilesReplaceOnlyWhenWritten)
 {
     Scratch scratch;

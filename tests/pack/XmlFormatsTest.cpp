@@ -142,7 +142,8 @@ TEST(PsiIcondefTest, HostileTextsSurviveOrAreLeftOut)
     const std::string bytes = renderPsiIcondef(hostilePack(), hostileMeta(), true);
     const Icondef icondef = readIcondef(bytes);
     EXPECT_EQ(icondef.texts, HostileXmlTexts);
-    EXPECT_EQ(icondef.meta.at("name"), "<&>\"' \tend\r\n");
+    // A WORD JOINER after '<' and '&': Psi's details read no markup into them.
+    EXPECT_EQ(icondef.meta.at("name"), "<\u2060&\u2060>\"' \tend\r\n");
     EXPECT_EQ(icondef.meta.at("author"), "Jane Doe <jane@example.org>");
     EXPECT_EQ(icondef.meta.at("description"), "bad \uFFFD byte");
 }

@@ -619,6 +619,30 @@ TEST(PictureConversionTest, PngOfTheSizeIsKeptOnlyWhenItDecodesWhole)
     }
 }
 
+TEST(PictureConversionTest, EmptyImageDataChunksReadAsStbImageReadsThem)
+{
+    // An empty IDAT before the first with data, which stb_image once read
+    // from a null buffer; broken data sends the picture to stb_image as it came.
+    const RgbaImage disc = whiteDisc(24);
+    const Bytes png = foreignPngOf(disc);
+    const Bytes emptyChunk = {0, 0, 0, 0, 'I', 'D', 'A', 'T', 0x35, 0xAF, 0x06, 0x1E};
+    Bytes withEmpty = png;
+    withEmpty.insert(withEmpty.begin() + 33, emptyChunk.begin(), emptyChunk.end());
+    Bytes broken = withEmpty;
+    for (std::size_t i = 33 + 12 + 8 + 2; i < broken.size() - 16; ++i) {
+        broken[i] ^= 0x5A;
+    }
+    // Before the header: refused, as stb_image refuses it.
+    Bytes beforeHeader = png;
+    beforeHeader.insert(beforeHeader.begin() + 8, emptyChunk.begin(), emptyChunk.end());
+
+    RgbaImage image;
+    ASSERT_EQ(decodePicture(withEmpty, image), PictureFailure::None);
+    EXPECT_EQ(image.pixels, disc.pixels);
+    EXPECT_EQ(decodePicture(broken, image), PictureFailure::Undecodable);
+    EXPECT_EQ(decodePicture(beforeHeader, image), PictureFailure::Undecodable);
+}
+
 TEST(PictureConversionTest, EverySizeFromOneDecodingIsWhatEachSizeAloneGives)
 {
     const Bytes png = foreignPngOf(whiteDisc(40));
