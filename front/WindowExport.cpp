@@ -1,7 +1,6 @@
 #include "front/WindowExport.h"
 
 #include "pack/PackFolders.h"
-#include "pack/RowCells.h"
 #include "platform/Errors.h"
 
 namespace pictorel {
