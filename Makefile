@@ -66,7 +66,7 @@ clean:
 # own implementation.
 lint: deps
 	$(CONFIGURE) lint >/dev/null
-	@git ls-files 'text/*.cpp' 'markup/*.cpp' 'platform/*.cpp' 'picture/*.cpp' 'pack/*.cpp' 'front/*.cpp' 'window/*.cpp' 'cli/*.cpp' \
+	@git ls-files 'text/*.cpp' 'markup/*.cpp' 'platform/*.cpp' 'picture/*.cpp' 'font/*.cpp' 'pack/*.cpp' 'front/*.cpp' 'window/*.cpp' 'cli/*.cpp' \
 	    ':!text/EntityTable.cpp' ':!platform/*Windows.cpp' ':!picture/StbImage.cpp' | \
 	    xargs -P $(JOBS) -n 4 clang-tidy -p build/lint --quiet --warnings-as-errors='*' 2>build/lint.err; \
 	status=$$?; \

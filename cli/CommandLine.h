@@ -13,7 +13,7 @@
 
 namespace pictorel {
 
-enum class Command { Vendors, Export, Help, Version, Completion };
+enum class Command { Vendors, Export, FontInstall, Help, Version, Completion };
 
 // Everything the command line asked for, already checked. Each option sets
 // one field; an option that may be given several times gets a vector.
@@ -54,6 +54,10 @@ struct CommandLineOptions {
     // --progress: the progress line even when standard error is no terminal.
     bool progress = false;
 
+    // font-install: the font file, and --uninstall.
+    std::filesystem::path fontFile;
+    bool uninstall = false;
+
     // --completion: the shell whose completion script to print.
     std::string completionShell;
 
@@ -86,6 +90,11 @@ std::string commandLineHelp();
 // A completion script for `shell` ("bash"), generated from the same options;
 // empty for a shell it does not know.
 std::string completionScript(const std::string& shell);
+
+// font-install: copies the font into the user's font folder and makes the
+// system take it first for emoji, or with --uninstall removes both. Lines go
+// to `out`; throws PictorelError (German) on failure.
+int runFontInstall(const CommandLineOptions& options, std::FILE* out);
 
 // What pictorel-cli does with the arguments after its name: listings and
 // the summary go to `out`, messages and the progress line to `err`.

@@ -204,7 +204,8 @@ void defineExport(CLI::App& app, CommandLineOptions& options)
         *exporter, "--format",
         [&options](const std::string& list) { options.formats = parsePackFormats(list); }, "LISTE",
         "die Indexdateien, durch Kommas getrennt: emoticons\n"
-        "(Standard), pidgin, psi, adium, mattermost, json, html")
+        "(Standard), pidgin, psi, adium, mattermost, json, html,\n"
+        "font (die Bilder als Farb-Emoji-Schrift)")
         ->check(CLI::Validator(
             [](std::string& list) {
                 try {
@@ -213,7 +214,7 @@ void defineExport(CLI::App& app, CommandLineOptions& options)
                 } catch (const UnknownFormatError& error) {
                     return "Unbekanntes Format \"" + error.name() +
                            "\" für --format (erlaubt: emoticons, pidgin, psi, adium, "
-                           "mattermost, json, html).";
+                           "mattermost, json, html, font).";
                 }
             },
             ""))
@@ -281,6 +282,28 @@ void defineExport(CLI::App& app, CommandLineOptions& options)
         ->group(messagesGroup);
 }
 
+void defineFontInstall(CLI::App& app, CommandLineOptions& options)
+{
+    CLI::App* install =
+        app.add_subcommand("font-install",
+                           "kopiert eine Schrift von export --format font in den\n"
+                           "Schriftordner des Benutzers und stellt sie bei Emoji an die\n"
+                           "erste Stelle.");
+    install->parse_complete_callback([&options] { options.command = Command::FontInstall; });
+    install
+        ->add_option_function<std::string>(
+            "SCHRIFT",
+            [&options](const std::string& file) { options.fontFile = pathFromUtf8(file); },
+            "die Schriftdatei, z. B. PictorelGoogEmoji.ttf")
+        ->type_name(fileValue)
+        ->required()
+        ->check(notEmpty("font-install", "eine Schriftdatei"))
+        ->group("Schrift");
+    flag(*install, "--uninstall", options.uninstall,
+         "entfernt die Schrift und ihren Vorrang wieder")
+        ->group("Schrift");
+}
+
 }  // namespace
 
 std::vector<const CLI::Option*> optionsOf(const CLI::App& command)
@@ -324,6 +347,7 @@ void defineCommandLine(CLI::App& app, CommandLineOptions& options)
     app.require_subcommand(1);
     defineVendors(app, options);
     defineExport(app, options);
+    defineFontInstall(app, options);
 }
 
 }  // namespace pictorel

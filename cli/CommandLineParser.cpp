@@ -59,7 +59,8 @@ bool takesValue(const CLI::App& app, const std::string& arg)
         throw UsageError("Unbekannte Option " + name + ".");
     }
     if (command == nullptr) {
-        throw UsageError("Unbekannter Befehl \"" + arg + "\" (erlaubt: vendors, export).");
+        throw UsageError("Unbekannter Befehl \"" + arg +
+                         "\" (erlaubt: vendors, export, font-install).");
     }
     throw UsageError("Unerwartetes Argument \"" + arg + "\".");
 }
@@ -106,7 +107,7 @@ std::string mismatchedPair(const CLI::App& command)
         throw UsageError("Option " + optionName(args.back()) + " braucht einen Wert.");
     }
     if (command == nullptr) {
-        throw UsageError("Befehl fehlt (vendors oder export).");
+        throw UsageError("Befehl fehlt (vendors, export oder font-install).");
     }
     const std::vector<std::string> left = command->remaining();
     if (!left.empty()) {
@@ -133,7 +134,9 @@ std::string mismatchedPair(const CLI::App& command)
         throw UsageError(mismatched);
     }
     if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr) {
-        throw UsageError(command->get_name() + " braucht --vendor oder --all.");
+        throw UsageError(command->get_name() + (command->get_name() == "font-install"
+                                                    ? " braucht eine Schriftdatei."
+                                                    : " braucht --vendor oder --all."));
     }
     throw UsageError("Die Argumente können nicht gelesen werden.");
 }

@@ -324,6 +324,9 @@ int runCommandLine(const std::vector<std::string>& args, std::FILE* out, std::FI
 {
     try {
         const CommandLineOptions options = parseCommandLine(args);
+        if (options.command == Command::FontInstall) {
+            return runFontInstall(options, out);
+        }
         if (options.command != Command::Vendors && options.command != Command::Export) {
             return print(options, out);
         }

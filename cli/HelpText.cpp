@@ -64,6 +64,7 @@ private:
         "                      [--skin-tones all|none] [--report DATEI]\n"
         "                      [--size N ... [--filter box|lanczos3|mitchell]]\n"
         "                      [--png] [--preview] [--prune] [--quiet | --progress]\n"
+        "  pictorel-cli font-install [--uninstall] SCHRIFT\n"
         "  pictorel-cli -h | --help | --version\n"
         "  pictorel-cli --completion bash   (das Ergänzungsskript für die bash)\n";
     static constexpr char about[] =

@@ -9,7 +9,9 @@
 #include "pack/PackFolders.h"
 #include "pack/detail/ChartTokens.h"
 #include "pack/detail/OtherPictures.h"
+#include "pack/detail/RowListing.h"
 #include "pack/detail/RowWalk.h"
+#include "pack/formats/ColourFont.h"
 #include "pack/formats/EmoticonsFile.h"
 #include "pack/formats/MattermostImport.h"
 #include "platform/Errors.h"
@@ -91,6 +93,20 @@ std::size_t foldersPerWalk(unsigned workers)
 
 constexpr std::string_view adiumFolderSuffix = ".AdiumEmoticonset";
 
+// A picture the font could not take: named like a picture that could not
+// be converted.
+FailedPicture fontFailure(const PackEntry& entry, bool listRows)
+{
+    FailedPicture failed{
+        entry.fileName, "Das Bild kann nicht in die Emoji-Schrift \u00FCbernommen werden.", {}};
+    if (listRows) {
+        const std::size_t dot = entry.fileName.rfind('.');
+        failed.row = {codePointsText(std::string_view(entry.fileName).substr(0, dot)),
+                      entry.shortName};
+    }
+    return failed;
+}
+
 // An index file whose name a folder or special file has taken is left out
 // and named in the report, like a picture; the other files are written.
 void writeIndexFile(ColumnPack& column, OutputFolder& folder, const std::string& name,
@@ -127,9 +143,19 @@ void writeIndexFiles(ColumnPack& column, const PackRequest& request, const std::
                 writeIndexFile(column, *folder, std::string(indexFileName(format)), text);
                 continue;
             }
-            for (const IndexFile& file :
-                 renderIndexFiles(format, column.entries, meta, request.aliases,
-                                  f < column.pictures.size() ? column.pictures[f] : noPictures)) {
+            const PackPictures& pictures =
+                f < column.pictures.size() ? column.pictures[f] : noPictures;
+            std::vector<IndexFile> files;
+            if (format == PackFormat::Font) {
+                std::vector<const PackEntry*> leftOut;
+                files = renderColourFont(column.entries, meta, pictures, leftOut);
+                for (const PackEntry* entry : leftOut) {
+                    column.report.failed.push_back(fontFailure(*entry, request.listRows));
+                }
+            } else {
+                files = renderIndexFiles(format, column.entries, meta, request.aliases, pictures);
+            }
+            for (const IndexFile& file : files) {
                 writeIndexFile(column, *folder, file.name, file.bytes);
             }
         }
@@ -155,9 +181,12 @@ WalkOptions walkOptions(const PackRequest& request)
     options.ucs4 = request.ucs4;
     options.skinTones = request.skinTones;
     options.listRows = request.listRows;
-    options.readNames = request.listRows || request.aliases ||
-                        std::any_of(request.formats.begin(), request.formats.end(),
-                                    [](PackFormat f) { return f != PackFormat::Emoticons; });
+    options.readNames =
+        request.listRows || request.aliases ||
+        std::any_of(request.formats.begin(), request.formats.end(), [](PackFormat f) {
+            // The font needs the emoji texts alone.
+            return f != PackFormat::Emoticons && f != PackFormat::Font;
+        });
     // Index files declare their pictures PNG, so they get PNG whatever the chart holds.
     options.conversion.png = request.png || declaresPng(request.formats);
     options.conversion.filter = request.filter;

@@ -10,6 +10,7 @@
 
 #include "pack/detail/PreviewPage.h"
 #include "pack/formats/AdiumPlist.h"
+#include "pack/formats/ColourFont.h"
 #include "pack/formats/EmojiJson.h"
 #include "pack/formats/MattermostImport.h"
 #include "pack/formats/PidginTheme.h"
@@ -34,6 +35,7 @@ constexpr FormatInfo knownFormats[] = {
     {PackFormat::Mattermost, "mattermost", "mattermost.zip"},
     {PackFormat::Json, "json", "emoji.json"},
     {PackFormat::Html, "html", previewFileName},
+    {PackFormat::Font, "font", ""},
 };
 
 const FormatInfo& infoOf(PackFormat format)
@@ -53,7 +55,7 @@ constexpr char32_t variationSelector16 = 0xFE0F;
 UnknownFormatError::UnknownFormatError(std::string name)
     : std::invalid_argument("Unbekanntes Format \u201E" + name +
                             "\u201C. M\u00F6glich sind: emoticons, pidgin, psi, adium, "
-                            "mattermost, json, html."),
+                            "mattermost, json, html, font."),
       m_name(std::move(name))
 {
 }
@@ -92,8 +94,9 @@ std::string_view indexFileName(PackFormat format) { return infoOf(format).fileNa
 
 bool declaresPng(const PackFormatSet& formats)
 {
-    return std::any_of(formats.begin(), formats.end(),
-                       [](PackFormat format) { return format != PackFormat::Emoticons; });
+    return std::any_of(formats.begin(), formats.end(), [](PackFormat format) {
+        return format != PackFormat::Emoticons && format != PackFormat::Font;
+    });
 }
 
 std::string packDisplayName(const PackMeta& meta)
@@ -187,7 +190,7 @@ int chatPictureSize(const PackFormatSet& formats)
 
 bool carriesPicture(const PackFormatSet& formats, const PackEntry& entry, bool firstOfPack)
 {
-    return formats.contains(PackFormat::Mattermost) ||
+    return formats.contains(PackFormat::Mattermost) || formats.contains(PackFormat::Font) ||
            (formats.contains(PackFormat::Pidgin) && pidginIconSource(entry, firstOfPack));
 }
 
@@ -210,15 +213,20 @@ std::string renderIndexFile(PackFormat format, const std::vector<PackEntry>& ent
         case PackFormat::Html:
             return previewPageHtml(entries, meta.name);
         case PackFormat::Emoticons:
+        case PackFormat::Font:
             break;
     }
-    throw std::invalid_argument("emoticons.txt is written by the export itself.");
+    throw std::invalid_argument("emoticons.txt and the font are written otherwise.");
 }
 
 std::vector<IndexFile> renderIndexFiles(PackFormat format, const std::vector<PackEntry>& entries,
                                         const PackMeta& meta, bool withAliases,
                                         const PackPictures& pictures)
 {
+    if (format == PackFormat::Font) {
+        std::vector<const PackEntry*> leftOut;
+        return renderColourFont(entries, meta, pictures, leftOut);
+    }
     if (format != PackFormat::Pidgin) {
         return {{std::string(indexFileName(format)),
                  renderIndexFile(format, entries, meta, withAliases, pictures)}};

@@ -23,6 +23,7 @@ enum class PackFormat {
     Mattermost,  // mattermost.zip
     Json,        // emoji.json
     Html,        // index.html, the preview page
+    Font,        // <Title> Emoji as a colour font, e.g. PictorelGoogEmoji.ttf
 };
 
 using PackFormatSet = std::set<PackFormat>;
@@ -40,16 +41,18 @@ private:
 // The formats of a comma-separated list such as "emoticons,pidgin"; blanks
 // around a name are ignored, a name may repeat. Throws UnknownFormatError
 // for the first name (possibly empty) that is none of "emoticons", "pidgin",
-// "psi", "adium", "mattermost", "json" and "html".
+// "psi", "adium", "mattermost", "json", "html" and "font".
 PackFormatSet parsePackFormats(std::string_view list);
 
 // The index file's name in the column folder: "emoticons.txt", "theme",
-// "icondef.xml", "Emoticons.plist", "mattermost.zip", "emoji.json", "index.html".
+// "icondef.xml", "Emoticons.plist", "mattermost.zip", "emoji.json", "index.html";
+// empty for the font, named after its column (fontFileName()).
 std::string_view indexFileName(PackFormat format);
 
 // True when one of the formats declares its pictures as PNG, which all but
-// emoticons.txt do: the export then writes every picture as PNG, so that a
-// ".png" name never holds a JPEG or GIF.
+// emoticons.txt and the font (which converts what it takes) do: the export
+// then writes every picture as PNG, so that a ".png" name never holds a
+// JPEG or GIF.
 bool declaresPng(const PackFormatSet& formats);
 
 // The pictures' size the chat programs among `formats` show best, for a
@@ -135,8 +138,8 @@ struct IndexFile {
 };
 
 // Every file `format` adds to the column folder: indexFileName() with
-// renderIndexFile(), and for Pidgin the theme's icon too, when one can be
-// made of `pictures`.
+// renderIndexFile(), for Pidgin the theme's icon too, when one can be
+// made of `pictures`, and for the font renderColourFont()'s file.
 std::vector<IndexFile> renderIndexFiles(PackFormat format, const std::vector<PackEntry>& entries,
                                         const PackMeta& meta, bool withAliases,
                                         const PackPictures& pictures);

@@ -23,7 +23,7 @@ cp "$root/samples/full-emoji-list.html" "$charts/full-emoji-list.html"
     sed -e 's/>Goog</>Γκουγκλ</' -e 's/>Twtr</>ツイッター</' "$root/samples/full-emoji-list.html"
 } >"$charts/Übersicht-😀.html"
 
-formats=emoticons,pidgin,psi,adium,mattermost,json,html
+formats=emoticons,pidgin,psi,adium,mattermost,json,html,font
 status=0
 compare() {
     label=$1
@@ -46,6 +46,34 @@ compare() {
 
 compare sample-default --all --chart "$charts/full-emoji-list.html"
 compare sample-formats --all --chart "$charts/full-emoji-list.html" --format "$formats" --size 32
+# The chart's own picture size, and the font alone.
+compare font-only --all --chart "$charts/full-emoji-list.html" --format font --mode ucs4
 compare titles-formats --all --chart "$charts/Übersicht-😀.html" --format "$formats" --size 32 \
     --mode ucs4
+
+# font-install registers the font of the column titled in Greek for this user
+# alone (file in the user's font folder, value under HKCU), and --uninstall
+# takes both back.
+fonts_key='HKCU\Software\Microsoft\Windows NT\CurrentVersion\Fonts'
+font_dir=$(dirname "$(find "$work/windows" -name PictorelEmoji.ttf | head -n 1)")
+installed() {
+    find "$WINEPREFIX/drive_c/users" -path '*/Local/Microsoft/Windows/Fonts/PictorelEmoji.ttf' |
+        grep -q . && "$wine" reg query "$fonts_key" 2>/dev/null | grep -q 'PictorelEmoji\.ttf'
+}
+registered() {
+    "$wine" reg query "$fonts_key" 2>/dev/null | grep -q 'PictorelEmoji\.ttf'
+}
+(cd "$font_dir" && "$wine" "$windows_cli" font-install PictorelEmoji.ttf >/dev/null)
+if installed; then
+    (cd "$font_dir" && "$wine" "$windows_cli" font-install --uninstall PictorelEmoji.ttf >/dev/null)
+    if registered || find "$WINEPREFIX/drive_c/users" -name PictorelEmoji.ttf | grep -q .; then
+        echo "font-install: --uninstall left the font behind" >&2
+        status=1
+    else
+        echo "font-install: registered for the user and taken back"
+    fi
+else
+    echo "font-install: the font is not registered for the user" >&2
+    status=1
+fi
 exit "$status"

@@ -149,9 +149,13 @@ TEST_F(CliTest, HelpAndWrongUsage)
 
     // One line naming what is wrong, then the pointer to --help.
     const std::vector<std::pair<std::vector<std::string>, std::string>> wrong = {
-        {{}, "Befehl fehlt (vendors oder export)."},
-        {{"convert"}, "Unbekannter Befehl \"convert\" (erlaubt: vendors, export)."},
+        {{}, "Befehl fehlt (vendors, export oder font-install)."},
+        {{"convert"}, "Unbekannter Befehl \"convert\" (erlaubt: vendors, export, font-install)."},
         {{"export"}, "export braucht --vendor oder --all."},
+        {{"font-install"}, "font-install braucht eine Schriftdatei."},
+        {{"font-install", "a.ttf", "b.ttf"}, "Unerwartetes Argument \"b.ttf\"."},
+        {{"font-install", "a.ttf", "--uninstall=yes"},
+         "Option --uninstall nimmt keinen Wert (--uninstall=yes)."},
         {{"export", "--vendor", "0", "--all"}, "--vendor und --all schließen einander aus."},
         {{"export", "--vendor=", "--all"}, "--vendor und --all schließen einander aus."},
         {{"export", "--vendor"}, "Option --vendor braucht einen Wert."},
@@ -190,10 +194,10 @@ TEST_F(CliTest, HelpAndWrongUsage)
         {{"export", "--all", "--out", "a", "--out", "a"}, "Option --out ist mehrfach angegeben."},
         {{"export", "--vendor", "0", "--format", "pidgin,smilies"},
          "Unbekanntes Format \"smilies\" für --format (erlaubt: emoticons, pidgin, psi, adium, "
-         "mattermost, json, html)."},
+         "mattermost, json, html, font)."},
         {{"export", "--vendor", "0", "--format="},
          "Unbekanntes Format \"\" für --format (erlaubt: emoticons, pidgin, psi, adium, "
-         "mattermost, json, html)."},
+         "mattermost, json, html, font)."},
         {{"export", "--vendor", "0", "--size", "32", "--size", "8"},
          "Ungültiger Wert \"8\" für --size (erlaubt: 16 bis 512)."},
         {{"export", "--vendor", "0", "--size=513"},
