@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "pack/ChartFetch.h"
 #include "pack/PackEngine.h"
 #include "pack/PackFormats.h"
 
 namespace pictorel {
 
-enum class Command { Vendors, Export, FontInstall, Help, Version, Completion };
+enum class Command { Vendors, Export, Fetch, FontInstall, Help, Version, Completion };
 
 // Everything the command line asked for, already checked. Each option sets
 // one field; an option that may be given several times gets a vector.
@@ -28,6 +29,9 @@ struct CommandLineOptions {
     bool ucs4 = false;
     // --chart; empty for chartFileName. Several charts' rows form one pack.
     std::vector<std::filesystem::path> charts;
+    // Per chart the http(s) address it was given as (a path would lose its
+    // "//" on Windows), else empty.
+    std::vector<std::string> chartAddresses;
     // --out, relative to the current folder.
     std::filesystem::path out = "emoticons";
 
@@ -54,6 +58,11 @@ struct CommandLineOptions {
     // --progress: the progress line even when standard error is no terminal.
     bool progress = false;
 
+    // fetch: the folder the charts go to (--out), the address of the folder
+    // they come from (--from), and whether the page with skin tones comes too.
+    std::filesystem::path fetchFolder = ".";
+    std::string fetchFrom = chartFolderAddress;
+    bool fetchSkinTones = false;
     // font-install: the font file, and --uninstall.
     std::filesystem::path fontFile;
     bool uninstall = false;

@@ -124,7 +124,11 @@ void defineVendors(CLI::App& app, CommandLineOptions& options)
     vendors->parse_complete_callback([&options] { options.command = Command::Vendors; });
     onceWith(
         *vendors, "--chart",
-        [&options](const std::string& file) { options.charts = {pathFromUtf8(file)}; }, fileValue,
+        [&options](const std::string& file) {
+            options.charts = {pathFromUtf8(file)};
+            options.chartAddresses = {isWebAddress(file) ? file : ""};
+        },
+        fileValue,
         "die Emoji-Tabelle (Standard: full-emoji-list.html\nim aktuellen Ordner; \"-\": die "
         "Standardeingabe)")
         ->group("Eingabe");
@@ -180,8 +184,10 @@ void defineExport(CLI::App& app, CommandLineOptions& options)
             "--chart",
             [&options](const std::vector<std::string>& files) {
                 options.charts.clear();
+                options.chartAddresses.clear();
                 for (const std::string& file : files) {
                     options.charts.push_back(pathFromUtf8(file));
+                    options.chartAddresses.push_back(isWebAddress(file) ? file : "");
                 }
             },
             "die Emoji-Tabelle (Standard: full-emoji-list.html\n"
@@ -282,6 +288,35 @@ void defineExport(CLI::App& app, CommandLineOptions& options)
         ->group(messagesGroup);
 }
 
+void defineFetch(CLI::App& app, CommandLineOptions& options)
+{
+    CLI::App* fetch = app.add_subcommand(
+        "fetch", "lädt die Emoji-Tabelle full-emoji-list.html von Unicode herunter.");
+    fetch->parse_complete_callback([&options] { options.command = Command::Fetch; });
+    onceWith(
+        *fetch, "--out",
+        [&options](const std::string& folder) { options.fetchFolder = pathFromUtf8(folder); },
+        folderValue, "der Ordner für die Tabelle (Standard: der aktuelle)")
+        ->check(notEmpty("--out", "einen Ordnernamen"))
+        ->group(outputGroup);
+    flag(*fetch, "--skin-tones", options.fetchSkinTones,
+         "dazu die Seite mit den Hautfarben\n(full-emoji-modifiers.html)")
+        ->group("Eingabe");
+    onceWith(
+        *fetch, "--from", [&options](const std::string& address) { options.fetchFrom = address; },
+        "ADRESSE",
+        "die Adresse des Ordners der Tabellen (Standard:\n" + std::string(chartFolderAddress) + ")")
+        ->check(CLI::Validator(
+            [](std::string& address) {
+                return isWebAddress(address)
+                           ? std::string()
+                           : "Ungültiger Wert \"" + address +
+                                 "\" für --from (erlaubt: eine Adresse mit http:// oder https://).";
+            },
+            ""))
+        ->group("Eingabe");
+}
+
 void defineFontInstall(CLI::App& app, CommandLineOptions& options)
 {
     CLI::App* install =
@@ -347,6 +382,7 @@ void defineCommandLine(CLI::App& app, CommandLineOptions& options)
     app.require_subcommand(1);
     defineVendors(app, options);
     defineExport(app, options);
+    defineFetch(app, options);
     defineFontInstall(app, options);
 }
 

@@ -16,7 +16,7 @@ struct CompletionWanted {};
 // CLI::ValidationError whose text after "NAME: " is the German message.
 void defineCommandLine(CLI::App& app, CommandLineOptions& options);
 
-// The commands (vendors, export, font-install) in the order defined.
+// The commands (vendors, export, fetch, font-install) in the order defined.
 std::vector<const CLI::App*> commandsOf(const CLI::App& app);
 
 // Every option of a command but -h/--help, those of its option groups first.

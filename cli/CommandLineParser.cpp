@@ -24,12 +24,17 @@ const CLI::Option* findOption(const CLI::App& command, const std::string& name)
 
 // Whether `arg` is an option, of the program or any command, that takes a
 // value.
-bool takesValue(const CLI::App& app, const std::string& arg)
+// Within `commandName`'s options when one is named (an option may take a
+// value in one command and none in another: --skin-tones).
+bool takesValue(const CLI::App& app, const std::string& arg, const std::string& commandName = "")
 {
     if (arg.size() < 2 || arg[0] != '-' || arg.find('=') != std::string::npos) {
         return false;
     }
     std::vector<const CLI::App*> known = commandsOf(app);
+    std::erase_if(known, [&commandName](const CLI::App* command) {
+        return !commandName.empty() && command->get_name() != commandName;
+    });
     known.push_back(&app);
     for (const CLI::App* command : known) {
         const CLI::Option* option = findOption(*command, arg);
@@ -60,7 +65,7 @@ bool takesValue(const CLI::App& app, const std::string& arg)
     }
     if (command == nullptr) {
         throw UsageError("Unbekannter Befehl \"" + arg +
-                         "\" (erlaubt: vendors, export, font-install).");
+                         "\" (erlaubt: vendors, export, fetch, font-install).");
     }
     throw UsageError("Unerwartetes Argument \"" + arg + "\".");
 }
@@ -107,7 +112,7 @@ std::string mismatchedPair(const CLI::App& command)
         throw UsageError("Option " + optionName(args.back()) + " braucht einen Wert.");
     }
     if (command == nullptr) {
-        throw UsageError("Befehl fehlt (vendors, export oder font-install).");
+        throw UsageError("Befehl fehlt (vendors, export, fetch oder font-install).");
     }
     const std::vector<std::string> left = command->remaining();
     if (!left.empty()) {
@@ -180,8 +185,14 @@ CommandLineOptions parseCommandLine(const std::vector<std::string>& args)
     // the value after an option may not look like an option (an empty one
     // or one starting with "-" is given as --name=VALUE), and an empty
     // argument can only be such a value.
+    std::string commandName;
     for (std::size_t i = 0; i < given.size(); ++i) {
-        if (takesValue(app, given[i]) && i + 1 < given.size()) {
+        for (const CLI::App* command : commandsOf(app)) {
+            if (commandName.empty() && given[i] == command->get_name()) {
+                commandName = given[i];
+            }
+        }
+        if (takesValue(app, given[i], commandName) && i + 1 < given.size()) {
             const std::string& value = given[++i];
             if (value.size() > 1 && value[0] == '-') {
                 throw UsageError("Option " + given[i - 1] + " braucht einen Wert.");

@@ -1,5 +1,6 @@
 // Running the commands: the vendor list and the export with its summary.
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <new>
@@ -11,6 +12,7 @@
 #include "pack/Chart.h"
 #include "pack/OutputClash.h"
 #include "pack/PackFolders.h"
+#include "platform/Console.h"
 #include "platform/FileNames.h"
 
 namespace pictorel {
@@ -21,8 +23,8 @@ constexpr char helpHint[] = "Mehr dazu: pictorel-cli --help\n";
 constexpr char outOfMemoryText[] = "Nicht genug Arbeitsspeicher.";
 constexpr char chartSource[] =
     "Die Emoji-Tabelle ist Unicodes Seite \"Full Emoji List\" "
-    "(https://unicode.org/emoji/charts/full-emoji-list.html), im Browser als HTML gespeichert; "
-    "dazu passt die Seite mit den Hautfarben "
+    "(https://unicode.org/emoji/charts/full-emoji-list.html): pictorel-cli fetch lädt sie "
+    "herunter (oder im Browser als HTML speichern); dazu passt die Seite mit den Hautfarben "
     "(https://unicode.org/emoji/charts/full-emoji-modifiers.html).";
 
 // Where the listings and the summary go. Chart text in them is escaped;
@@ -53,6 +55,92 @@ private:
     std::FILE* m_out;
     bool m_quiet;
 };
+
+// The download's progress on a terminal, rewritten in place.
+class DownloadLine {
+public:
+    explicit DownloadLine(std::FILE* err) : m_err(isTerminal(err) ? err : nullptr) {}
+    ~DownloadLine()
+    {
+        if (m_err != nullptr && m_shown) {
+            std::fputs("\r\x1b[K", m_err);
+            std::fflush(m_err);
+        }
+    }
+    DownloadLine(const DownloadLine&) = delete;
+    DownloadLine& operator=(const DownloadLine&) = delete;
+
+    void show(const std::string& name, const FetchProgress& progress)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (m_err == nullptr || (m_shown && now - m_last < std::chrono::milliseconds(200))) {
+            return;
+        }
+        m_last = now;
+        m_shown = true;
+        std::fprintf(m_err, "\r%s: %s\x1b[K", name.c_str(), fetchProgressText(progress).c_str());
+        std::fflush(m_err);
+    }
+
+private:
+    std::FILE* m_err;
+    bool m_shown = false;
+    std::chrono::steady_clock::time_point m_last;
+};
+
+// Brings the chart at `address` up to date as `file`, saying so on `notes`.
+void download(const std::string& address, const std::filesystem::path& file, std::FILE* notes,
+              std::FILE* err)
+{
+    FetchRequest request;
+    request.address = address;
+    request.file = file;
+    const std::string name = pathToUtf8(file.filename());
+    FetchResult result;
+    {
+        DownloadLine line(err);
+        request.progress = [&line, &name](const FetchProgress& progress) {
+            line.show(name, progress);
+        };
+        result = fetchChart(request);
+    }
+    const std::string note =
+        result.unchanged
+            ? fullPathText(file) + " ist aktuell."
+            : address + " nach " + fullPathText(file) + " geladen" +
+                  (result.version.empty() ? "" : " (Emoji " + result.version + ")") + ".";
+    std::fputs((escapeControls(note) + "\n").c_str(), notes);
+}
+
+int fetchCharts(const CommandLineOptions& options, std::FILE* out, std::FILE* err)
+{
+    createFolder(options.fetchFolder);
+    std::string from = options.fetchFrom;
+    if (!from.ends_with('/')) {
+        from += '/';
+    }
+    std::vector<std::string> names{chartFileName};
+    if (options.fetchSkinTones) {
+        names.emplace_back(skinToneChartFileName);
+    }
+    for (const std::string& name : names) {
+        download(from + name, options.fetchFolder / name, out, err);
+    }
+    return exitSuccess;
+}
+
+// A chart given as an address is fetched into the current folder first,
+// said on standard error: standard output keeps the listing alone.
+std::filesystem::path chartHere(const std::filesystem::path& given, const std::string& address,
+                                std::FILE* err)
+{
+    if (address.empty()) {
+        return given;
+    }
+    const std::filesystem::path file = pathFromUtf8(fileNameOfAddress(address));
+    download(address, file, err, err);
+    return file;
+}
 
 // A chart that is not there gets a pointer to where charts come from.
 Chart openChartHere(const std::filesystem::path& file)
@@ -197,6 +285,7 @@ int exportPack(std::vector<Chart>& charts, const CommandLineOptions& options,
     request.png = options.png;
     request.filter = options.filter;
     request.meta.name = options.name.value_or("");
+    request.meta.version = charts.front().version;
     request.listRows = options.report.has_value();
     request.prune = options.prune;
     const bool own = options.all || indexes.size() > 1;
@@ -280,15 +369,24 @@ int exportPack(std::vector<Chart>& charts, const CommandLineOptions& options,
 int run(const CommandLineOptions& options, std::FILE* out, std::FILE* err)
 {
     const Console console(out, options.quiet);
+    if (options.command == Command::Fetch) {
+        return fetchCharts(options, out, err);
+    }
     std::vector<Chart> charts;
     if (options.charts.empty()) {
         charts.push_back(openChartHere(chartFileName));
     }
-    for (const std::filesystem::path& file : options.charts) {
-        charts.push_back(openChartHere(file));
+    for (std::size_t k = 0; k < options.charts.size(); ++k) {
+        const std::string address =
+            k < options.chartAddresses.size() ? options.chartAddresses[k] : std::string();
+        charts.push_back(openChartHere(chartHere(options.charts[k], address, err)));
     }
     Chart& chart = charts.front();
     if (options.command == Command::Vendors) {
+        // On standard error: the listing stays one column per line.
+        if (!chart.version.empty()) {
+            std::fprintf(err, "Emoji-Version der Tabelle: %s\n", chart.version.c_str());
+        }
         for (std::size_t k = 0; k < chart.titles.size(); ++k) {
             const std::string title = columnTitle(chart, k);
             const std::string_view name = vendorName(title);
@@ -327,7 +425,8 @@ int runCommandLine(const std::vector<std::string>& args, std::FILE* out, std::FI
         if (options.command == Command::FontInstall) {
             return runFontInstall(options, out);
         }
-        if (options.command != Command::Vendors && options.command != Command::Export) {
+        if (options.command == Command::Help || options.command == Command::Version ||
+            options.command == Command::Completion) {
             return print(options, out);
         }
         return run(options, out, err);

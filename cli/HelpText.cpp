@@ -64,6 +64,7 @@ private:
         "                      [--skin-tones all|none] [--report DATEI]\n"
         "                      [--size N ... [--filter box|lanczos3|mitchell]]\n"
         "                      [--png] [--preview] [--prune] [--quiet | --progress]\n"
+        "  pictorel-cli fetch [--out ORDNER] [--skin-tones] [--from ADRESSE]\n"
         "  pictorel-cli font-install [--uninstall] SCHRIFT\n"
         "  pictorel-cli -h | --help | --version\n"
         "  pictorel-cli --completion bash   (das Ergänzungsskript für die bash)\n";
@@ -71,9 +72,10 @@ private:
         "pictorel-cli baut aus Unicodes Emoji-Tabelle Emoticon-Pakete für Chatprogramme.\n"
         "Die Tabelle ist Unicodes Seite \"Full Emoji List\",\n"
         "  https://unicode.org/emoji/charts/full-emoji-list.html,\n"
-        "im Browser als HTML gespeichert (\"Seite speichern unter\", nur HTML); dazu\n"
-        "passt die Seite mit den Hautfarben,\n"
+        "pictorel-cli fetch lädt sie (oder im Browser als HTML speichern); dazu passt\n"
+        "die Seite mit den Hautfarben,\n"
         "  https://unicode.org/emoji/charts/full-emoji-modifiers.html.\n"
+        "--chart nimmt auch eine Adresse (https://...): die Seite wird zuerst geladen.\n"
         "Ihre Herstellerspalten (Appl, Goog, ...) sind die Bilder je eines Herstellers;\n"
         "pictorel-cli vendors listet sie.\n";
     static constexpr char summary[] =

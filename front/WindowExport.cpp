@@ -1,16 +1,56 @@
 #include "front/WindowExport.h"
 
+#include <algorithm>
+
 #include "pack/PackFolders.h"
 #include "platform/Errors.h"
+#include "text/Encoding.h"
 
 namespace pictorel {
 
-std::size_t exportEmojiPack(Chart& chart, const ExportSettings& settings, ColumnReport* report)
+void checkExportSettings(const Chart& chart, const ExportSettings& settings)
 {
     checkChartRead(chart);
     if (settings.columnIndex < 0) {
         throw PictorelError("Bitte zuerst einen Satz auswählen.");
     }
+}
+
+int exportPercent(const PackProgress& progress, std::uintmax_t chartBytes)
+{
+    if (progress.position == PackProgress::chartEnd || chartBytes == 0) {
+        return 100;
+    }
+    return static_cast<int>(std::min<std::uintmax_t>(progress.position, chartBytes) * 100 /
+                            chartBytes);
+}
+
+std::u16string exportingTitle(int percent)
+{
+    const std::string number = std::to_string(percent);
+    return u"Pictorel \u2013 " + std::u16string(number.begin(), number.end()) + u" %";
+}
+
+std::u16string exportSummaryText(const ColumnReport& report)
+{
+    const std::size_t pictures = report.written + report.writtenTwice;
+    std::string text = std::to_string(pictures) + (pictures == 1 ? " Bild" : " Bilder") + " nach " +
+                       fullPathText(report.folder) + " geschrieben.";
+    if (report.leftOutByMode > 0) {
+        text += "\n" + std::to_string(report.leftOutByMode) +
+                " Emoji ausgelassen durch den Modus UCS-2: ihre Zeichen liegen über U+FFFF, "
+                "was ältere Chatprogramme nicht kennen (UCS-4 nimmt sie mit).";
+    }
+    if (report.withoutPicture > 0) {
+        text += "\n" + std::to_string(report.withoutPicture) +
+                " Emoji ohne Bild in diesem Satz ausgelassen.";
+    }
+    return utf8ToUtf16(text);
+}
+
+std::size_t exportEmojiPack(Chart& chart, const ExportSettings& settings, ColumnReport* report)
+{
+    checkExportSettings(chart, settings);
     if (settings.createOutputFolder) {
         createFolder(settings.outputFolder);
     }

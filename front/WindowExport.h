@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 #include "pack/PackEngine.h"
 
@@ -42,5 +43,27 @@ struct ExportSettings {
 // without it the first one's reason is thrown once the pack is written.
 std::size_t exportEmojiPack(Chart& chart, const ExportSettings& settings,
                             ColumnReport* report = nullptr);
+
+// What exportEmojiPack() refuses before it writes anything: a chart not read,
+// no column chosen. Throws its PictorelError; a window checks this before it
+// starts the export on a thread of its own.
+void checkExportSettings(const Chart& chart, const ExportSettings& settings);
+
+// How far an export of `chart` has come, 0 … 100, from `progress` and the
+// chart file's size in bytes.
+int exportPercent(const PackProgress& progress, std::uintmax_t chartBytes);
+
+// The window's title while an export runs: "Pictorel – 37 %".
+std::u16string exportingTitle(int percent);
+
+// The summary after an export: the pictures written and the folder, then
+// the rows left out by the mode and why, and rows without a picture.
+std::u16string exportSummaryText(const ColumnReport& report);
+
+// The question before a window closes during an export.
+inline constexpr char16_t stopExportQuestion[] =
+    u"Der Export läuft noch. Abbrechen und das Fenster schließen? Bereits geschriebene Dateien "
+    u"bleiben vollständig.";
+inline constexpr char16_t openFolderCaption[] = u"Ordner öffnen";
 
 }  // namespace pictorel

@@ -23,6 +23,17 @@ WindowFolders chooseWindowFolders(const FolderFacts& facts)
     return {working / chartFileName, working / outputFolderName, true};
 }
 
+bool isInstalledProgramFolder(const std::filesystem::path& folder)
+{
+    if (folder.empty()) {
+        return false;
+    }
+    std::error_code sameError;
+    std::error_code markerError;
+    return std::filesystem::equivalent(folder, PICTOREL_INSTALLED_PROGRAM_FOLDER, sameError) ||
+           std::filesystem::is_regular_file(folder / PICTOREL_INSTALLED_MARKER, markerError);
+}
+
 WindowFolders windowFolders(const std::filesystem::path& homeFolder)
 {
     FolderFacts facts;
@@ -33,11 +44,7 @@ WindowFolders windowFolders(const std::filesystem::path& homeFolder)
         // A program that cannot find itself cannot write beside itself.
     }
     facts.programFolderWritable = canWriteIn(facts.programFolder);
-    std::error_code sameError;
-    facts.programFolderInstalled =
-        !facts.programFolder.empty() &&
-        std::filesystem::equivalent(facts.programFolder, PICTOREL_INSTALLED_PROGRAM_FOLDER,
-                                    sameError);
+    facts.programFolderInstalled = isInstalledProgramFolder(facts.programFolder);
     std::error_code error;
     facts.currentFolder = std::filesystem::current_path(error);
     facts.currentFolderWritable = !error && canWriteIn(facts.currentFolder);

@@ -37,6 +37,12 @@ struct FolderFacts {
 // folder when the current one is the root (a start from the desktop), unknown or not writable.
 WindowFolders chooseWindowFolders(const FolderFacts& facts);
 
+// Whether an installation put the program into `folder`: the folder this build
+// installs into, or any folder whose prefix holds the desktop entry that an
+// installation puts beside the programs (`make package`'s /usr/bin, a
+// --prefix of the user's own).
+bool isInstalledProgramFolder(const std::filesystem::path& folder);
+
 // chooseWindowFolders() for the running program, the current folder and
 // `homeFolder`. Never throws: a program folder the system does not tell counts
 // as not writable.

@@ -310,6 +310,7 @@ PackReport buildPack(std::span<Chart> charts, const PackRequest& request)
         options.progress = &progress;
     }
     PackReport report;
+    report.chartVersion = charts.front().version;
     do {
         const std::size_t count = std::min(perWalk, wanted.size() - first);
         walkColumns(charts, request, options, wanted.subspan(first, count), report);

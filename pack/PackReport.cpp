@@ -70,6 +70,10 @@ std::string reportJson(const PackReport& report)
     std::string json = "{\"ok\":";
     json += report.ok() ? "true" : "false";
     json += ",\"failed\":" + std::to_string(report.failedCount());
+    if (!report.chartVersion.empty()) {
+        json += ",\"chartVersion\":";
+        appendJsonString(json, report.chartVersion);
+    }
     json += ",\"columns\":[";
     for (std::size_t c = 0; c < report.columns.size(); ++c) {
         const ColumnReport& column = report.columns[c];

@@ -77,13 +77,15 @@ struct LeftOutColumn {
 struct PackReport {
     std::vector<ColumnReport> columns;
     std::vector<LeftOutColumn> leftOutColumns;
+    // The emoji version the first chart's title names, or empty.
+    std::string chartVersion;
 
     std::size_t failedCount() const;
     bool ok() const { return failedCount() == 0 && leftOutColumns.empty(); }
 };
 
 // The report as a JSON object (UTF-8), where ROW is {"codePoints":S,"name":S}:
-// {"ok":bool,"failed":N,"columns":[{"index":N,"title":S,"folder":S,"written":N,
+// {"ok":bool,"failed":N,["chartVersion":S,]"columns":[{"index":N,"title":S,"folder":S,"written":N,
 //  "leftOutByMode":N,"leftOutBySkinTone":N,"withoutPicture":N,"writtenTwice":N,
 //  "failed":[{"file":S,"reason":S,"codePoints":S,"name":S}],"notes":[S],
 //  "leftOutByModeRows":[ROW],"leftOutBySkinToneRows":[ROW],"withoutPictureRows":[ROW],

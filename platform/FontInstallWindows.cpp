@@ -5,6 +5,7 @@
 #include <shlobj.h>
 
 #include "platform/Errors.h"
+#include "platform/WindowsOnly.h"
 #include "text/Encoding.h"
 
 namespace pictorel {

@@ -23,6 +23,19 @@ wine=$(command -v wine || echo /usr/lib/wine/wine64)
 wineserver -p
 trap 'wineserver -k' EXIT
 
+# The download tests' web server; the programs under Wine find it in the
+# environment, its certificate authority by its path on drive Z:.
+server_line=$build/chart-server.line
+python3 "$root/tests/support/chart_server.py" "$root/tests/fixtures/skin-tones" --forever \
+    >"$server_line" 2>/dev/null &
+server=$!
+trap 'kill $server 2>/dev/null; wineserver -k' EXIT
+for _ in $(seq 50); do [ -s "$server_line" ] && break; sleep 0.1; done
+if read -r pid http https authority <"$server_line"; then
+    PICTOREL_CHART_SERVER="$pid $http $https Z:$(printf '%s' "$authority" | tr / '\\')"
+    export PICTOREL_CHART_SERVER
+fi
+
 passed=0 failed=0 skipped=0 failures=""
 log=$build/test-windows.log
 : >"$log"

@@ -1,15 +1,21 @@
 #include "window/MainWindow.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QUrl>
 
 #include <string_view>
 #include <utility>
@@ -46,14 +52,31 @@ void showErrorBox(const QString& title, const QString& text)
     box.exec();
 }
 
-// Restores the cursor however the export ends.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
+SummaryDialog& currentSummary()
+{
+    static SummaryDialog dialog;
+    return dialog;
+}
+
+StopQuestion& currentStopQuestion()
+{
+    static StopQuestion question;
+    return question;
+}
+
+void showSummaryBox(const QString& text, const QString& folder)
+{
+    QMessageBox box(QMessageBox::Information, qstring(windowCaption), text, QMessageBox::Ok,
+                    QApplication::activeWindow());
+    QPushButton* open = box.addButton(qstring(openFolderCaption), QMessageBox::ActionRole);
+    box.exec();
+    if (box.clickedButton() == open) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    }
+}
+
+// Thrown out of the export's progress callback when the window closes.
+struct ExportStopped {};
 
 }  // namespace
 
@@ -109,6 +132,8 @@ MainWindow::MainWindow(WindowFolders folders, QWidget* parent)
     connect(m_createButton, &QPushButton::clicked, this,
             [this] { runHandler([this] { exportPack(); }); });
 
+    setAcceptDrops(true);
+
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->geometry();
         move(area.center() - rect().center());
@@ -117,7 +142,7 @@ MainWindow::MainWindow(WindowFolders folders, QWidget* parent)
     runHandler([this] { loadChart(); });
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() { stopExport(); }
 
 void MainWindow::loadChart()
 {
@@ -128,6 +153,42 @@ void MainWindow::loadChart()
         throw;
     }
     listVendorColumns();
+}
+
+namespace {
+
+// The one local file a drag carries, empty for anything else.
+QString droppedFile(const QMimeData* data)
+{
+    if (data == nullptr || data->urls().size() != 1 || !data->urls().front().isLocalFile()) {
+        return {};
+    }
+    return data->urls().front().toLocalFile();
+}
+
+}  // namespace
+
+void MainWindow::openChart(const std::filesystem::path& file)
+{
+    m_folders.chartFile = file;
+    m_vendorList->clear();
+    runHandler([this] { loadChart(); });
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!droppedFile(event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+    }
+}
+
+void MainWindow::dropEvent(QDropEvent* event)
+{
+    const QString file = droppedFile(event->mimeData());
+    if (!file.isEmpty() && !exporting()) {
+        event->acceptProposedAction();
+        openChart(std::filesystem::path(file.toStdU16String()));
+    }
 }
 
 // Lists what the discovery got to, also when it failed half-way.
@@ -142,18 +203,125 @@ void MainWindow::listVendorColumns()
 
 void MainWindow::exportPack()
 {
+    if (exporting()) {
+        return;
+    }
     ExportSettings settings;
     settings.columnIndex = m_vendorList->currentIndex();
     settings.ucs4 = m_ucs4Mode->isChecked();
     settings.outputFolder = outputFolder();
     settings.createOutputFolder = m_outputDir.empty() && m_folders.createOutputFolder;
-    WaitCursor wait;
-    exportEmojiPack(m_chart, settings);
+    checkExportSettings(m_chart, settings);
+    std::error_code sizeError;
+    const std::uintmax_t chartBytes = std::filesystem::file_size(m_chart.file, sizeError);
+    m_stop = false;
+    m_percent = -1;
+    settings.progress = [this, chartBytes](const PackProgress& progress) {
+        if (m_stop) {
+            throw ExportStopped();
+        }
+        const int percent = exportPercent(progress, chartBytes);
+        if (m_percent.exchange(percent) != percent) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, percent] {
+                    if (exporting()) {
+                        setWindowTitle(qstring(exportingTitle(percent)));
+                    }
+                },
+                Qt::QueuedConnection);
+        }
+    };
+    m_createButton->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    setWindowTitle(qstring(exportingTitle(0)));
+    m_worker = std::thread([this, settings] {
+        ColumnReport report;
+        std::string failure;
+        bool stopped = false;
+        try {
+            exportEmojiPack(m_chart, settings, &report);
+            if (!report.failed.empty()) {
+                failure = report.failed.front().reason;
+            }
+        } catch (const ExportStopped&) {
+            stopped = true;
+        } catch (...) {
+            failure = currentFailureMessage();
+        }
+        QMetaObject::invokeMethod(
+            this, [this, report, failure, stopped] { exportEnded(report, failure, stopped); },
+            Qt::QueuedConnection);
+    });
+}
+
+void MainWindow::exportEnded(const ColumnReport& report, const std::string& failure, bool stopped)
+{
+    if (!m_worker.joinable()) {
+        return;  // stopped and joined by closing
+    }
+    m_worker.join();
+    QApplication::restoreOverrideCursor();
+    m_createButton->setEnabled(true);
+    setWindowTitle(qstring(windowCaption));
+    if (stopped) {
+        return;
+    }
+    if (!failure.empty()) {
+        showErrorMessage(QString::fromStdString(failure));
+        return;
+    }
+    const QString text = qstring(exportSummaryText(report));
+    const QString folder = QString::fromStdU16String(report.folder.u16string());
+    if (const SummaryDialog& dialog = currentSummary()) {
+        dialog(text, folder);
+    } else {
+        showSummaryBox(text, folder);
+    }
+}
+
+// Stops a running export at its next row; every file written so far is whole.
+void MainWindow::stopExport()
+{
+    if (m_worker.joinable()) {
+        m_stop = true;
+        m_worker.join();
+        QApplication::restoreOverrideCursor();
+        m_createButton->setEnabled(true);
+        setWindowTitle(qstring(windowCaption));
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (exporting()) {
+        const StopQuestion& question = currentStopQuestion();
+        const bool stop =
+            question ? question()
+                     : QMessageBox::question(this, qstring(windowCaption),
+                                             qstring(stopExportQuestion)) == QMessageBox::Yes;
+        if (!stop) {
+            event->ignore();
+            return;
+        }
+        stopExport();
+    }
+    event->accept();
 }
 
 std::filesystem::path MainWindow::outputFolder() const
 {
     return m_outputDir.empty() ? m_folders.outputFolder : m_outputDir;
+}
+
+SummaryDialog setSummaryDialog(SummaryDialog dialog)
+{
+    return std::exchange(currentSummary(), std::move(dialog));
+}
+
+StopQuestion setStopQuestion(StopQuestion question)
+{
+    return std::exchange(currentStopQuestion(), std::move(question));
 }
 
 ErrorDialog setErrorDialog(ErrorDialog dialog)

@@ -3,14 +3,20 @@
 
 #include <QWidget>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "front/WindowFolders.h"
 #include "pack/PackEngine.h"
+#include "pack/PackReport.h"
 
 class QComboBox;
+class QCloseEvent;
+class QDragEnterEvent;
+class QDropEvent;
 class QLabel;
 class QPushButton;
 class QRadioButton;
@@ -35,11 +41,26 @@ public:
     std::filesystem::path outputFolder() const;
     void setOutputFolder(std::filesystem::path folder) { m_outputDir = std::move(folder); }
 
+    // Reads another chart (one dropped on the window) in place of the first.
+    void openChart(const std::filesystem::path& file);
+
+    // Whether an export is running on its thread.
+    bool exporting() const { return m_worker.joinable(); }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
 private:
     // Discovers the vendor columns of the chart and lists their titles.
     void loadChart();
-    // Writes the pack of the chosen column in the chosen mode.
+    // Starts writing the pack of the chosen column in the chosen mode on a
+    // thread of its own; the window keeps answering meanwhile.
     void exportPack();
+    // Back on the window's thread when the export has ended.
+    void exportEnded(const ColumnReport& report, const std::string& failure, bool stopped);
+    void stopExport();
     void listVendorColumns();
 
     // Named by their object names ("vendorList", …) for tests to find.
@@ -54,7 +75,19 @@ private:
     WindowFolders m_folders;
     // Empty for m_folders' output folder.
     std::filesystem::path m_outputDir;
+    std::thread m_worker;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_percent{-1};
 };
+
+// Shows the summary after an export, with a button that opens `folder`;
+// replaceable so that tests can catch it.
+using SummaryDialog = std::function<void(const QString& text, const QString& folder)>;
+SummaryDialog setSummaryDialog(SummaryDialog dialog);
+
+// Asks whether to stop a running export and close; replaceable for tests.
+using StopQuestion = std::function<bool()>;
+StopQuestion setStopQuestion(StopQuestion question);
 
 // Shows a title and a message to the user; replaceable so that tests can catch it.
 using ErrorDialog = std::function<void(const QString& title, const QString& text)>;

@@ -10,7 +10,7 @@ namespace {
 
 constexpr char helpText[] =
     "Aufruf:\n"
-    "  Pictorel\n"
+    "  Pictorel [TABELLE]\n"
     "  Pictorel -h | --help | --version\n"
     "\n"
     "Pictorel baut aus Unicodes Emoji-Tabelle ein Emoticon-Paket für Chatprogramme.\n"
@@ -20,7 +20,8 @@ constexpr char helpText[] =
     "Namen full-emoji-list.html. Im Fenster wählt man einen Satz (eine\n"
     "Herstellerspalte der Tabelle: Appl, Goog, ...) und den Modus, UCS-2 (nur\n"
     "Zeichen bis U+FFFF) oder UCS-4 (alle); \"Erstellen\" schreibt die Bilder und\n"
-    "emoticons.txt in den Ordner \"emoticons\".\n"
+    "emoticons.txt in den Ordner \"emoticons\". Eine Tabelle lässt sich auch als\n"
+    "Argument angeben oder auf das Fenster ziehen.\n"
     "\n"
     "Ordner:\n"
     "  Darf Pictorel in seinen eigenen Ordner schreiben (eine mitgenommene Kopie),\n"

@@ -1,12 +1,15 @@
 // Start-up: the help or version when asked, else the application, the main
 // window and the message loop.
 #include <QApplication>
+#include <QDir>
+#include <QStringList>
 
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "window/MainWindow.h"
 #include "window/StartOptions.h"
@@ -48,7 +51,13 @@ int main(int argc, char* argv[])
     std::fputs(heldMessages.c_str(), stderr);
     pictorel::ensureTahoma();
 
-    pictorel::MainWindow form;
+    // A chart given as the only argument (a file opened with the program).
+    pictorel::WindowFolders folders = pictorel::windowFolders(QDir::homePath().toStdU16String());
+    const QStringList arguments = QApplication::arguments();
+    if (arguments.size() == 2) {
+        folders.chartFile = std::filesystem::path(arguments[1].toStdU16String());
+    }
+    pictorel::MainWindow form(std::move(folders));
     form.show();
     return QApplication::exec();
 }

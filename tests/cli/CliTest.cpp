@@ -139,7 +139,7 @@ TEST_F(CliTest, HelpAndWrongUsage)
     // Where the chart comes from, and the exit codes.
     for (const char* part : {"https://unicode.org/emoji/charts/full-emoji-list.html",
                              "https://unicode.org/emoji/charts/full-emoji-modifiers.html",
-                             "als HTML gespeichert", "Exit-Status:\n  0  fertig\n"}) {
+                             "pictorel-cli fetch l\u00E4dt sie", "Exit-Status:\n  0  fertig\n"}) {
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
     }
     const CliRun version = runCli({"--version"});
@@ -149,8 +149,9 @@ TEST_F(CliTest, HelpAndWrongUsage)
 
     // One line naming what is wrong, then the pointer to --help.
     const std::vector<std::pair<std::vector<std::string>, std::string>> wrong = {
-        {{}, "Befehl fehlt (vendors, export oder font-install)."},
-        {{"convert"}, "Unbekannter Befehl \"convert\" (erlaubt: vendors, export, font-install)."},
+        {{}, "Befehl fehlt (vendors, export, fetch oder font-install)."},
+        {{"convert"},
+         "Unbekannter Befehl \"convert\" (erlaubt: vendors, export, fetch, font-install)."},
         {{"export"}, "export braucht --vendor oder --all."},
         {{"font-install"}, "font-install braucht eine Schriftdatei."},
         {{"font-install", "a.ttf", "b.ttf"}, "Unerwartetes Argument \"b.ttf\"."},
@@ -320,8 +321,9 @@ TEST_F(CliTest, VendorsListsTheColumns)
         "Datei " + (scratch.root / "missing.html").string() +
             " kann nicht geöffnet werden. Datei oder Ordner nicht vorhanden. Die Emoji-Tabelle ist "
             "Unicodes Seite \"Full Emoji List\" "
-            "(https://unicode.org/emoji/charts/full-emoji-list.html), im Browser als HTML "
-            "gespeichert; dazu passt die Seite mit den Hautfarben "
+            "(https://unicode.org/emoji/charts/full-emoji-list.html): pictorel-cli fetch lädt "
+            "sie herunter (oder im Browser als HTML speichern); dazu passt die Seite mit den "
+            "Hautfarben "
             "(https://unicode.org/emoji/charts/full-emoji-modifiers.html).\n");
 }
 

@@ -13,12 +13,13 @@ two). From screenshots of the message area it checks that
   3. two packs of one column, of two sizes, the second named with --name,
      are told apart by their names: in Pidgin each chosen by name shows its
      own pictures, and Psi's own Options window lists both by the names
-     their icon sets give; Psi's details window shows the name as written,
+     their icon sets give; Pidgin's own theme list shows each name once,
+     as written, also beside packs of the other mode at both sizes; Psi's details window shows the name as written,
      markup and all, and the chart's version;
   4. Pidgin's "Smile!" picker of a pack as large as the full chart (at the
      chat formats' default size) fits a 1366 x 768 screen, and Psi shows
      that pack's pictures.
-Psi's window is read through the accessibility bus (AT-SPI) on a session bus
+Pidgin's and Psi's windows are read through the accessibility bus (AT-SPI) on a session bus
 of the suite's own. Every wait is bounded, and every process it starts, with
 the daemons those start in turn, is ended on the way out. Exit status 77
 (skipped, with the reason) when a program it needs is missing.
@@ -27,6 +28,7 @@ the daemons those start in turn, is ended on the way out. Exit status 77
 import argparse
 import base64
 import ctypes
+import json
 import os
 import shutil
 import select
@@ -50,6 +52,11 @@ NEEDED = ["Xvfb", "xdotool", "import", "convert", "pidgin", "psi", "prosody", "d
 DEBIAN_PYTHON = "/usr/bin/python3"
 ACCESSIBILITY_BUS_SERVICE = "/usr/share/dbus-1/services/org.a11y.Bus.service"
 ICONSET_READER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "psi_iconsets.py")
+THEME_READER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "pidgin_themes.py")
+# Pidgin's GTK 2 shows its widgets on the accessibility bus with these
+# modules (libgail-common, libatk-adaptor).
+GTK2_MODULES = ["/usr/lib/x86_64-linux-gnu/gtk-2.0/modules/libgail.so",
+                "/usr/lib/x86_64-linux-gnu/gtk-2.0/modules/libatk-bridge.so"]
 
 PASSWORD = "secret"
 PLAIN_TEXT = (
@@ -240,10 +247,11 @@ def make_full_chart(work):
     return chart
 
 
-def export_pack(cli, charts, size, folder, name=None):
+def export_pack(cli, charts, size, folder, name=None, mode="ucs4"):
     """Exports a Pidgin and Psi pack; gives the names the pack has in the
     two: Pidgin's `Name=` and Psi's `<name>`."""
-    args = [cli, "export", "--vendor", "Goog", "--mode", "ucs4", "--format", "pidgin,psi",
+    os.makedirs(folder)
+    args = [cli, "export", "--vendor", "Goog", "--mode", mode, "--format", "pidgin,psi",
             "--aliases", "--size", str(size), "--out", folder]
     for chart in charts:
         args += ["--chart", chart]
@@ -475,21 +483,29 @@ def receive_messages(display, port, to, work, label, crop):
     return areas
 
 
-def run_pidgin(processes, work, desktop, port, label, theme, packs, measure_picker=False):
+def run_pidgin(processes, work, desktop, port, label, theme, packs, measure_picker=False,
+               read_themes=False):
     """Starts Pidgin with `theme`, sends the messages and gives the message
     area after each: below the window's menu and header, above the entry.
-    With `measure_picker`, gives the picker's geometry instead."""
+    With `measure_picker`, gives the picker's geometry instead; with
+    `read_themes`, also the entries of its smiley theme list."""
     home, conf = pidgin_home(work, label, port, theme, packs)
     log = os.path.join(work, label + ".log")
-    env = dict(os.environ, HOME=home, NO_AT_BRIDGE="1", **desktop)
+    env = dict(os.environ, HOME=home, **desktop)
+    if read_themes:
+        env["GTK_MODULES"] = "gail:atk-bridge"
+    else:
+        env["NO_AT_BRIDGE"] = "1"
     pidgin = processes.start(["pidgin", "-d", "-c", conf], log, env)
     try:
         wait_for("Pidgin to sign on",
                  lambda: count_in(log, "connection: Activating keepalive") > 0, 30)
         if measure_picker:
             return picker_geometry(desktop["DISPLAY"], port)
-        return receive_messages(desktop["DISPLAY"], port, "alice@localhost/pidgin", work,
-                                label, "860x180+12+80")
+        areas = receive_messages(desktop["DISPLAY"], port, "alice@localhost/pidgin", work,
+                                 label, "860x180+12+80")
+        return (areas, read_reader(THEME_READER, [], env, "Pidgin's smiley theme list")
+                ) if read_themes else areas
     finally:
         processes.stop(pidgin)
 
@@ -553,19 +569,46 @@ def run_psi(processes, work, desktop, port, label, iconsets, packs, details_of=N
         processes.stop(psi)
 
 
+def read_reader(reader, args, env, what):
+    """What a window reader prints about a running program."""
+    try:
+        read = subprocess.run([DEBIAN_PYTHON, reader, *args], env=env,
+                              capture_output=True, text=True, timeout=30)
+    except subprocess.TimeoutExpired:
+        raise Failure(f"gave up after 30 s reading {what}") from None
+    if read.returncode != 0:
+        raise Failure(f"could not read {what}: " + read.stderr.strip())
+    return read.stdout
+
+
 def read_iconsets(env, details_of):
     """Psi's list of emoticon sets, and the texts of the details window of
     the set `details_of`."""
-    try:
-        read = subprocess.run([DEBIAN_PYTHON, ICONSET_READER, details_of], env=env,
-                              capture_output=True, text=True, timeout=30)
-    except subprocess.TimeoutExpired:
-        raise Failure("gave up after 30 s reading Psi's list of emoticon sets") from None
-    if read.returncode != 0:
-        raise Failure("could not read Psi's list of emoticon sets: " + read.stderr.strip())
-    lines = read.stdout.splitlines()
+    lines = read_reader(ICONSET_READER, [details_of], env,
+                        "Psi's list of emoticon sets").splitlines()
     cut = lines.index("--") if "--" in lines else len(lines)
     return lines[:cut], lines[cut + 1:]
+
+
+def theme_title(entry):
+    """The name an entry of Pidgin's theme list shows in bold, read as the
+    Pango markup it is; None where Pango could not read it."""
+    try:
+        bold = ElementTree.fromstring("<markup>" + entry + "</markup>").find("b")
+    except ElementTree.ParseError:
+        return None
+    return "".join(bold.itertext()) if bold is not None else None
+
+
+def theme_list_failures(entries, names):
+    """What is wrong with Pidgin's theme list: each of `names` must be the
+    shown name of exactly one entry, and every entry readable."""
+    failures = [f"Pidgin cannot show the theme list entry {entry!r}"
+                for entry in entries if theme_title(entry) is None]
+    titles = [theme_title(entry) for entry in entries]
+    failures += [f"Pidgin's theme list shows {name!r} {titles.count(name)} times in {titles}"
+                 for name in dict.fromkeys(names) if titles.count(name) != 1]
+    return failures
 
 
 def picture_failures(client, areas, plain, shots):
@@ -599,6 +642,8 @@ def main():
     missing = [tool for tool in NEEDED if shutil.which(tool) is None]
     if not os.path.exists(ACCESSIBILITY_BUS_SERVICE):
         missing.append("at-spi2-core")
+    missing += [os.path.basename(module) for module in GTK2_MODULES
+                if not os.path.exists(module)]
     if not os.path.exists(DEBIAN_PYTHON) or subprocess.run(
             [DEBIAN_PYTHON, "-c", "import pyatspi"], stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL, timeout=30).returncode != 0:
@@ -615,8 +660,6 @@ def main():
         charts = make_chart(args.fixtures, work)
         small = os.path.join(work, "goog-24")
         large = os.path.join(work, "goog-32")
-        os.makedirs(small)
-        os.makedirs(large)
         small_name, small_psi_name = export_pack(args.cli, charts, 24, small)
         # The other named by hand, with characters that markup would take.
         large_name, large_psi_name = export_pack(args.cli, charts, 32, large,
@@ -624,16 +667,23 @@ def main():
         if small_name == large_name or small_psi_name == large_psi_name:
             raise Failure(f"both packs are named {small_name!r} in Pidgin or "
                           f"{small_psi_name!r} in Psi")
+        # The same column in the other mode, at both sizes, named by default:
+        # Pidgin's theme list must tell all four apart.
+        others = [os.path.join(work, f"goog-{size}-ucs2") for size in (24, 32)]
+        other_names = [export_pack(args.cli, charts, size, folder, mode="ucs2")[0]
+                       for size, folder in zip((24, 32), others)]
 
         port = free_port()
         start_server(processes, work, port)
         desktop = start_desktop(processes, work)
         packs = [small, large]
         plain = run_pidgin(processes, work, desktop, port, "none", "none", packs)
-        with_small = run_pidgin(processes, work, desktop, port, "small", small_name, packs)
+        with_small, theme_list = run_pidgin(processes, work, desktop, port, "small", small_name,
+                                            packs + others, read_themes=True)
         with_large = run_pidgin(processes, work, desktop, port, "large", large_name, packs)
 
-        failures = []
+        failures = theme_list_failures(json.loads(theme_list),
+                                       [small_name, large_name, *other_names])
         for label, areas in (("small", with_small), ("large", with_large)):
             failures += picture_failures(f"Pidgin, {label} pack", areas, plain,
                                          f"{work}/none-N.png and {work}/{label}-N.png")
@@ -678,7 +728,7 @@ def main():
             raise Failure("; ".join(failures))
         print(f"Pidgin's picker of the full chart: {picker}; "
               f"Pidgin and Psi: plain text unchanged, pictures shown; Pidgin told "
-              f"{small_name!r} and {large_name!r} apart, Psi's Options list {psi_lists}")
+              f"{small_name!r} and {large_name!r} apart, its theme list {other_names!r} too, Psi's Options list {psi_lists}")
         status = 0
     except Failure as failure:
         keep = True

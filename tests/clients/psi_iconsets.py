@@ -117,9 +117,14 @@ def details(psi, sets, name):
     return labels
 
 
-if __name__ == "__main__":
+def run_reader(main):
+    """Runs a reader's main(); a step that did not come is exit status 1."""
     try:
         sys.exit(main())
     except LookupError as failure:
         print(failure, file=sys.stderr)
         sys.exit(1)
+
+
+if __name__ == "__main__":
+    run_reader(main)

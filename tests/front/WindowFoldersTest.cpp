@@ -74,6 +74,25 @@ TEST(WindowFoldersTest, TheSystemsFactsAreAsked)
     EXPECT_FALSE(folders.createOutputFolder);
 }
 
+// Installed under any prefix: the programs' folder beside the desktop entry
+// that an installation puts there; a folder without it is a portable copy.
+TEST(WindowFoldersTest, AnInstallationIsKnownByItsPrefixNotByItsPath)
+{
+    Scratch scratch;
+    for (const char* prefix : {"usr", "home/u/.local"}) {
+        const fs::path bin = scratch.root / prefix / "bin";
+        fs::create_directories(bin);
+        EXPECT_FALSE(isInstalledProgramFolder(bin)) << prefix;
+        fs::create_directories(scratch.root / prefix / "share" / "applications");
+        writeText(
+            scratch.root / prefix / "share" / "applications" / "org.pictorel.Pictorel.desktop",
+            "[Desktop Entry]\n");
+        EXPECT_TRUE(isInstalledProgramFolder(bin)) << prefix;
+    }
+    EXPECT_FALSE(isInstalledProgramFolder(""));
+    EXPECT_FALSE(isInstalledProgramFolder(scratch.root));
+}
+
 TEST(WindowFoldersTest, AnInstalledExportMakesItsFolderOnceItHasAColumn)
 {
     Scratch scratch;

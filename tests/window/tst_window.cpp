@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFontInfo>
 #include <QLabel>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -102,6 +104,8 @@ private slots:
     void tabOrderAndArrowKeys();
     void buttonWritesThePackOfTheChosenColumnAndMode();
     void failedExportShowsOneDialogAndWindowGoesOn();
+    void aDroppedChartReplacesTheFirst();
+    void theWindowAnswersDuringALongExportAndClosesCleanly();
     void installedCopyWorksInTheWorkingFolder_data();
     void installedCopyWorksInTheWorkingFolder();
     void applicationTitle_data();
@@ -111,8 +115,12 @@ private slots:
 
 private:
     void writeChart();
+    // Presses "Erstellen" and waits until the export has ended.
+    static void create(MainWindow& form);
 
     QTemporaryDir m_scratch;
+    QStringList m_summaries;
+    pictorel::SummaryDialog m_previousSummary;
     QString m_startDir;
     QList<Dialog> m_dialogs;
     pictorel::ErrorDialog m_previous;
@@ -131,14 +139,26 @@ void WindowTest::init()
     m_previous = pictorel::setErrorDialog([this](const QString& title, const QString& text) {
         m_dialogs.append({title, text, QApplication::overrideCursor() != nullptr});
     });
+    m_summaries.clear();
+    m_previousSummary =
+        pictorel::setSummaryDialog([this](const QString& text, const QString& folder) {
+            m_summaries.append(text + "|" + folder);
+        });
     QDir(m_scratch.path()).removeRecursively();
     QVERIFY(QDir().mkpath(m_scratch.path() + "/emoticons"));
     QVERIFY(QDir::setCurrent(m_scratch.path()));
 }
 
+void WindowTest::create(MainWindow& form)
+{
+    QTest::mouseClick(controlsOf(form).createButton, Qt::LeftButton);
+    QTRY_VERIFY(!form.exporting());
+}
+
 void WindowTest::cleanup()
 {
     pictorel::setErrorDialog(m_previous);
+    pictorel::setSummaryDialog(m_previousSummary);
     QDir::setCurrent(m_startDir);
 }
 
@@ -244,7 +264,7 @@ void WindowTest::missingChartShowsOneDialogAndAnEmptyList()
     QCOMPARE(controlsOf(form).vendorList->currentIndex(), -1);
 
     // Without a chart the button still ends in a dialog, not in a crash.
-    QTest::mouseClick(controlsOf(form).createButton, Qt::LeftButton);
+    create(form);
     QCOMPARE(m_dialogs.size(), 2);
     QVERIFY(!m_dialogs[1].cursorOverridden);
     QVERIFY(!QFile::exists(m_scratch.filePath("emoticons/emoticons.txt")));
@@ -291,7 +311,7 @@ void WindowTest::buttonWritesThePackOfTheChosenColumnAndMode()
 
     // Nothing chosen yet: the export is asked for column -1, which it refuses
     // with one dialog before writing anything.
-    QTest::mouseClick(controlsOf(form).createButton, Qt::LeftButton);
+    create(form);
     QCOMPARE(m_dialogs.size(), 1);
     QCOMPARE(m_dialogs[0].title,
              pictorel::applicationTitle(QCoreApplication::applicationFilePath()));
@@ -300,7 +320,7 @@ void WindowTest::buttonWritesThePackOfTheChosenColumnAndMode()
     m_dialogs.clear();
 
     controlsOf(form).vendorList->setCurrentIndex(1);
-    QTest::mouseClick(controlsOf(form).createButton, Qt::LeftButton);
+    create(form);
     QVERIFY(QApplication::overrideCursor() == nullptr);
     QCOMPARE(readAll(out + "/emoticons.txt"), bom + "263a.png = \"\xE2\x98\xBA\"\r\n");
     QCOMPARE(readAll(out + "/263a.png"), QByteArray("TWTR-263a"));
@@ -310,13 +330,13 @@ void WindowTest::buttonWritesThePackOfTheChosenColumnAndMode()
     QTest::mouseClick(controlsOf(form).ucs4Mode, Qt::LeftButton);
     QVERIFY(!controlsOf(form).ucs2Mode->isChecked());
     QTest::mouseClick(controlsOf(form).ucs2Mode, Qt::LeftButton);
-    QTest::mouseClick(controlsOf(form).createButton, Qt::LeftButton);
+    create(form);
     QVERIFY(!QFile::exists(out + "/1f600.png"));
 
     // A further press exports the whole chart again, here in UCS-4 from column 0.
     QTest::mouseClick(controlsOf(form).ucs4Mode, Qt::LeftButton);
     controlsOf(form).vendorList->setCurrentIndex(0);
-    QTest::mouseClick(controlsOf(form).createButton, Qt::LeftButton);
+    create(form);
     QCOMPARE(readAll(out + "/emoticons.txt"),
              bom +
                  "263a.png = \"\xE2\x98\xBA\"\r\n"
@@ -333,7 +353,7 @@ void WindowTest::failedExportShowsOneDialogAndWindowGoesOn()
     const QString missing = m_scratch.filePath("nowhere");
     form.setOutputFolder(missing.toStdString());
     controlsOf(form).vendorList->setCurrentIndex(0);
-    QTest::mouseClick(controlsOf(form).createButton, Qt::LeftButton);
+    create(form);
     QCOMPARE(m_dialogs.size(), 1);
     QVERIFY(!m_dialogs[0].cursorOverridden);
     QVERIFY(QApplication::overrideCursor() == nullptr);
@@ -342,9 +362,106 @@ void WindowTest::failedExportShowsOneDialogAndWindowGoesOn()
     QCOMPARE(m_dialogs[0].text, message + ".");
 
     form.setOutputFolder(m_scratch.filePath("emoticons").toStdString());
-    QTest::mouseClick(controlsOf(form).createButton, Qt::LeftButton);
+    create(form);
     QCOMPARE(m_dialogs.size(), 1);
     QCOMPARE(readAll(m_scratch.filePath("emoticons/263a.png")), QByteArray("GOOG-263a"));
+}
+
+void WindowTest::theWindowAnswersDuringALongExportAndClosesCleanly()
+{
+    // Rows enough that the export outlasts a few pings to the event loop.
+    QByteArray rows;
+    for (int k = 0; k < 6000; ++k) {
+        const QByteArray anchor = QByteArray::number(0xE000 + k, 16);
+        rows += "<tr><td>1</td><td><a name='" + anchor + "'>U+" + anchor.toUpper() +
+                "</a></td><td>x</td><td><img src='data:image/png;base64,R09PRy0yNjNh'></td>"
+                "<td><img src='data:image/png;base64,VFdUUi0yNjNh'></td><td>p</td></tr>\n";
+    }
+    QByteArray text(chartText);
+    text.replace("</table>", rows + "</table>");
+    QFile chart(m_scratch.filePath(pictorel::chartFileName));
+    QVERIFY(chart.open(QIODevice::WriteOnly));
+    chart.write(text);
+    chart.close();
+    const QString out = m_scratch.filePath("emoticons");
+    for (const bool close : {false, true}) {
+        MainWindow form;
+        form.setOutputFolder(out.toStdString());
+        form.show();
+        controlsOf(form).vendorList->setCurrentIndex(0);
+        QTest::mouseClick(controlsOf(form).createButton, Qt::LeftButton);
+        QVERIFY(form.exporting());
+        QVERIFY(!controlsOf(form).createButton->isEnabled());
+        QVERIFY(QApplication::overrideCursor() != nullptr);
+        int pings = 0;
+        while (form.exporting() && !close) {
+            QElapsedTimer answered;
+            answered.start();
+            bool done = false;
+            QMetaObject::invokeMethod(
+                &form, [&done] { done = true; }, Qt::QueuedConnection);
+            QTRY_VERIFY_WITH_TIMEOUT(done, 500);
+            QVERIFY(answered.elapsed() < 500);
+            pings += form.exporting() ? 1 : 0;
+            if (form.exporting()) {
+                QVERIFY(form.windowTitle().startsWith(QString::fromUtf8("Pictorel \u2013 ")));
+                QVERIFY(form.windowTitle().endsWith(" %"));
+            }
+        }
+        if (close) {
+            // Closing asks, then stops at the next row: every picture written whole.
+            int asked = 0;
+            const pictorel::StopQuestion previous = pictorel::setStopQuestion([&asked] {
+                ++asked;
+                return true;
+            });
+            form.close();
+            pictorel::setStopQuestion(previous);
+            QCOMPARE(asked, 1);
+            QVERIFY(!form.exporting());
+            QVERIFY(!form.isVisible());
+            QVERIFY(QApplication::overrideCursor() == nullptr);
+            for (const QString& name : QDir(out).entryList({"*.png"}, QDir::Files)) {
+                QCOMPARE(readAll(out + "/" + name), QByteArray("GOOG-263a"));
+            }
+        } else {
+            QVERIFY(pings > 0);
+            QCOMPARE(form.windowTitle(), QString("Pictorel"));
+            QVERIFY(controlsOf(form).createButton->isEnabled());
+            QVERIFY(QApplication::overrideCursor() == nullptr);
+            QCOMPARE(m_summaries,
+                     QStringList{QString("6001 Bilder nach %1 geschrieben.\n2 Emoji ausgelassen "
+                                         "durch den Modus UCS-2: ihre Zeichen liegen über U+FFFF, "
+                                         "was ältere Chatprogramme nicht kennen (UCS-4 nimmt sie "
+                                         "mit).|%1")
+                                     .arg(out)});
+        }
+    }
+}
+
+void WindowTest::aDroppedChartReplacesTheFirst()
+{
+    // No chart here at start: one dialog, an empty list; then a chart of any
+    // name dropped on the window fills it.
+    MainWindow form;
+    QCOMPARE(m_dialogs.size(), 1);
+    QCOMPARE(controlsOf(form).vendorList->count(), 0);
+    const QString other = m_scratch.filePath("Full Emoji List, v16.0.html");
+    QFile chart(other);
+    QVERIFY(chart.open(QIODevice::WriteOnly));
+    chart.write(chartText);
+    chart.close();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(other)});
+    // Entered first, as a real drag does: Qt delivers the drop where the entry was accepted.
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&form, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&form, &drop);
+    QCOMPARE(m_dialogs.size(), 1);
+    QCOMPARE(controlsOf(form).vendorList->count(), 2);
+    QCOMPARE(controlsOf(form).vendorList->itemText(1), QString("Twtr"));
 }
 
 void WindowTest::installedCopyWorksInTheWorkingFolder_data()
@@ -377,7 +494,7 @@ void WindowTest::installedCopyWorksInTheWorkingFolder()
     MainWindow form(pictorel::chooseWindowFolders(facts));
     QCOMPARE(controlsOf(form).vendorList->count(), 2);
     controlsOf(form).vendorList->setCurrentIndex(1);
-    QTest::mouseClick(controlsOf(form).createButton, Qt::LeftButton);
+    create(form);
     QVERIFY(m_dialogs.isEmpty());
     const QString out = QDir(working).filePath("emoticons");
     QCOMPARE(form.outputFolder(), std::filesystem::path(out.toStdString()));
