@@ -33,7 +33,7 @@ class Console {
 public:
     Console(std::FILE* out, bool quiet) : m_out(out), m_quiet(quiet) {}
 
-    void list(const std::string& line) const { std::fputs(line.c_str(), m_out); }
+    void list(const std::string& line) const { writeText(m_out, line); }
 
     // One line, a file name's line end in it escaped too.
     void note(const std::string& line) const { notes(escapeControls(line) + "\n"); }
@@ -42,7 +42,7 @@ public:
     void notes(const std::string& text) const
     {
         if (!m_quiet) {
-            std::fputs(text.c_str(), m_out);
+            writeText(m_out, text);
         }
     }
 
@@ -270,6 +270,7 @@ int exportPack(std::vector<Chart>& charts, const CommandLineOptions& options,
                const Console& console, std::FILE* err)
 {
     const std::vector<std::size_t> indexes = chosenColumns(options, charts.front().titles);
+    refuseDeviceNames(options.out, options.report);
 
     PackRequest request;
     request.ucs4 = options.ucs4;
@@ -360,7 +361,7 @@ int exportPack(std::vector<Chart>& charts, const CommandLineOptions& options,
     const std::string summary = leftOutSummary(folders, report);
     if (!summary.empty()) {
         std::fflush(nullptr);
-        std::fprintf(err, "%s\n", escapeControls(summary).c_str());
+        writeText(err, escapeControls(summary) + "\n");
         return exitFailure;
     }
     return exitSuccess;
@@ -402,16 +403,16 @@ int run(const CommandLineOptions& options, std::FILE* out, std::FILE* err)
 int print(const CommandLineOptions& options, std::FILE* out)
 {
     if (options.command == Command::Help) {
-        std::fputs(commandLineHelp().c_str(), out);
+        writeText(out, commandLineHelp());
     } else if (options.command == Command::Version) {
-        std::fputs(versionText("pictorel-cli").c_str(), out);
+        writeText(out, versionText("pictorel-cli"));
     } else {
         const std::string script = completionScript(options.completionShell);
         if (script.empty()) {
             throw UsageError("Ungültiger Wert \"" + options.completionShell +
                              "\" für --completion (erlaubt: bash).");
         }
-        std::fputs(script.c_str(), out);
+        writeText(out, script);
     }
     return exitSuccess;
 }
@@ -431,15 +432,16 @@ int runCommandLine(const std::vector<std::string>& args, std::FILE* out, std::FI
         }
         return run(options, out, err);
     } catch (const UsageError& error) {
-        std::fprintf(err, "%s\n%s", escapeControls(error.what()).c_str(), helpHint);
+        writeText(err, escapeControls(error.what()) + "\n" + helpHint);
         return exitUsage;
     } catch (const std::bad_alloc&) {
         std::fflush(out);
-        std::fprintf(err, "%s\n", outOfMemoryText);
+        writeText(err, outOfMemoryText);
+        writeText(err, "\n");
         return exitFailure;
     } catch (const std::exception& error) {
         std::fflush(out);
-        std::fprintf(err, "%s\n", escapeControls(error.what()).c_str());
+        writeText(err, escapeControls(error.what()) + "\n");
         return exitFailure;
     }
 }

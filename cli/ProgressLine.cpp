@@ -33,10 +33,22 @@ unsigned terminalWidth(std::FILE* terminal)
 
 }  // namespace
 
+// From a line's `shown` cells on, the rest of the terminal's line
+// cleared: by the control sequence, else by spaces and back to the start.
+std::string ProgressLine::clearedToEnd(std::size_t shown, unsigned width) const
+{
+    if (m_clearsLines) {
+        return "\x1B[K";
+    }
+    const std::size_t rest = width - 1 > shown ? width - 1 - shown : 0;
+    return std::string(rest, ' ') + (shown == 0 ? "\r" : "");
+}
+
 ProgressLine::ProgressLine(std::FILE* err, bool terminal, std::vector<std::string> titles,
                            std::vector<std::uintmax_t> chartSizes)
     : m_err(err),
       m_terminal(terminal),
+      m_clearsLines(!terminal || terminalClearsLines(err)),
       m_titles(std::move(titles)),
       m_chartSizes(std::move(chartSizes)),
       m_start(Clock::now()),
@@ -137,10 +149,11 @@ void ProgressLine::update(const PackProgress& progress)
     if (m_terminal) {
         // Back to the line's start, the text, then the rest of the old line
         // cleared; a line wider than the terminal would wrap and stay.
-        std::fprintf(m_err, "\r%s\x1B[K",
-                     text(progress, now - m_start, terminalWidth(m_err)).c_str());
+        const unsigned width = terminalWidth(m_err);
+        const std::string shown = text(progress, now - m_start, width);
+        writeText(m_err, "\r" + shown + clearedToEnd(displayCells(shown), width));
     } else {
-        std::fprintf(m_err, "%s\n", text(progress, now - m_start).c_str());
+        writeText(m_err, text(progress, now - m_start) + "\n");
     }
     std::fflush(m_err);
     m_showing = true;
@@ -149,11 +162,11 @@ void ProgressLine::update(const PackProgress& progress)
 void ProgressLine::finish()
 {
     if (m_terminal && m_showing) {
-        std::fputs("\r\x1B[K", m_err);
+        writeText(m_err, "\r" + clearedToEnd(0, terminalWidth(m_err)));
         std::fflush(m_err);
     } else if (!m_terminal && m_showing && !m_lastShown) {
         // A log ends with where the export ended.
-        std::fprintf(m_err, "%s\n", text(m_last, Clock::now() - m_start).c_str());
+        writeText(m_err, text(m_last, Clock::now() - m_start) + "\n");
         std::fflush(m_err);
     }
     m_showing = false;

@@ -51,6 +51,7 @@ public:
                      unsigned width) const;
 
 private:
+    std::string clearedToEnd(std::size_t shown, unsigned width) const;
     // "TITLE: N Bilder, ..." and " | N % gelesen | noch M:SS".
     std::string columnsText(const PackProgress& progress) const;
     std::string readText(const PackProgress& progress,
@@ -58,6 +59,8 @@ private:
 
     std::FILE* m_err;
     bool m_terminal;
+    // Whether the terminal takes "ESC [ K"; spaces clear the line where not.
+    bool m_clearsLines;
     std::vector<std::string> m_titles;
     std::vector<std::uintmax_t> m_chartSizes;
     std::chrono::steady_clock::time_point m_start;

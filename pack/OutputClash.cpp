@@ -21,9 +21,15 @@ namespace fs = std::filesystem;
 // The path with every link and "." or ".." resolved as far as it exists.
 fs::path resolved(const fs::path& path)
 {
+    const fs::path full = fullPath(path);
+    // std::filesystem reads Windows' "\\?\", "\\.\" and network paths as
+    // paths on the current drive.
+    if (pathToUtf8(full).starts_with("\\\\")) {
+        return full;
+    }
     std::error_code error;
-    fs::path full = fs::weakly_canonical(fs::absolute(path), error);
-    return error ? fs::absolute(path).lexically_normal() : full;
+    fs::path canonical = fs::weakly_canonical(full, error);
+    return error ? full : canonical;
 }
 
 bool samePlace(const fs::path& a, const fs::path& b)
@@ -66,6 +72,22 @@ bool inPack(const fs::path& file, const PackRequest& request)
 }
 
 }  // namespace
+
+// Windows gives a device for such a name in any folder, whatever follows:
+// the output would go nowhere or fail on odd terms half-way.
+void refuseDeviceNames(const fs::path& out, const std::optional<fs::path>& report)
+{
+    for (const fs::path& output : {out, report && *report != "-" ? *report : fs::path()}) {
+        const std::string device = deviceNameIn(output);
+        const std::string path = pathToUtf8(output);
+        if (!device.empty()) {
+            throw PictorelError(
+                "\"" + device +
+                "\" ist unter Windows ein Ger\u00E4tename und kann keine Ausgabe sein" +
+                (path == device ? "" : " (" + path + ")") + "; nichts wurde geschrieben.");
+        }
+    }
+}
 
 void refuseOverlappingOutputs(std::span<const Chart> charts, const PackRequest& request,
                               const std::optional<fs::path>& report)

@@ -16,6 +16,12 @@ namespace pictorel {
 // folder), or when a chart is a file the pack would write, as `--preview`'s
 // index.html. Files are the same when device and inode agree, or, where
 // one is missing, when their paths lead to the same place.
+// Throws PictorelError when the output folder's path or the report's holds
+// a name that Windows gives a device in every folder (NUL, CON, AUX.txt,
+// CONOUT$, ...): checked before anything is made.
+void refuseDeviceNames(const std::filesystem::path& out,
+                       const std::optional<std::filesystem::path>& report);
+
 void refuseOverlappingOutputs(std::span<const Chart> charts, const PackRequest& request,
                               const std::optional<std::filesystem::path>& report);
 

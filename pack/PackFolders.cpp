@@ -31,11 +31,17 @@ std::string cutUtf8(std::string name, std::size_t limit)
 
 std::string ColumnFolderNames::next(std::string_view title, std::size_t index)
 {
-    std::string name = plainFileName(title);
+    // Cut first, then made plain: a cut may end in a dot or space, which
+    // Windows would drop, merging columns that only those told apart.
+    std::string name = plainFileName(cutUtf8(std::string(title), maxNameBytes));
+    if (name.size() > maxNameBytes) {
+        // A device name's '_' in front.
+        name = plainFileName(cutUtf8(name, maxNameBytes));
+    }
     if (name.empty()) {
         name = "Spalte " + std::to_string(index);
     }
-    std::string unique = cutUtf8(name, maxNameBytes);
+    std::string unique = name;
     std::string key = fileNameKey(unique);
     ++m_tries;
     if (m_taken.insert(key).second) {

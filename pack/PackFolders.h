@@ -36,8 +36,9 @@ public:
     // refuses in a name); an empty title, "." and ".." become "Spalte N"; a
     // name already taken (as the system compares names) gets " (N)"
     // appended, N counting up from the column's index until the name is free.
-    // A long name is cut, on a character's boundary, to the 255 bytes a file
-    // system takes.
+    // A long title is cut, on a character's boundary, to the 255 bytes a
+    // file system takes before it is made plain, so that the name compared is
+    // the name the system keeps.
     std::string next(std::string_view title, std::size_t index);
 
     // The names tried so far, taken or not: each is tried at most once per

@@ -14,7 +14,14 @@ std::vector<std::string> commandLineArguments(int argc, char** argv)
 
 void prepareStandardStreams() { std::signal(SIGPIPE, SIG_IGN); }
 
+bool writeText(std::FILE* stream, std::string_view text)
+{
+    return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+}
+
 bool isTerminal(std::FILE* stream) { return ::isatty(::fileno(stream)) != 0; }
+
+bool terminalClearsLines(std::FILE*) { return true; }
 
 unsigned terminalColumns(std::FILE* stream)
 {

@@ -88,15 +88,7 @@ std::string systemErrorText(int errorNumber)
     return german != nullptr ? german : systemOwnErrorText(errorNumber);
 }
 
-std::string fullPathText(const std::filesystem::path& path)
-{
-    std::error_code error;
-    std::filesystem::path full = std::filesystem::absolute(path, error);
-    if (error) {
-        full = path;
-    }
-    return pathToUtf8(full.lexically_normal());
-}
+std::string fullPathText(const std::filesystem::path& path) { return pathToUtf8(fullPath(path)); }
 
 namespace {
 

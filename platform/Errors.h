@@ -19,7 +19,8 @@ public:
 std::string systemErrorText(int errorNumber);
 
 // The system's own text for an error number (strerror, or on Windows the
-// system's message for a windowsErrorNumber).
+// system's message for a windowsErrorNumber; a file that another program
+// holds open reads "Datei wird von einem anderen Programm verwendet").
 std::string systemOwnErrorText(int errorNumber);
 
 // The absolute form of a path as shown in messages (UTF-8).

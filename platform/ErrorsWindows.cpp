@@ -14,6 +14,10 @@ namespace {
 // Above every errno value: the numbers that stand for Windows codes.
 constexpr int windowsCodeBase = 1 << 20;
 
+// A file that another program holds open (an image viewer, a virus scan):
+// no errno value says so.
+constexpr int fileInUse = windowsCodeBase + ERROR_SHARING_VIOLATION;
+
 }  // namespace
 
 int windowsErrorNumber(unsigned long code)
@@ -27,7 +31,7 @@ int windowsErrorNumber(unsigned long code)
             return EACCES;
         case ERROR_SHARING_VIOLATION:
         case ERROR_LOCK_VIOLATION:
-            return EBUSY;
+            return fileInUse;
         case ERROR_FILE_EXISTS:
         case ERROR_ALREADY_EXISTS:
             return EEXIST;
@@ -67,6 +71,9 @@ std::string systemOwnErrorText(int errorNumber)
 {
     if (errorNumber < windowsCodeBase) {
         return std::strerror(errorNumber);
+    }
+    if (errorNumber == fileInUse) {
+        return "Datei wird von einem anderen Programm verwendet";
     }
     // The system's message in the user's language, as UTF-8 without its line break.
     wchar_t* buffer = nullptr;

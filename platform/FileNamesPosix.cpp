@@ -1,6 +1,7 @@
 #include "platform/FileNames.h"
 
 #include <climits>
+#include <system_error>
 
 namespace pictorel {
 
@@ -9,6 +10,13 @@ std::filesystem::path pathFromUtf8(std::string_view text) { return std::string(t
 std::string pathToUtf8(const std::filesystem::path& path) { return path.native(); }
 
 std::string genericPathToUtf8(const std::filesystem::path& path) { return path.native(); }
+
+std::filesystem::path fullPath(const std::filesystem::path& path)
+{
+    std::error_code error;
+    const std::filesystem::path full = std::filesystem::absolute(path, error);
+    return (error ? path : full).lexically_normal();
+}
 
 bool isPlainFileName(std::string_view name)
 {
@@ -31,6 +39,8 @@ std::string plainFileName(std::string_view name)
 }
 
 bool isTooLongFileName(std::string_view name) { return name.size() > NAME_MAX; }
+
+std::string deviceNameIn(const std::filesystem::path&) { return {}; }
 
 std::string fileNameKey(std::string_view name) { return std::string(name); }
 

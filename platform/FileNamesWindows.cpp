@@ -10,8 +10,6 @@
 
 namespace pictorel {
 
-namespace {
-
 std::wstring wideFromUtf8(std::string_view text)
 {
     if (text.empty()) {
@@ -25,6 +23,8 @@ std::wstring wideFromUtf8(std::string_view text)
     return wide;
 }
 
+namespace {
+
 // The characters Windows refuses in a name: control characters and \ / : * ? " < > |.
 // ':' would name an alternate data stream of another file.
 bool isRefusedCharacter(char c)
@@ -34,9 +34,12 @@ bool isRefusedCharacter(char c)
 
 bool isDroppedAtEnd(char c) { return c == '.' || c == ' '; }
 
-// CON, PRN, AUX, NUL, COM1 to COM9 and LPT1 to LPT9 (also with the
-// superscript digits ¹ ² ³) name devices in every folder, whatever extension
-// follows and with spaces before it.
+// A "\\?\" path goes to the file system as it is, past every length limit.
+bool isVerbatim(std::wstring_view path) { return path.starts_with(L"\\\\?\\"); }
+
+// CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM1 to COM9 and LPT1 to LPT9 (also
+// with the superscript digits ¹ ² ³) name devices in every folder, whatever
+// extension follows and with spaces before it.
 bool isDeviceName(std::string_view name)
 {
     std::string base(name.substr(0, name.find('.')));
@@ -45,7 +48,8 @@ bool isDeviceName(std::string_view name)
     }
     std::transform(base.begin(), base.end(), base.begin(),
                    [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; });
-    static constexpr std::array<std::string_view, 4> plain = {"CON", "PRN", "AUX", "NUL"};
+    static constexpr std::array<std::string_view, 6> plain = {"CON", "PRN",    "AUX",
+                                                              "NUL", "CONIN$", "CONOUT$"};
     if (std::find(plain.begin(), plain.end(), base) != plain.end()) {
         return true;
     }
@@ -74,6 +78,40 @@ std::string utf8FromWide(std::wstring_view wide)
 
 std::filesystem::path pathFromUtf8(std::string_view text) { return wideFromUtf8(text); }
 
+// std::filesystem::absolute takes "\\?\C:\x" for a path on the current drive
+// ("C:\?\C:\x"); the system's own function knows every form.
+std::filesystem::path fullPath(const std::filesystem::path& path)
+{
+    const std::wstring& native = path.native();
+    if (native.empty() || isVerbatim(native)) {
+        return path;
+    }
+    const DWORD size = GetFullPathNameW(native.c_str(), 0, nullptr, nullptr);
+    std::wstring full(size, L'\0');
+    const DWORD length =
+        size == 0 ? 0 : GetFullPathNameW(native.c_str(), size, full.data(), nullptr);
+    if (length == 0 || length >= size) {
+        return path;
+    }
+    full.resize(length);
+    return full;
+}
+
+std::wstring systemPath(const std::filesystem::path& path)
+{
+    const std::wstring full = fullPath(path).native();
+    if (isVerbatim(full) || full.starts_with(L"\\\\.\\")) {
+        return full;
+    }
+    if (full.starts_with(L"\\\\")) {
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    }
+    if (full.size() >= 3 && full[1] == L':' && full[2] == L'\\') {
+        return L"\\\\?\\" + full;
+    }
+    return full;
+}
+
 std::string pathToUtf8(const std::filesystem::path& path) { return utf8FromWide(path.native()); }
 
 std::string genericPathToUtf8(const std::filesystem::path& path)
@@ -99,6 +137,17 @@ std::string plainFileName(std::string_view name)
         *c = '_';
     }
     return isDeviceName(plain) ? "_" + plain : plain;
+}
+
+std::string deviceNameIn(const std::filesystem::path& path)
+{
+    for (const std::filesystem::path& part : path.relative_path()) {
+        std::string name = pathToUtf8(part);
+        if (isDeviceName(name)) {
+            return name;
+        }
+    }
+    return {};
 }
 
 // NTFS and FAT take 255 UTF-16 units.

@@ -31,7 +31,7 @@ InputFile::InputFile(const std::filesystem::path& file) : m_file(file)
             handle = INVALID_HANDLE_VALUE;
         }
     } else {
-        handle = CreateFileW(file.c_str(), GENERIC_READ,
+        handle = CreateFileW(systemPath(file).c_str(), GENERIC_READ,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_BACKUP_SEMANTICS,
                              nullptr);
@@ -92,9 +92,10 @@ FileBytes InputFile::map()
 bool fileHolds(const std::filesystem::path& file, const void* data, std::size_t size)
 {
     // A link or junction is opened as itself and refused by its attributes.
-    const HANDLE handle = CreateFileW(
-        file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    const HANDLE handle =
+        CreateFileW(systemPath(file).c_str(), GENERIC_READ,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         return false;
     }

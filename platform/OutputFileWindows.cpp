@@ -121,6 +121,26 @@ DWORD renameOver(HANDLE file, const std::wstring& target)
     return error;
 }
 
+// The error number for a target that the rename could not replace. Windows
+// refuses to rename over a folder, and over a file that another program
+// holds open without delete sharing, as it refuses any access.
+int whyNotReplaced(const std::wstring& target, DWORD renameError)
+{
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return EISDIR;
+    }
+    if (renameError == ERROR_ACCESS_DENIED) {
+        const Handle held(CreateFileW(
+            target.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        if (!held.valid() && GetLastError() == ERROR_SHARING_VIOLATION) {
+            return windowsErrorNumber(ERROR_SHARING_VIOLATION);
+        }
+    }
+    return windowsErrorNumber(renameError);
+}
+
 }  // namespace
 
 class OutputFolder::System final : public Writer {
@@ -151,7 +171,7 @@ std::unique_ptr<OutputFolder::Writer> OutputFolder::openFolder(const OutputFolde
 
 OutputFolder::System::System(const OutputFolder& folder, FolderLink link)
     : m_folder(folder),
-      m_full(std::filesystem::absolute(folder.m_path).lexically_normal().native()),
+      m_full(systemPath(folder.m_path)),
       m_handle(CreateFileW(m_full.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                            FILE_FLAG_BACKUP_SEMANTICS |
@@ -246,23 +266,20 @@ void OutputFolder::System::writeFile(const std::string& target, const void* data
     const DWORD renameError = renameOver(file.get(), targetPath);
     if (renameError != 0) {
         removeOnClose(file.get());
-        // Windows refuses to rename over a folder as it refuses any access.
-        const DWORD attributes = GetFileAttributesW(targetPath.c_str());
-        const bool folder =
-            attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        throwPlacingError(pathOf(target), folder ? EISDIR : windowsErrorNumber(renameError));
+        throwPlacingError(pathOf(target), whyNotReplaced(targetPath, renameError));
     }
 }
 
 int makePlainFolder(const std::filesystem::path& folder, bool& created)
 {
-    created = CreateDirectoryW(folder.c_str(), nullptr) != 0;
+    const std::wstring full = systemPath(folder);
+    created = CreateDirectoryW(full.c_str(), nullptr) != 0;
     if (created) {
         return 0;
     }
     const DWORD error = GetLastError();
     if (error == ERROR_ALREADY_EXISTS) {
-        return isPlainFolder(GetFileAttributesW(folder.c_str())) ? 0 : EEXIST;
+        return isPlainFolder(GetFileAttributesW(full.c_str())) ? 0 : EEXIST;
     }
     return windowsErrorNumber(error);
 }

@@ -18,10 +18,16 @@ export LANG=C.UTF-8 LC_ALL=C.UTF-8
 wine=$(command -v wine || echo /usr/lib/wine/wine64)
 
 # The first start makes the prefix (half a minute); the wineserver then stays
-# for every program of the run.
+# for every program of the run. The prefix reports Windows 10, as the
+# programs' manifests ask for (a new prefix says Windows 7).
 "$wine" cmd /c exit >/dev/null 2>&1
 wineserver -p
 trap 'wineserver -k' EXIT
+if ! "$wine" cmd /c ver 2>/dev/null | grep -q 'Windows 10\.'; then
+    "$wine" winecfg -v win10 >/dev/null 2>&1
+fi
+version=$("$wine" cmd /c ver 2>/dev/null | tr -d '\r' | grep -o 'Windows [0-9.]*')
+echo "Wine $("$wine" --version 2>/dev/null) as $version"
 
 # The download tests' web server; the programs under Wine find it in the
 # environment, its certificate authority by its path on drive Z:.
@@ -62,8 +68,35 @@ run() {
 
 cd "$build"
 for program in tests/test_*.exe; do
-    run "$(basename "$program" .exe)" "$program"
+    case $program in
+    # The console test runs below, on a console.
+    */test_platform.exe) run test_platform "$program" --gtest_filter='-Console.AConsole*' ;;
+    *) run "$(basename "$program" .exe)" "$program" ;;
+    esac
 done
+# The console tests need a console: Wine gives a program one on a terminal.
+# Under `script` they run on a pseudo-terminal; GoogleTest's XML tells the
+# outcome, as the console's rendering garbles the printed counts.
+if command -v script >/dev/null 2>&1; then
+    xml=$build/console-tests.xml
+    rm -f "$xml"
+    script -qec "'$wine' tests/test_platform.exe --gtest_filter='Console.AConsole*' \
+        --gtest_output=xml:console-tests.xml" /dev/null >/dev/null 2>&1
+    status=$?
+    if [ -f "$xml" ] && grep -q 'result="skipped"' "$xml"; then
+        skipped=$((skipped + 1))
+    elif [ "$status" -eq 0 ] && [ -f "$xml" ]; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        failures="$failures console"
+        sed -n '/<failure/,/<\/failure>/p' "$xml" 2>/dev/null | head -n 30
+    fi
+    echo "console: exit $status"
+else
+    echo "The console tests do not run: no \`script\` for a terminal."
+    skipped=$((skipped + 1))
+fi
 if [ -x "$root/build/default/cli/pictorel-cli" ]; then
     if sh "$root/tools/compare-windows-exports.sh" "$build/cli/pictorel-cli.exe" \
         "$root/build/default/cli/pictorel-cli"; then

@@ -14,6 +14,7 @@
 #include "cli/TerminalText.h"
 #include "picture/PictureConversion.h"
 #include "platform/Errors.h"
+#include "platform/FileNames.h"
 #include "tests/pack/ExportChart.h"
 #include "tests/support/ExpectThrow.h"
 
@@ -469,32 +470,88 @@ TEST_F(CliTest, ExportAllColumnsIntoSafeFolders)
 
 TEST_F(CliTest, ExportAllCutsLongTitlesToAFolderName)
 {
-    PICTOREL_SKIP_ON_WINDOWS("the C run-time that reads the pack back takes no path that long");
     // Long titles are cut to the 255 bytes a folder name may have, on a
-    // character's boundary, and stay apart.
+    // character's boundary, and stay apart, also where a cut ends in a dot
+    // or space, which Windows drops from a name.
+    const std::string x251(251, 'x');
+    const std::string x254(254, 'x');
+    const std::vector<std::string> dotOrSpace = {x254 + ". a", x254 + ". b", x254 + " c"};
     const FolderCase cases[] = {
         {{std::string(300, 'x'), std::string(300, 'x'), repeated("&#228;", 150)},
-         {std::string(255, 'x'), std::string(251, 'x') + " (1)", repeated("\u00E4", 127)}},
+         {std::string(255, 'x'), x251 + " (1)", repeated("\u00E4", 127)}},
+        {dotOrSpace, onWindows ? std::vector<std::string>{x254 + "_", x251 + " (1)", x251 + " (2)"}
+                               : std::vector<std::string>{x254 + ".", x251 + " (1)", x254 + " "}},
     };
     expectFolders(cases);
 }
 
 void CliTest::expectFolders(std::span<const FolderCase> cases) const
 {
+    int folder = 0;
     for (const FolderCase& c : cases) {
         const int columns = static_cast<int>(c.titles.size());
         writeChart(chart(c.titles, pictureRow("263a", columns)));
-        fs::remove_all(scratch.root / "pack");
-        const CliRun run = runCli({"export", "--all", "--out", "pack"});
+        const std::string out = "pack-" + std::to_string(++folder);
+        // Read back past MAX_PATH.
+        const fs::path pack = longPathForm(scratch.root / out);
+        const CliRun run = runCli({"export", "--all", "--out", out});
         EXPECT_EQ(run.status, 0) << run.err;
         for (int k = 0; k < columns; ++k) {
-            expectPack(scratch.root / "pack" / c.folders[k], k, {"263a"});
+            expectPack(pack / pathFromUtf8(c.folders[k]), k, {"263a"});
         }
         std::set<std::string> top;
-        for (const auto& entry : fs::directory_iterator(scratch.root / "pack")) {
-            top.insert(entry.path().filename().string());
+        for (const std::string& entry : tree(pack)) {
+            if (entry.find('/') == std::string::npos) {
+                top.insert(entry);
+            }
         }
         EXPECT_EQ(top, std::set<std::string>(c.folders.begin(), c.folders.end()));
+    }
+}
+
+// Windows' own path forms lead where they say: "\\?\" (past MAX_PATH) and
+// "\\.\". A device name in an output's path is refused before anything is
+// made.
+TEST_F(CliTest, WindowsPathFormsAndDeviceNames)
+{
+    if (!onWindows) {
+        GTEST_SKIP() << "Such path forms and device names are Windows' own.";
+    }
+    writeChart(chart({"Appl", "Goog"}, twoRows));
+    for (const std::string prefix : {"\\\\?\\", "\\\\.\\"}) {
+        SCOPED_TRACE(prefix);
+        const std::string out = prefix + pathToUtf8(scratch.root / "out");
+        const std::string report = prefix + pathToUtf8(scratch.root / "report.json");
+        const CliRun run = runCli({"export", "--vendor", "Goog", "--out", out, "--report", report});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find("Goog: 1 Bilder nach " + out + " geschrieben."), std::string::npos)
+            << run.out;
+        expectPack(scratch.root / "out", 1, {"263a"});
+        EXPECT_TRUE(readAll(scratch.root / "report.json").starts_with("{")) << run.err;
+        fs::remove_all(scratch.root / "out");
+        fs::remove(scratch.root / "report.json");
+    }
+    const struct {
+        std::vector<std::string> args;
+        std::string device, path;
+    } refused[] = {
+        {{"--out", "NUL"}, "NUL", ""},
+        {{"--out", "aux.txt"}, "aux.txt", ""},
+        {{"--out", "pack\\CONOUT$\\x"}, "CONOUT$", "pack\\CONOUT$\\x"},
+        {{"--out", "pack", "--report", "con"}, "con", ""},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.device);
+        std::vector<std::string> args = {"export", "--vendor", "Goog"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const CliRun run = runCli(args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err,
+                  "\"" + c.device +
+                      "\" ist unter Windows ein Ger\u00E4tename und kann keine Ausgabe sein" +
+                      (c.path.empty() ? "" : " (" + c.path + ")") +
+                      "; nichts wurde geschrieben.\n");
+        EXPECT_EQ(tree(scratch.root), std::set<std::string>{"full-emoji-list.html"});
     }
 }
 
@@ -856,6 +913,44 @@ TEST_F(CliTest, ExportReportsPicturesThatCannotBeDecodedAndGoesOn)
     EXPECT_EQ(report["columns"][0]["failed"][0]["file"], "263a.png");
     EXPECT_EQ(report["columns"][0]["failed"][0]["codePoints"], "U+263A");
     EXPECT_EQ(report["columns"][1]["failed"].size(), 0u);
+}
+
+// A picture that another program holds open without letting it be replaced
+// (an image viewer, a virus scan) is named with that reason and left out;
+// every other file is written.
+TEST_F(CliTest, APictureThatAnotherProgramHoldsIsLeftOut)
+{
+    if (!onWindows) {
+        GTEST_SKIP() << "Linux replaces a file that others hold open.";
+    }
+    writeChart(chart({"Appl", "Goog"}, twoRows));
+    const fs::path out = scratch.root / "out";
+    for (const Sharing sharing : {Sharing::Nothing, Sharing::Reading}) {
+        SCOPED_TRACE(static_cast<int>(sharing));
+        fs::remove_all(out);
+        fs::create_directory(out);
+        writeText(out / "263a.png", "old");
+        CliRun run;
+        {
+            const HeldOpen viewer(out / "263a.png", sharing);
+            run = runCli({"export", "--vendor", "Goog", "--mode", "ucs4", "--out", "out",
+                          "--report", "report.json"});
+        }
+        EXPECT_EQ(run.status, 1) << run.err;
+        const std::string said = run.out + run.err;
+        EXPECT_NE(said.find("263a.png"), std::string::npos) << said;
+        EXPECT_NE(said.find("Datei wird von einem anderen Programm verwendet"), std::string::npos)
+            << said;
+        EXPECT_EQ(said.find("Zugriff verweigert"), std::string::npos) << said;
+        EXPECT_EQ(readAll(out / "263a.png"), "old");
+        EXPECT_EQ(readAll(out / "1f600.png"), pictureBytes("1f600", 1));
+        EXPECT_EQ(readAll(out / "emoticons.txt"),
+                  "\xEF\xBB\xBF"
+                  "1f600.png = \"\xF0\x9F\x98\x80\"\r\n");
+        const nlohmann::json report = nlohmann::json::parse(readAll(scratch.root / "report.json"));
+        ASSERT_EQ(report["columns"][0]["failed"].size(), 1u);
+        EXPECT_EQ(report["columns"][0]["failed"][0]["file"], "263a.png");
+    }
 }
 
 TEST_F(CliTest, NotesSayWhatIsWrongOneLineEach)

@@ -11,23 +11,8 @@ namespace {
 
 using namespace pictorel::testing;
 
-const fs::path chartFolder = fs::path(PICTOREL_FIXTURES) / "skin-tones";
-
-class FetchCommandTest : public ::testing::Test {
+class FetchCommandTest : public ChartServerTest {
 protected:
-    static void SetUpTestSuite() { server = new ChartServer(chartFolder); }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
-    void SetUp() override
-    {
-        if (!server->ok()) {
-            GTEST_SKIP() << server->why();
-        }
-    }
-
     struct Run {
         int status;
         std::string out;
@@ -51,11 +36,8 @@ protected:
         return list.substr(0, list.rfind('/') + 1);
     }
 
-    static ChartServer* server;
     Scratch scratch;
 };
-
-ChartServer* FetchCommandTest::server = nullptr;
 
 TEST_F(FetchCommandTest, FetchesBothPagesIntoTheFolderThenFindsThemCurrent)
 {

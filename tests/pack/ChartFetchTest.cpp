@@ -13,23 +13,8 @@ namespace {
 
 using namespace pictorel::testing;
 
-const fs::path chartFolder = fs::path(PICTOREL_FIXTURES) / "skin-tones";
-
-class ChartFetchTest : public ::testing::Test {
+class ChartFetchTest : public ChartServerTest {
 protected:
-    static void SetUpTestSuite() { server = new ChartServer(chartFolder); }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
-    void SetUp() override
-    {
-        if (!server->ok()) {
-            GTEST_SKIP() << server->why();
-        }
-    }
-
     FetchRequest request(const std::string& kind, bool secure = false) const
     {
         FetchRequest fetch;
@@ -65,13 +50,10 @@ protected:
         return "(nothing thrown)";
     }
 
-    static ChartServer* server;
     Scratch scratch;
     fs::path file = scratch.root / "full-emoji-list.html";
     const std::string chart = readAll(chartFolder / "full-emoji-list.html");
 };
-
-ChartServer* ChartFetchTest::server = nullptr;
 
 TEST_F(ChartFetchTest, FetchesTheChartPlainCompressedRedirectedAndOverTls)
 {

@@ -9,6 +9,9 @@
 #include "platform/Errors.h"
 #include "platform/OutputFile.h"
 #include "platform/TextFile.h"
+#ifdef _WIN32
+#include "platform/WindowsOnly.h"
+#endif
 #include "tests/support/Scratch.h"
 #include "tests/support/TestSystem.h"
 
@@ -43,6 +46,8 @@ TEST(FileNames, TitlesBecomeNamesThatStayInTheFolder)
         {"LPT9.tar.gz", "LPT9.tar.gz", "_LPT9.tar.gz"},
         {"COM10", "COM10", "COM10"},
         {"CONSOLE", "CONSOLE", "CONSOLE"},
+        {"CONIN$", "CONIN$", "_CONIN$"},
+        {"conout$.txt", "conout$.txt", "_conout$.txt"},
         {"Goog.", "Goog.", "Goog_"},
         {"Goog. ", "Goog. ", "Goog__"},
         {"Äpfel 😀", "Äpfel 😀", "Äpfel 😀"},
@@ -63,6 +68,53 @@ TEST(FileNames, NamesThatDifferOnlyInCaseAreOneFileWhereTheSystemSaysSo)
     EXPECT_EQ(fileNameKey("Goog") == fileNameKey("goog"), onWindows);
     EXPECT_EQ(fileNameKey("ÄPFEL") == fileNameKey("äpfel"), onWindows);
     EXPECT_NE(fileNameKey("Goog"), fileNameKey("Twtr"));
+}
+
+// An output whose path names a device anywhere is refused before anything
+// is made: Windows gives the device for such a name in every folder.
+TEST(FileNames, DeviceNamesAnywhereInAPath)
+{
+    const struct {
+        std::string path;
+        std::string windows;  // the device it names on Windows
+    } cases[] = {
+        {"NUL", "NUL"},
+        {"out\\aux.txt", "aux.txt"},
+        {"x/CONOUT$/y", "CONOUT$"},
+        {"C:\\pack\\Com1 .png", "Com1 .png"},
+        {"\\\\.\\CON", "CON"},
+        {"pack/Goog", ""},
+        {"COM10/nul_", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(deviceNameIn(pathFromUtf8(c.path)), onWindows ? c.windows : "");
+    }
+}
+
+// Paths become full paths by the system's rules; on Windows the forms that
+// reach past MAX_PATH and to devices stay what they are.
+TEST(FileNames, FullPathsKeepTheSystemsOwnForms)
+{
+#ifdef _WIN32
+    const struct {
+        std::wstring path, full, system;
+    } cases[] = {
+        {L"C:\\a\\.\\b\\..\\c", L"C:\\a\\c", L"\\\\?\\C:\\a\\c"},
+        {L"C:/a/b", L"C:\\a\\b", L"\\\\?\\C:\\a\\b"},
+        {L"\\\\?\\C:\\a\\..\\b", L"\\\\?\\C:\\a\\..\\b", L"\\\\?\\C:\\a\\..\\b"},
+        {L"\\\\.\\C:\\a\\..\\b", L"\\\\.\\C:\\b", L"\\\\.\\C:\\b"},
+        {L"\\\\server\\share\\x", L"\\\\server\\share\\x", L"\\\\?\\UNC\\server\\share\\x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(pathToUtf8(c.path));
+        EXPECT_EQ(fullPath(c.path).native(), c.full);
+        EXPECT_EQ(systemPath(c.path), c.system);
+    }
+#else
+    EXPECT_EQ(fullPath("/a/./b/../c"), "/a/c");
+    EXPECT_EQ(fullPath("a/../b"), fs::current_path() / "b");
+#endif
 }
 
 // A hostile name is refused (EINVAL) or lands in the folder: nothing appears

@@ -124,24 +124,36 @@ TEST_F(OutputFileTest, PlantedLinkIsReplacedNotFollowed)
 
 // A picture that another program shows is replaced where the system lets
 // it be (Linux; Windows when the holder shares deletion); else that file
-// fails with a message, and both the earlier file and the folder stay clean.
+// fails with a message that says why, and both the earlier file and the
+// folder stay clean.
 TEST_F(OutputFileTest, FileHeldOpenByAnotherProgram)
 {
-    for (const bool shareDelete : {true, false}) {
-        SCOPED_TRACE(shareDelete);
+    const std::string inUse = "Datei wird von einem anderen Programm verwendet";
+    const struct {
+        Sharing sharing;
+        std::string windows;  // the reason on Windows; empty: replaced
+    } cases[] = {
+        {Sharing::Nothing, inUse},
+        {Sharing::Reading, inUse},
+        // Wine renames only the old way, which no open target survives.
+        {Sharing::ReadingAndDeleting, runningUnderWine() ? systemErrorText(EACCES) : ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.sharing));
         writeText(out / "a.png", "old");
         OutputFolder folder(out);
-        const HeldOpen viewer(out / "a.png", shareDelete);
-        // Wine renames only the old way, which no open target survives.
-        if (onWindows && (!shareDelete || runningUnderWine())) {
-            EXPECT_THROW_MESSAGE(folder.writeFile("a.png", "new", 3), PictorelError,
-                                 "Datei \"" + fullPathText(out / "a.png") +
-                                     "\" kann nicht erstellt werden. " + systemErrorText(EACCES));
-            EXPECT_EQ(readAll(out / "a.png"), "old");
-        } else {
-            folder.writeFile("a.png", "new", 3);
-            EXPECT_EQ(readAll(out / "a.png"), "new");
+        const bool refused = onWindows && !c.windows.empty();
+        {
+            const HeldOpen viewer(out / "a.png", c.sharing);
+            if (refused) {
+                EXPECT_THROW_MESSAGE(folder.writeFile("a.png", "new", 3), PictorelError,
+                                     "Datei \"" + fullPathText(out / "a.png") +
+                                         "\" kann nicht erstellt werden. " + c.windows);
+            } else {
+                folder.writeFile("a.png", "new", 3);
+            }
         }
+        EXPECT_EQ(readAll(out / "a.png"), refused ? "old" : "new");
         EXPECT_EQ(tree(root), (std::set<std::string>{"out", "out/a.png"}));
     }
 }

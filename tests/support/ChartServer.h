@@ -11,6 +11,8 @@
 #include <sstream>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #ifndef _WIN32
 #include <signal.h>
 #endif
@@ -95,6 +97,29 @@ private:
     int m_httpsPort = 0;
     std::filesystem::path m_authority;
     std::string m_why;
+};
+
+// A suite whose tests share one server of the test charts (a list and its
+// skin-tone page); each test is skipped, with the reason, when none runs.
+class ChartServerTest : public ::testing::Test {
+protected:
+    static inline const std::filesystem::path chartFolder =
+        std::filesystem::path(PICTOREL_FIXTURES) / "skin-tones";
+
+    static void SetUpTestSuite() { server = new ChartServer(chartFolder); }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override
+    {
+        if (!server->ok()) {
+            GTEST_SKIP() << server->why();
+        }
+    }
+
+    static inline ChartServer* server = nullptr;
 };
 
 }  // namespace pictorel::testing

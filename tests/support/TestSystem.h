@@ -56,6 +56,18 @@ inline bool runningUnderWine()
 #define PICTOREL_SKIP_ON_WINDOWS(reason) static_cast<void>(reason)
 #endif
 
+// An absolute path in the form that reaches past MAX_PATH on Windows, where
+// the C run-time's file functions fail on longer paths ("\\?\" in front);
+// as it is elsewhere.
+inline std::filesystem::path longPathForm(const std::filesystem::path& absolute)
+{
+#ifdef _WIN32
+    return L"\\\\?\\" + absolute.native();
+#else
+    return absolute;
+#endif
+}
+
 // A new, empty folder `stem`-XXXXXX under `parent`.
 inline std::filesystem::path makeUniqueFolder(const std::filesystem::path& parent,
                                               const std::string& stem)
@@ -132,23 +144,28 @@ private:
     OpenFile m_file;
 };
 
-// Holds a file open for reading as another program would (a chat client
-// showing a picture), with or without letting others delete or rename it
-// meanwhile (Linux always lets them).
+// What a program that holds a file open lets others do with it meanwhile
+// (Linux always lets them read, replace and delete it).
+enum class Sharing { Nothing, Reading, ReadingAndDeleting };
+
+// Holds a file open for reading as another program would: a chat client
+// showing a picture, an image viewer, a virus scan.
 class HeldOpen {
 public:
 #ifdef _WIN32
-    HeldOpen(const std::filesystem::path& file, bool shareDelete)
+    HeldOpen(const std::filesystem::path& file, Sharing sharing)
         : m_file(CreateFileW(file.c_str(), GENERIC_READ,
-                             FILE_SHARE_READ | (shareDelete ? FILE_SHARE_DELETE : 0), nullptr,
-                             OPEN_EXISTING, 0, nullptr))
+                             sharing == Sharing::Nothing   ? 0
+                             : sharing == Sharing::Reading ? FILE_SHARE_READ
+                                                           : FILE_SHARE_READ | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, 0, nullptr))
     {
         if (!m_file.isOpen()) {
             throw std::runtime_error("CreateFileW");
         }
     }
 #else
-    HeldOpen(const std::filesystem::path& file, bool /*shareDelete*/)
+    HeldOpen(const std::filesystem::path& file, Sharing /*sharing*/)
         : m_file(::open(file.c_str(), O_RDONLY | O_CLOEXEC))
     {
         if (!m_file.isOpen()) {
@@ -212,6 +229,65 @@ public:
 };
 #endif
 
+#ifdef _WIN32
+// Runs `program` with the UTF-8 `arguments` in `folder`, its standard output
+// and error on the handles given (which it inherits); its exit status.
+inline int runProgramOn(const std::filesystem::path& program,
+                        const std::vector<std::string>& arguments,
+                        const std::filesystem::path& folder, HANDLE out, HANDLE err)
+{
+    // Quoted as CommandLineToArgvW reads it: backslashes double before a
+    // quote (the closing one too) and stay as they are elsewhere.
+    const auto quote = [](const std::wstring& text) {
+        std::wstring quoted = L"\"";
+        std::size_t backslashes = 0;
+        for (const wchar_t c : text) {
+            if (c == L'\\') {
+                ++backslashes;
+                continue;
+            }
+            quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+            backslashes = 0;
+            quoted += c;
+        }
+        return quoted + std::wstring(backslashes * 2, L'\\') + L"\"";
+    };
+    std::wstring command = quote(std::filesystem::absolute(program).native());
+    for (const std::string& argument : arguments) {
+        const std::u8string utf8(argument.begin(), argument.end());
+        command += L" " + quote(std::filesystem::path(utf8).native());
+    }
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = INVALID_HANDLE_VALUE;
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    PROCESS_INFORMATION process{};
+    // Starting a process failed now and then under Wine on a busy machine:
+    // a few more tries, and the system's reason when they all fail.
+    DWORD error = 0;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                           folder.c_str(), &startup, &process) != 0) {
+            error = 0;
+            break;
+        }
+        error = GetLastError();
+        Sleep(200 << attempt);
+    }
+    if (error != 0) {
+        throw std::runtime_error("CreateProcessW failed: error " + std::to_string(error));
+    }
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD status = 0;
+    GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    return static_cast<int>(status);
+}
+#endif
+
 // Runs `program` with the UTF-8 `arguments` in `folder`, its standard output
 // and error into the files `out` and `err`; its exit status, -1 when it did
 // not exit normally. On Linux the shell command `setup` (a ulimit, say) runs
@@ -222,52 +298,18 @@ inline int runProgram(const std::filesystem::path& program,
                       const std::filesystem::path& err, const std::string& setup = "true")
 {
 #ifdef _WIN32
-    // Quoted as CommandLineToArgvW reads it: backslashes double before a quote.
-    const auto quote = [](const std::wstring& text) {
-        std::wstring quoted = L"\"";
-        std::size_t backslashes = 0;
-        for (const wchar_t c : text) {
-            if (c == L'\\') {
-                ++backslashes;
-            } else {
-                quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-                backslashes = 0;
-            }
-            quoted += c;
-        }
-        return quoted + std::wstring(backslashes, L'\\') + L"\"";
-    };
-    std::wstring command = quote(std::filesystem::absolute(program).native());
-    for (const std::string& argument : arguments) {
-        const std::u8string utf8(argument.begin(), argument.end());
-        command += L" " + quote(std::filesystem::path(utf8).native());
-    }
     static_cast<void>(setup);
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     const auto create = [&inherit](const std::filesystem::path& file) {
-        return CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0,
-                           nullptr);
+        return OpenFile(CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                    CREATE_ALWAYS, 0, nullptr));
     };
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = INVALID_HANDLE_VALUE;
-    startup.hStdOutput = create(out);
-    startup.hStdError = create(err);
-    PROCESS_INFORMATION process{};
-    const bool started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                        folder.c_str(), &startup, &process) != 0;
-    CloseHandle(startup.hStdOutput);
-    CloseHandle(startup.hStdError);
-    if (!started) {
-        return -1;
+    const OpenFile outFile = create(out);
+    const OpenFile errFile = create(err);
+    if (!outFile.isOpen() || !errFile.isOpen()) {
+        throw std::runtime_error("CreateFileW failed: error " + std::to_string(GetLastError()));
     }
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD status = 0;
-    GetExitCodeProcess(process.hProcess, &status);
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
-    return static_cast<int>(status);
+    return runProgramOn(program, arguments, folder, outFile.handle(), errFile.handle());
 #else
     const auto quote = [](const std::string& text) {
         std::string quoted = "'";
