@@ -47,12 +47,13 @@ run: deps-run
 	cmake --build --preset run -j $(JOBS)
 	@sh tools/run.sh
 
-# A Debian package of the programs, man page, desktop entry and metainfo in
-# build/package.
+# A Debian package of the programs, man pages, completion, desktop entry and
+# metainfo in build/package, built apart in build/package-tree with the
+# hardening flags Debian asks for (_FORTIFY_SOURCE, relro and bind-now).
 package: deps
-	$(CONFIGURE) default >/dev/null
+	$(CONFIGURE) package >/dev/null
 	cmake --build --preset package -j $(JOBS)
-	cpack --config build/default/CPackConfig.cmake -B build/package
+	cpack --config build/package-tree/CPackConfig.cmake -B build/package
 
 clean:
 	rm -rf build

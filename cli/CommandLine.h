@@ -96,6 +96,10 @@ CommandLineOptions parseCommandLine(const std::vector<std::string>& args);
 // the chart comes from and the exit codes.
 std::string commandLineHelp();
 
+// The manual page in German (roff): usage, description, every option by
+// command, examples, exit codes, read off the same table as the help.
+std::string manualPage();
+
 // A completion script for `shell` ("bash"), generated from the same options;
 // empty for a shell it does not know.
 std::string completionScript(const std::string& shell);

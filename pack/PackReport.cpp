@@ -143,7 +143,7 @@ std::string reportText(const PackReport& report, std::string (*shown)(std::strin
         text += " Ausgelassen: " + std::to_string(column.leftOutByMode) + " durch den Modus, " +
                 std::to_string(column.leftOutBySkinTone) + " durch die Hautfarbe, " +
                 std::to_string(column.withoutPicture) + " ohne Bild; " +
-                std::to_string(column.writtenTwice) + " Namen doppelt, " +
+                std::to_string(column.writtenTwice) + " Dateinamen doppelt vergeben, " +
                 std::to_string(column.failed.size()) + " nicht umwandelbar.\n";
         for (const FailedPicture& failed : column.failed) {
             text += "  " + title + ": Bild " + show(failed.fileName) + " nicht umgewandelt. " +

@@ -24,6 +24,11 @@ for file in bin/pictorel-cli bin/Pictorel share/man/man1/pictorel-cli.1.gz \
 done
 # The man pages and the completion say what the programs take.
 zcat "$usr/share/man/man1/Pictorel.1.gz" | grep -q 'emoticons' || fail "the window's man page lacks its folders"
+for page in pictorel-cli Pictorel; do
+    sections=$(zcat "$usr/share/man/man1/$page.1.gz" | sed -n 's/^\.SH //p' | tr '\n' '|')
+    [ "$sections" = 'BEZEICHNUNG|ÜBERSICHT|BESCHREIBUNG|OPTIONEN|BEISPIELE|EXIT\-STATUS|SIEHE AUCH|' ] ||
+        fail "the man page of $page has the sections $sections"
+done
 grep -q -- '--skin-tones' "$usr/share/bash-completion/completions/pictorel-cli" ||
     fail "the completion lacks --skin-tones"
 

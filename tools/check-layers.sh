@@ -1,6 +1,6 @@
 #!/bin/sh
 # Fails when a source includes a header from a folder its layer may not use,
-# as the README's layout table has them: text on nothing; markup and
+# as docs/layout.md's table has them: text on nothing; markup and
 # platform on text; picture on nothing; font on text and picture; pack on
 # text, markup, platform, picture and font; front (what both windows share) on text, platform and pack;
 # window (Qt) and win32window (Win32) on front and pack; cli on pack, picture and

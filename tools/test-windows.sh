@@ -130,7 +130,7 @@ awk '{ sub(/\r$/, "") }
 # The Linux build's unit tests, for comparison.
 linux=0
 for program in "$root"/build/default/tests/test_*; do
-    [ -x "$program" ] || continue
+    [ -f "$program" ] && [ -x "$program" ] || continue
     count=$("$program" --gtest_list_tests | grep -c '^  ')
     linux=$((linux + count))
 done

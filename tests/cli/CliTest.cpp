@@ -297,8 +297,83 @@ TEST_F(CliTest, CompletionOffersEveryOptionOfTheHelp)
         const std::string option = help.substr(at + 2, help.find_first_of(" \n", at + 2) - at - 2);
         EXPECT_NE(script.out.find(" " + option), std::string::npos) << option;
     }
-    EXPECT_NE(script.out.find("--mode) COMPREPLY=($(compgen -W \"ucs2 ucs4\""), std::string::npos);
+    EXPECT_NE(script.out.find("--mode) _pictorel_cli_list \"ucs2 ucs4\""), std::string::npos);
     EXPECT_NE(script.out.find("complete -F _pictorel_cli pictorel-cli"), std::string::npos);
+}
+
+TEST(CommandLineTest, ManualPageFollowsTheOptionTable)
+{
+    const std::string page = manualPage();
+    // The German sections, in this order.
+    std::size_t at = 0;
+    for (const char* section : {".SH BEZEICHNUNG\n",
+                                ".SH \xC3\x9C"
+                                "BERSICHT\n",
+                                ".SH BESCHREIBUNG\n", ".SH OPTIONEN\n", ".SH BEISPIELE\n",
+                                ".SH EXIT\\-STATUS\n", ".SH SIEHE AUCH\n"}) {
+        const std::size_t found = page.find(section, at);
+        EXPECT_NE(found, std::string::npos) << section;
+        at = found == std::string::npos ? at : found;
+    }
+    // Every option of the help, each synopsis line a line of its own.
+    const std::string help = commandLineHelp();
+    for (std::size_t option = help.find("  --"); option != std::string::npos;
+         option = help.find("  --", option + 1)) {
+        const std::string name =
+            help.substr(option + 4, help.find_first_of(" \n", option + 4) - option - 4);
+        if (name.find_first_not_of("abcdefghijklmnopqrstuvwxyz-") != std::string::npos) {
+            continue;  // an option named inside a description
+        }
+        std::string roffName;
+        for (const char c : name) {
+            roffName += c == '-' ? std::string("\\-") : std::string(1, c);
+        }
+        EXPECT_NE(page.find(".TP\n\\fB\\-\\-" + roffName + "\\fR"), std::string::npos) << name;
+    }
+    EXPECT_NE(page.find("\npictorel\\-cli vendors [\\-\\-chart DATEI]\n"), std::string::npos);
+}
+
+TEST_F(CliTest, CompletionInBash)
+{
+    PICTOREL_SKIP_ON_WINDOWS("bash completion, run by bash");
+    writeText(scratch.root / "completion.bash", runCli({"--completion", "bash"}).out);
+    writeChart(chart({"Appl", "Goog"}, twoRows));
+    writeChart(chart({"Twtr"}, twoRows), "my chart.html");
+    writeText(scratch.root / "*", "");
+    fs::create_directories(scratch.root / "my folder");
+    const struct {
+        std::vector<std::string> words;  // after the program's name; the last one is completed
+        std::string replies;             // one per line
+    } cases[] = {
+        {{"ex"}, "export\n"},
+        {{"--comp"}, "--completion\n"},
+        {{"--completion", ""}, "bash\n"},
+        {{"export", "--pr"}, "--preview\n--progress\n--prune\n"},
+        {{"export", "--mode", ""}, "ucs2\nucs4\n"},
+        {{"export", "--format", "emoticons,p"}, "emoticons,pidgin\nemoticons,psi\n"},
+        // The titles of the chart in the current folder, or of the one named.
+        {{"export", "--vendor", ""}, "Appl\nGoog\n"},
+        {{"export", "--vendor", "Appl,G"}, "Appl,Goog\n"},
+        {{"export", "--chart", "my chart.html", "--vendor", ""}, "Twtr\n"},
+        // File names with spaces stay whole; "*" is a name, not a pattern.
+        {{"export", "--chart", "my"}, "my chart.html\nmy folder\n"},
+        {{"export", "--chart", "*"}, "*\n"},
+        {{"export", "--out", "m"}, "my folder\n"},
+    };
+    for (const auto& c : cases) {
+        std::string words = quote(PICTOREL_CLI);
+        for (const std::string& word : c.words) {
+            words += " " + quote(word);
+        }
+        const fs::path replies = scratch.root / "replies.txt";
+        const std::string script =
+            "cd " + quote(scratch.root.string()) + " && . ./completion.bash && COMP_WORDS=(" +
+            words + ") && COMP_CWORD=" + std::to_string(c.words.size()) +
+            " && _pictorel_cli && printf '%s\\n' \"${COMPREPLY[@]}\" | LC_ALL=C sort >" +
+            quote(replies.string());
+        EXPECT_EQ(runShell("bash -c " + quote(script)), 0) << words;
+        EXPECT_EQ(readAll(replies), c.replies) << words;
+    }
 }
 
 TEST_F(CliTest, VendorsListsTheColumns)
@@ -419,8 +494,8 @@ TEST_F(CliTest, ExportOneColumn)
                   "Ordner " + out.string() + " angelegt.\n" + (c.column ? "Goog" : "Appl") + ": " +
                       std::to_string(c.anchors.size()) + " Bilder nach " + out.string() +
                       " geschrieben. Ausgelassen: " + std::to_string(2 - c.anchors.size()) +
-                      " durch den Modus, 0 durch die Hautfarbe, 0 ohne Bild; 0 Namen "
-                      "doppelt, 0 nicht umwandelbar.\n");
+                      " durch den Modus, 0 durch die Hautfarbe, 0 ohne Bild; 0 Dateinamen "
+                      "doppelt vergeben, 0 nicht umwandelbar.\n");
         expectPack(out, c.column, c.anchors);
     }
 }
@@ -564,7 +639,7 @@ TEST_F(CliTest, ExportAllLeavesOutAColumnWhoseFolderCannotBeMade)
         return "Ordner " + (out / title).string() + " angelegt.\n" + title + ": 1 Bilder nach " +
                (out / title).string() +
                " geschrieben. Ausgelassen: 0 durch den Modus, 0 durch die Hautfarbe, 0 ohne "
-               "Bild; 0 Namen doppelt, 0 nicht umwandelbar.\n";
+               "Bild; 0 Dateinamen doppelt vergeben, 0 nicht umwandelbar.\n";
     };
     const std::string refused = "Ordner \"" + (out / "Goog").string() +
                                 "\" kann nicht angelegt werden. Datei schon vorhanden";
@@ -786,7 +861,7 @@ TEST_F(CliTest, ExportMergesChartsIntoAFolderPerColumn)
                         (out / titles[k]).string() + " geschrieben. Ausgelassen: 0 durch den " +
                         "Modus, " + std::to_string(c.leftOutBySkinTone[k]) +
                         " durch die Hautfarbe, " + std::to_string(c.withoutPicture[k]) +
-                        " ohne Bild; 1 Namen doppelt, 0 nicht umwandelbar.\n";
+                        " ohne Bild; 1 Dateinamen doppelt vergeben, 0 nicht umwandelbar.\n";
         }
         expected += "Bericht nach " + (scratch.root / "report.json").string() + " geschrieben.\n";
         EXPECT_EQ(run.out, expected);
