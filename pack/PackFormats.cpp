@@ -90,6 +90,8 @@ PackFormatSet parsePackFormats(std::string_view list)
     }
 }
 
+std::string_view formatName(PackFormat format) { return infoOf(format).name; }
+
 std::string_view indexFileName(PackFormat format) { return infoOf(format).fileName; }
 
 bool declaresPng(const PackFormatSet& formats)

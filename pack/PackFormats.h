@@ -44,6 +44,9 @@ private:
 // "psi", "adium", "mattermost", "json", "html" and "font".
 PackFormatSet parsePackFormats(std::string_view list);
 
+// A format's name on the command line: "emoticons", "pidgin", ..., "font".
+std::string_view formatName(PackFormat format);
+
 // The index file's name in the column folder: "emoticons.txt", "theme",
 // "icondef.xml", "Emoticons.plist", "mattermost.zip", "emoji.json", "index.html";
 // empty for the font, named after its column (fontFileName()).
