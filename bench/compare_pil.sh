@@ -18,8 +18,8 @@
 #                 '"$BENCH_PACK" --export "$CHART" "$OUT" "$SIZE"'
 #   CLI (default build/default/cli/pictorel-cli), VENDOR (default 0), SIZES (default "16 32"),
 #   RUNS (default 3), PIL_LEVEL (Pillow's zlib level, default 6 as Pillow's own default),
-#   PIL_MODES (default "reduce lanczos": Pillow's reduce+LANCZOS and LANCZOS, each timed
-#   and compared on its own)
+#   PIL_MODES (default "halve lanczos": Pillow's Image.reduce and LANCZOS, each timed
+#   and compared on its own; "reduce" is reduce+LANCZOS, see bench/pil_resize.py)
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -30,7 +30,7 @@ sizes="${SIZES:-${SIZE:-16 32}}"
 vendor="${VENDOR:-0}"
 runs="${RUNS:-3}"
 pil_level="${PIL_LEVEL:-6}"
-pil_modes="${PIL_MODES:-reduce lanczos}"
+pil_modes="${PIL_MODES:-halve lanczos}"
 PICTOREL_CMD="${PICTOREL_CMD:-\"\$BENCH_PICTURES\" \"\$IN\" \"\$OUT\" \"\$SIZE\"}"
 python=/usr/bin/python3
 

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <new>
 
+#include "pack/Chart.h"
+#include "pack/ChartFetch.h"
 #include "platform/ProgramPath.h"
 #include "text/Encoding.h"
 #include "text/Unicode.h"
@@ -24,6 +26,28 @@ std::u16string applicationTitle(std::u16string_view programFile, LowerCase lower
     const bool pair = isHighSurrogate(name.front()) && name.size() > 1;
     const std::size_t first = pair ? 2 : 1;
     return std::u16string(name.substr(0, first)) + lowerCase(name.substr(first));
+}
+
+std::u16string countedModeCaption(std::u16string_view caption, std::size_t count)
+{
+    // The number is the first thing in the parentheses: "UCS-2" names the mode.
+    const std::size_t open = caption.find(u'(');
+    const std::size_t first =
+        open == std::u16string_view::npos ? open : caption.find_first_of(u"0123456789", open);
+    if (first == std::u16string_view::npos) {
+        return std::u16string(caption);
+    }
+    const std::size_t end = caption.find_first_not_of(u"0123456789", first);
+    return std::u16string(caption.substr(0, first)) + utf8ToUtf16(std::to_string(count)) +
+           std::u16string(caption.substr(end));
+}
+
+std::u16string noChartText(std::string_view failure)
+{
+    return errorDialogText(utf8ToUtf16(failure)) +
+           u"\n\nDie Emoji-Tabelle kann jetzt heruntergeladen werden (etwa 90 MB von " +
+           utf8ToUtf16(std::string(chartFolderAddress) + chartFileName) +
+           u"), oder w\u00E4hlen Sie eine gespeicherte Datei.";
 }
 
 std::u16string runningApplicationTitle(LowerCase lowerCase)

@@ -2,6 +2,7 @@
 // per inch, and the rules of the error dialog.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,27 @@ inline constexpr char16_t vendorLabelCaption[] = u"Satz:";
 inline constexpr char16_t ucs2ModeCaption[] = u"UCS-2 (181 Stück, funktionieren überall)";
 inline constexpr char16_t ucs4ModeCaption[] = u"UCS-4 (2623 Stück, benötigt TeaSpeak-Server)";
 inline constexpr char16_t createButtonCaption[] = u"Erstellen";
+
+// A mode's caption with the loaded chart's count in place of its number:
+// "UCS-2 (184 Stück, funktionieren überall)" of ucs2ModeCaption and 184.
+std::u16string countedModeCaption(std::u16string_view caption, std::size_t count);
+
+// The dialog a window shows when it has no chart, and its three choices.
+inline constexpr char16_t downloadChartCaption[] = u"Jetzt herunterladen";
+inline constexpr char16_t chooseChartCaption[] = u"Datei wählen…";
+inline constexpr char16_t quitCaption[] = u"Beenden";
+// The file dialog's title and its one filter, as name and pattern.
+inline constexpr char16_t chooseChartTitle[] = u"Emoji-Tabelle wählen";
+inline constexpr char16_t chartFilterName[] = u"Emoji-Tabelle (*.html)";
+inline constexpr char16_t chartFilterPattern[] = u"*.html";
+// The download's dialog title; its text is fetchProgressText().
+inline constexpr char16_t downloadingChartTitle[] = u"Emoji-Tabelle wird heruntergeladen";
+inline constexpr char16_t cancelCaption[] = u"Abbrechen";
+
+// The no-chart dialog's text: why the chart could not be read (`failure`,
+// UTF-8, as the error dialog would show it), then the address it is
+// downloaded from and the choices.
+std::u16string noChartText(std::string_view failure);
 
 // The window's font: characters 11 pixels high at 96 pixels per inch (8 points).
 inline constexpr char16_t windowFontFamily[] = u"Tahoma";

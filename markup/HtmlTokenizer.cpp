@@ -31,6 +31,8 @@ public:
     virtual bool selfClosing() const = 0;
     virtual bool tryGetAttribute(std::u16string_view name, std::u16string& value) const = 0;
     virtual bool tryGetAttributeBytes(std::u16string_view name, std::string_view& bytes) const = 0;
+    virtual bool tryGetAttributeRawBytes(std::u16string_view name,
+                                         std::string_view& bytes) const = 0;
     virtual std::vector<std::u16string> attributeNames() const = 0;
     virtual Bookmark mark() const = 0;
     virtual void restore(const Bookmark& bookmark) = 0;
@@ -75,6 +77,7 @@ public:
     bool selfClosing() const override;
     bool tryGetAttribute(std::u16string_view name, std::u16string& value) const override;
     bool tryGetAttributeBytes(std::u16string_view name, std::string_view& bytes) const override;
+    bool tryGetAttributeRawBytes(std::u16string_view name, std::string_view& bytes) const override;
     std::vector<std::u16string> attributeNames() const override;
     HtmlTokenizer::Bookmark mark() const override;
     void restore(const HtmlTokenizer::Bookmark& bookmark) override;
@@ -245,6 +248,14 @@ bool UnitWalker<Unit>::tryGetAttributeBytes(std::u16string_view name, std::strin
 {
     const RawValue* found = lookup(name);
     return found != nullptr && m_text.plainBytes(found->begin, found->end, bytes);
+}
+
+template <class Unit>
+bool UnitWalker<Unit>::tryGetAttributeRawBytes(std::u16string_view name,
+                                               std::string_view& bytes) const
+{
+    const RawValue* found = lookup(name);
+    return found != nullptr && m_text.rawBytes(found->begin, found->end, bytes);
 }
 
 template <class Unit>
@@ -424,6 +435,11 @@ bool HtmlTokenizer::tryGetAttribute(std::u16string_view name, std::u16string& va
 bool HtmlTokenizer::tryGetAttributeBytes(std::u16string_view name, std::string_view& bytes) const
 {
     return m_walker->tryGetAttributeBytes(name, bytes);
+}
+
+bool HtmlTokenizer::tryGetAttributeRawBytes(std::u16string_view name, std::string_view& bytes) const
+{
+    return m_walker->tryGetAttributeRawBytes(name, bytes);
 }
 
 std::vector<std::u16string> HtmlTokenizer::attributeNames() const

@@ -68,6 +68,11 @@ public:
     // printable ASCII (no whitespace) and no "&"; false otherwise. The bytes
     // stay valid as long as the tokenizer.
     bool tryGetAttributeBytes(std::u16string_view name, std::string_view& bytes) const;
+    // The same bytes unchecked, for a reader that checks them as it reads
+    // them: they are the value only where tryGetAttributeBytes would take
+    // them (printable ASCII, no whitespace, no "&"). False for a document
+    // that is not single-byte and when the tag has no such attribute.
+    bool tryGetAttributeRawBytes(std::u16string_view name, std::string_view& bytes) const;
     // The current tag's attribute names (A-Z lowered), in no particular order.
     std::vector<std::u16string> attributeNames() const;
 

@@ -42,33 +42,45 @@ bool isPictureName(std::string_view name)
     return digits > 0;
 }
 
-void noteOtherPictures(const std::vector<fs::path>& folders,
+void noteOtherPictures(std::span<const std::unique_ptr<OutputFolder>> folders,
                        const std::unordered_map<std::string, std::string>& written, bool prune,
                        std::vector<std::string>& notes)
 {
     std::size_t found = 0;
     std::size_t removed = 0;
     std::string firstFailure;
-    for (const fs::path& folder : folders) {
+    const auto note = [&](const fs::path& file) {
+        ++found;
+        if (!prune) {
+            return;
+        }
+        std::error_code removeError;
+        if (fs::remove(file, removeError)) {
+            ++removed;
+        } else if (firstFailure.empty()) {
+            firstFailure = fullPathText(file) + ": " + systemErrorText(removeError.value());
+        }
+    };
+    for (const std::unique_ptr<OutputFolder>& folder : folders) {
+        // The export writes only the names in `written`: every other file is
+        // as the listing on opening found it.
+        if (const std::vector<std::string>* before = folder->plainFilesOnOpening()) {
+            for (const std::string& name : *before) {
+                if (isPictureName(name) && !written.contains(fileNameKey(name))) {
+                    note(folder->folder() / name);
+                }
+            }
+            continue;
+        }
         std::error_code error;
-        for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
+        for (fs::directory_iterator entry(folder->folder(), error), end; !error && entry != end;
              entry.increment(error)) {
             const std::string name = pathToUtf8(entry->path().filename());
             std::error_code statusError;
             // A link is never a picture of the pack, whatever its name.
-            if (!isPictureName(name) || !entry->is_regular_file(statusError) ||
-                entry->is_symlink(statusError) || written.contains(fileNameKey(name))) {
-                continue;
-            }
-            ++found;
-            if (prune) {
-                std::error_code removeError;
-                if (fs::remove(entry->path(), removeError)) {
-                    ++removed;
-                } else if (firstFailure.empty()) {
-                    firstFailure =
-                        fullPathText(entry->path()) + ": " + systemErrorText(removeError.value());
-                }
+            if (isPictureName(name) && entry->is_regular_file(statusError) &&
+                !entry->is_symlink(statusError) && !written.contains(fileNameKey(name))) {
+                note(entry->path());
             }
         }
     }

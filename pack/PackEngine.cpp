@@ -271,11 +271,7 @@ void walkColumns(std::span<Chart> charts, const PackRequest& request, const Walk
         }
         for (ColumnPack& column : columns) {
             writeIndexFiles(column, request, options.conversion.sizes, charts.front().version);
-            std::vector<std::filesystem::path> folders;
-            for (const std::unique_ptr<OutputFolder>& folder : column.folders) {
-                folders.push_back(folder->folder());
-            }
-            noteOtherPictures(folders, column.names, request.prune, column.report.notes);
+            noteOtherPictures(column.folders, column.names, request.prune, column.report.notes);
             report.columns.push_back(std::move(column.report));
         }
     } catch (const std::bad_alloc&) {

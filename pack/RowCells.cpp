@@ -12,8 +12,10 @@ namespace pictorel {
 
 namespace {
 
-// "data:image/png;base64," in front of every picture's Base64 text.
-constexpr std::size_t dataUriPrefixLength = 22;
+// "data:image/png;base64," in front of every picture's Base64 text (any
+// 22 units are taken for it).
+constexpr std::string_view pngDataUriPrefix = "data:image/png;base64,";
+constexpr std::size_t dataUriPrefixLength = pngDataUriPrefix.size();
 
 // The mark of emoji added in the latest version, before their short name.
 constexpr std::string_view newRecentMarker = "\u229B";
@@ -106,6 +108,15 @@ void readPictureBytes(const HtmlTokenizer& parser, PictureBuffers& buffers)
 {
     buffers.picture.clear();
     std::string_view bytes;
+    // The usual picture is read once: its symbols are decoded and checked
+    // for plain text in the same pass; anything else takes the long way.
+    if (parser.tryGetAttributeRawBytes(u"src", bytes) && bytes.starts_with(pngDataUriPrefix) &&
+        decodeBase64Symbols(
+            reinterpret_cast<const std::uint8_t*>(bytes.data()) + pngDataUriPrefix.size(),
+            bytes.size() - pngDataUriPrefix.size(), buffers.picture)) {
+        return;
+    }
+    buffers.picture.clear();
     if (parser.tryGetAttributeBytes(u"src", bytes)) {
         // The chart's own bytes, one unit each: no widening and narrowing.
         if (bytes.size() < dataUriPrefixLength) {

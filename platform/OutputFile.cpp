@@ -23,6 +23,11 @@ void OutputFolder::writePlainFile(const std::string& name, const void* data, std
 
 bool OutputFolder::mayHold(std::string_view name) const { return m_system->mayHold(name); }
 
+const std::vector<std::string>* OutputFolder::plainFilesOnOpening() const
+{
+    return m_system->plainFilesOnOpening();
+}
+
 bool OutputFolder::isTemporaryName(std::string_view name)
 {
     constexpr std::string_view prefix = ".pictorel-";

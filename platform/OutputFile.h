@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Errors.h"
 
@@ -61,6 +62,11 @@ public:
     // folder is filled for the first time.
     bool mayHold(std::string_view name) const;
 
+    // The regular files (no links, folders or special files) the folder held
+    // when it was listed on opening, or null where it was not listed. Whoever
+    // looks for files left from before reads this instead of the folder.
+    const std::vector<std::string>* plainFilesOnOpening() const;
+
     // The full path of `name` in the folder as messages show it (NUL as U+FFFD).
     std::filesystem::path pathOf(std::string_view name) const;
 
@@ -74,6 +80,7 @@ private:
         virtual void writeFile(const std::string& target, const void* data, std::size_t size) = 0;
         // Where the folder was not listed, every name may be taken.
         virtual bool mayHold(std::string_view /*name*/) const { return true; }
+        virtual const std::vector<std::string>* plainFilesOnOpening() const { return nullptr; }
     };
     // The one Writer of each system (in its own source file).
     class System;

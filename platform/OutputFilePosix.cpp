@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -62,6 +63,10 @@ public:
     {
         return !m_listed || m_existing.contains(name);
     }
+    const std::vector<std::string>* plainFilesOnOpening() const override
+    {
+        return m_listed ? &m_plainFiles : nullptr;
+    }
 
 private:
     // A set of names that finds a string_view without making a string of it.
@@ -98,6 +103,8 @@ private:
     // The folder was listed on opening: m_existing holds every name it had.
     bool m_listed = false;
     NameSet m_existing;
+    // The regular files among them (temporaries left out).
+    std::vector<std::string> m_plainFiles;
     // Names of pipes, sockets and devices, which are never replaced.
     NameSet m_special;
 };
@@ -148,13 +155,18 @@ void OutputFolder::System::listFolder()
         if (type == DT_UNKNOWN) {
             struct stat status {};
             if (::fstatat(m_dirFd, name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
-                type = isSpecialFile(status.st_mode) ? DT_FIFO : DT_REG;
+                type = isSpecialFile(status.st_mode) ? DT_FIFO
+                       : S_ISREG(status.st_mode)     ? DT_REG
+                                                     : DT_DIR;
             }
         }
         if (type == DT_FIFO || type == DT_SOCK || type == DT_CHR || type == DT_BLK) {
             m_special.emplace(name);
         }
         m_existing.emplace(name);
+        if (type == DT_REG && !isTemporaryName(name)) {
+            m_plainFiles.emplace_back(name);
+        }
         struct stat named {};
         if (!isTemporaryName(name) || ::fstatat(m_dirFd, name, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
             !S_ISREG(named.st_mode)) {

@@ -96,6 +96,9 @@ void decodeCleanGroups(const std::uint8_t*& source, const std::uint8_t* end, std
     }
 }
 
+// decodeBase64 of the text; whether every byte was a symbol or '='.
+bool decode(const std::uint8_t* text, std::size_t count, ByteStream& destination);
+
 }  // namespace
 
 void decodeBase64(ByteStream& source, ByteStream& destination)
@@ -105,6 +108,18 @@ void decodeBase64(ByteStream& source, ByteStream& destination)
 }
 
 void decodeBase64(const std::uint8_t* text, std::size_t count, ByteStream& destination)
+{
+    decode(text, count, destination);
+}
+
+bool decodeBase64Symbols(const std::uint8_t* text, std::size_t count, ByteStream& destination)
+{
+    return decode(text, count, destination);
+}
+
+namespace {
+
+bool decode(const std::uint8_t* text, std::size_t count, ByteStream& destination)
 {
     const std::uint8_t* in = text;
     const std::uint8_t* const end = in + count;
@@ -117,6 +132,7 @@ void decodeBase64(const std::uint8_t* text, std::size_t count, ByteStream& desti
 
     std::uint32_t accumulator = 0;
     int symbols = 0;
+    bool onlySymbols = true;
     while (in != end) {
         if (symbols == 0) {
             decodeCleanGroups(in, end, out);
@@ -126,6 +142,7 @@ void decodeBase64(const std::uint8_t* text, std::size_t count, ByteStream& desti
         }
         const std::uint8_t value = base64DecodeTable[*in++];
         if (value == skip) {
+            onlySymbols = onlySymbols && in[-1] == '=';
             continue;
         }
         accumulator = (accumulator << 6) | value;
@@ -148,6 +165,9 @@ void decodeBase64(const std::uint8_t* text, std::size_t count, ByteStream& desti
     const auto written = static_cast<std::size_t>(out - outBegin);
     destination.setSize(start + written);
     destination.setPosition(start + written);
+    return onlySymbols;
 }
+
+}  // namespace
 
 }  // namespace pictorel

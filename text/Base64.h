@@ -16,5 +16,8 @@ namespace pictorel {
 void decodeBase64(ByteStream& source, ByteStream& destination);
 // The same for the `count` bytes of Base64 text at `text`.
 void decodeBase64(const std::uint8_t* text, std::size_t count, ByteStream& destination);
+// The same, telling whether the text held nothing but symbols and '=': then
+// it also passed as plain text, and nobody needs to look at it before.
+bool decodeBase64Symbols(const std::uint8_t* text, std::size_t count, ByteStream& destination);
 
 }  // namespace pictorel

@@ -22,6 +22,7 @@
 
 #include "front/WindowExport.h"
 #include "front/WindowText.h"
+#include "pack/RowCount.h"
 
 namespace pictorel {
 
@@ -199,6 +200,15 @@ void MainWindow::listVendorColumns()
     }
     // Adding to an empty list selects its first item; nothing is chosen at start.
     m_vendorList->setCurrentIndex(-1);
+    // The captions count the loaded chart's rows; without one they keep the seed's numbers.
+    if (m_chart.read() && !m_chart.titles.empty()) {
+        const ModeCounts counts = countModeRows(m_chart);
+        m_ucs2Mode->setText(qstring(countedModeCaption(ucs2ModeCaption, counts.ucs2)));
+        m_ucs4Mode->setText(qstring(countedModeCaption(ucs4ModeCaption, counts.ucs4)));
+    } else {
+        m_ucs2Mode->setText(qstring(ucs2ModeCaption));
+        m_ucs4Mode->setText(qstring(ucs4ModeCaption));
+    }
 }
 
 void MainWindow::exportPack()

@@ -263,14 +263,23 @@ template <class Unit>
 bool TokenizerText<Unit>::plainBytes(std::size_t begin, std::size_t end,
                                      std::string_view& bytes) const
 {
+    std::string_view raw;
+    if (!rawBytes(begin, end, raw) || findNotPlainAscii(raw.data(), 0, raw.size()) != raw.size()) {
+        return false;
+    }
+    bytes = raw;
+    return true;
+}
+
+template <class Unit>
+bool TokenizerText<Unit>::rawBytes(std::size_t begin, std::size_t end,
+                                   std::string_view& bytes) const
+{
     if constexpr (sizeof(Unit) != 1) {
         return false;
     } else {
         checkThrough(end);
         if (begin > end || end > m_count) {
-            return false;
-        }
-        if (findNotPlainAscii(m_units, begin, end) != end) {
             return false;
         }
         bytes = std::string_view(m_units + begin, end - begin);

@@ -75,6 +75,9 @@ public:
     // unchanged: a single-byte document, inside it, and printable ASCII
     // (no whitespace) without "&".
     bool plainBytes(std::size_t begin, std::size_t end, std::string_view& bytes) const;
+    // The document's own bytes of [begin, end) in a single-byte document,
+    // unchecked: the slice unchanged only where plainBytes would take them.
+    bool rawBytes(std::size_t begin, std::size_t end, std::string_view& bytes) const;
 
     // The first `c` at or after `from`.
     std::size_t find(char16_t c, std::size_t from) const;

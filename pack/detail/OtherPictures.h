@@ -3,11 +3,14 @@
 // rest beside the new index files.
 #pragma once
 
-#include <filesystem>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/OutputFile.h"
 
 namespace pictorel {
 
@@ -20,9 +23,10 @@ bool isPictureName(std::string_view name);
 // Counts the plain files in `folders` named like pictures that the export
 // did not write (`written` holds the written names by fileNameKey) and, with
 // `prune`, removes them; nothing else is ever touched, neither other files
-// nor links nor folders. Adds a German note saying how many there are, or
+// nor links nor folders. A folder listed on opening is not read again: the
+// files from before are those it had then. Adds a German note saying how many there are, or
 // were removed, when there are any.
-void noteOtherPictures(const std::vector<std::filesystem::path>& folders,
+void noteOtherPictures(std::span<const std::unique_ptr<OutputFolder>> folders,
                        const std::unordered_map<std::string, std::string>& written, bool prune,
                        std::vector<std::string>& notes);
 

@@ -5,10 +5,9 @@
 #include <memory>
 #include <set>
 
-#include <zip.h>
-
 #include "pack/detail/Shortcodes.h"
 #include "pack/formats/IndexText.h"
+#include "pack/formats/ZipLibrary.h"
 #include "platform/Errors.h"
 #include "text/JsonString.h"
 #include "text/Utf8.h"
@@ -118,35 +117,30 @@ std::string fitName(const std::string& name, std::size_t limit)
 
 // Frees the archive when a step fails before it is closed.
 struct ZipDiscard {
-    void operator()(zip_t* archive) const { zip_discard(archive); }
+    void operator()(zip_t* archive) const { zipLibrary().zip_discard(archive); }
 };
-
-PictorelError zipFailure(const char* reason)
-{
-    return PictorelError(std::string("Das Mattermost-Archiv kann nicht angelegt werden: ") +
-                         reason);
-}
 
 // Adds `bytes` (which must outlive the archive) as `name`; stored as they
 // are when `compress` is false, as PNG data barely shrinks.
 void addZipFile(zip_t* archive, const std::string& name, std::string_view bytes, bool compress)
 {
-    zip_source_t* source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
+    const ZipLibrary& zip = zipLibrary();
+    zip_source_t* source = zip.zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
     if (source == nullptr) {
-        throw zipFailure(zip_strerror(archive));
+        throw zipFailure(zip.zip_strerror(archive));
     }
-    const zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
+    const zip_int64_t index = zip.zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
     if (index < 0) {
-        zip_source_free(source);
-        throw zipFailure(zip_strerror(archive));
+        zip.zip_source_free(source);
+        throw zipFailure(zip.zip_strerror(archive));
     }
     const auto entry = static_cast<zip_uint64_t>(index);
     // A fixed time, so that the same pack gives the same archive.
     constexpr time_t zipEpoch = 315532800;  // 1980-01-01, the first time ZIP can hold
-    if (zip_set_file_compression(archive, entry, compress ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0) !=
+    if (zip.zip_set_file_compression(archive, entry, compress ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0) !=
             0 ||
-        zip_file_set_mtime(archive, entry, zipEpoch, 0) != 0) {
-        throw zipFailure(zip_strerror(archive));
+        zip.zip_file_set_mtime(archive, entry, zipEpoch, 0) != 0) {
+        throw zipFailure(zip.zip_strerror(archive));
     }
 }
 
@@ -251,39 +245,41 @@ std::string renderMattermostZip(const std::vector<PackEntry>& entries, const Pac
         pictureNames.push_back("data/" + entry->fileName);
     }
 
+    const ZipLibrary& zip = zipLibrary();
     zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip.zip_error_init(&error);
+    zip_source_t* buffer = zip.zip_source_buffer_create(nullptr, 0, 0, &error);
     if (buffer == nullptr) {
-        throw zipFailure(zip_error_strerror(&error));
+        throw zipFailure(zip.zip_error_strerror(&error));
     }
     // Kept past zip_close() to read the archive back.
-    zip_source_keep(buffer);
+    zip.zip_source_keep(buffer);
     const std::unique_ptr<zip_source_t, decltype(&zip_source_free)> keptBuffer(buffer,
-                                                                               zip_source_free);
-    std::unique_ptr<zip_t, ZipDiscard> archive(zip_open_from_source(buffer, ZIP_TRUNCATE, &error));
+                                                                               zip.zip_source_free);
+    std::unique_ptr<zip_t, ZipDiscard> archive(
+        zip.zip_open_from_source(buffer, ZIP_TRUNCATE, &error));
     if (!archive) {
-        throw zipFailure(zip_error_strerror(&error));
+        throw zipFailure(zip.zip_error_strerror(&error));
     }
     addZipFile(archive.get(), "import.jsonl", jsonl, true);
     for (std::size_t i = 0; i < pictureBytes.size(); ++i) {
         addZipFile(archive.get(), pictureNames[i], pictureBytes[i], false);
     }
-    if (zip_close(archive.get()) != 0) {
-        throw zipFailure(zip_strerror(archive.get()));
+    if (zip.zip_close(archive.get()) != 0) {
+        throw zipFailure(zip.zip_strerror(archive.get()));
     }
     // zip_close() freed the archive.
     static_cast<void>(archive.release());
 
     zip_stat_t stat;
-    if (zip_source_open(buffer) != 0 || zip_source_stat(buffer, &stat) != 0) {
-        throw zipFailure(zip_error_strerror(zip_source_error(buffer)));
+    if (zip.zip_source_open(buffer) != 0 || zip.zip_source_stat(buffer, &stat) != 0) {
+        throw zipFailure(zip.zip_error_strerror(zip.zip_source_error(buffer)));
     }
     std::string bytes(stat.size, '\0');
-    const zip_int64_t read = zip_source_read(buffer, bytes.data(), stat.size);
-    zip_source_close(buffer);
+    const zip_int64_t read = zip.zip_source_read(buffer, bytes.data(), stat.size);
+    zip.zip_source_close(buffer);
     if (read < 0 || static_cast<zip_uint64_t>(read) != stat.size) {
-        throw zipFailure(zip_error_strerror(zip_source_error(buffer)));
+        throw zipFailure(zip.zip_error_strerror(zip.zip_source_error(buffer)));
     }
     return bytes;
 }

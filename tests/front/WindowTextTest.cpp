@@ -67,5 +67,36 @@ TEST(WindowTextTest, FailureMessageOfEveryKind)
     }
 }
 
+// The seed's wording stays; only the number is the chart's.
+TEST(WindowTextTest, ModeCaptionsCarryTheChartsCount)
+{
+    const struct {
+        std::u16string_view caption;
+        std::size_t count;
+        std::u16string counted;
+    } cases[] = {
+        {ucs2ModeCaption, 184, u"UCS-2 (184 St\u00FCck, funktionieren \u00FCberall)"},
+        {ucs4ModeCaption, 3786, u"UCS-4 (3786 St\u00FCck, ben\u00F6tigt TeaSpeak-Server)"},
+        {ucs2ModeCaption, 181, ucs2ModeCaption},
+        {ucs4ModeCaption, 2623, ucs4ModeCaption},
+        {ucs2ModeCaption, 0, u"UCS-2 (0 St\u00FCck, funktionieren \u00FCberall)"},
+        {u"ohne Zahl", 5, u"ohne Zahl"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(countedModeCaption(c.caption, c.count), c.counted) << c.count;
+    }
+}
+
+TEST(WindowTextTest, NoChartTextGivesTheReasonAndTheAddress)
+{
+    EXPECT_EQ(noChartText("Datei /h/full-emoji-list.html kann nicht ge\xC3\xB6"
+                          "ffnet werden"),
+              u"Datei /h/full-emoji-list.html kann nicht ge\u00F6"
+              u"ffnet werden.\n\n"
+              u"Die Emoji-Tabelle kann jetzt heruntergeladen werden (etwa 90 MB von "
+              u"https://unicode.org/emoji/charts/full-emoji-list.html), oder w\u00E4hlen Sie "
+              u"eine gespeicherte Datei.");
+}
+
 }  // namespace
 }  // namespace pictorel

@@ -567,6 +567,46 @@ TEST(PackEngineTest, WritesEverySizeAndLeavesOutWhatCannotBeDecoded)
               (std::vector<std::string>{"1f600.png", "263a.png"}));
 }
 
+TEST(PackEngineTest, APicturesTextGivesTheSameBytesHoweverTheChartSpellsIt)
+{
+    const std::string prefix = "data:image/png;base64,";
+    const auto spelled = [&](std::string_view anchor, int variant) {
+        const std::string text = base64(pictureBytes(anchor, 0));
+        switch (variant) {
+            case 0:
+                return prefix + text;
+            case 1:  // a reference for its first symbol
+                return prefix + "&#" + std::to_string(static_cast<int>(text[0])) + ";" +
+                       text.substr(1);
+            case 2:  // a line break in the middle
+                return prefix + text.substr(0, 5) + "\r\n" + text.substr(5);
+            case 3:  // padding in the middle, skipped like any foreign byte
+                return prefix + text.substr(0, 6) + "=" + text.substr(6);
+            case 4:  // another spelling of the first 22 units
+                return "DATA:image/png;base64," + text;
+            default:  // a character beyond ASCII, skipped
+                return prefix + text.substr(0, 7) + "\u00E9" + text.substr(7);
+        }
+    };
+    const std::vector<std::string> anchors = {"263a", "2764", "1f600", "1f601", "1f602", "1f603"};
+    std::string rows;
+    for (std::size_t i = 0; i < anchors.size(); ++i) {
+        rows += row(anchors[i], {"<img alt='x' class='imga' src='" +
+                                 spelled(anchors[i], static_cast<int>(i)) + "'>"});
+    }
+    Scratch scratch;
+    writeText(scratch.root / "chart.html", chart({"Appl"}, rows));
+    std::vector<Chart> charts = openCharts({scratch.root / "chart.html"});
+    PackRequest request;
+    request.columns = {{0, makeFolder(scratch.root / "a")}};
+    request.ucs4 = true;
+    EXPECT_EQ(writePack(charts, request).columns[0].written, anchors.size());
+    for (const std::string& anchor : anchors) {
+        EXPECT_EQ(readAll(scratch.root / "a" / (anchor + ".png")), pictureBytes(anchor, 0))
+            << anchor;
+    }
+}
+
 TEST(PackEngineTest, RefusesSizesOutsideTheRange)
 {
     Scratch scratch;

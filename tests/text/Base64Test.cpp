@@ -122,12 +122,21 @@ TEST(Base64, AgreesWithTheByteByByteRuleOnRandomInput)
         std::string source;
         for (std::size_t i = 0; i < length; ++i) {
             if (random() % 1000 < foreignPerMille) {
-                source += static_cast<char>(random() % 256);
+                // Padding in the middle is skipped like any foreign byte.
+                source += random() % 2 == 0 ? '=' : static_cast<char>(random() % 256);
             } else {
                 source += symbols[random() % 64];
             }
         }
-        ASSERT_EQ(decode(source), decodeByteByByte(source)) << "round " << round << ": " << source;
+        const Bytes expected = decodeByteByByte(source);
+        ASSERT_EQ(decode(source), expected) << "round " << round << ": " << source;
+        // The one-pass reading: the same bytes, and whether anything but symbols and '=' came by.
+        ByteStream destination;
+        const bool onlySymbols = decodeBase64Symbols(
+            reinterpret_cast<const std::uint8_t*>(source.data()), source.size(), destination);
+        ASSERT_EQ(content(destination), expected) << "round " << round;
+        ASSERT_EQ(onlySymbols, source.find_first_not_of(symbols + "=") == std::string::npos)
+            << "round " << round << ": " << source;
     }
 }
 

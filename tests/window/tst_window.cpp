@@ -189,10 +189,9 @@ void WindowTest::layoutAndCaptions()
     } controls[] = {
         {controlsOf(form).vendorLabel, {8, 8, 25, 13}, "Satz:"},
         {controlsOf(form).vendorList, {8, 24, 256, 21}, ""},
-        {controlsOf(form).ucs2Mode, {8, 56, 256, 16}, "UCS-2 (181 Stück, funktionieren überall)"},
-        {controlsOf(form).ucs4Mode,
-         {8, 72, 256, 16},
-         "UCS-4 (2623 Stück, benötigt TeaSpeak-Server)"},
+        // The seed's wording with the loaded chart's counts.
+        {controlsOf(form).ucs2Mode, {8, 56, 256, 16}, "UCS-2 (1 Stück, funktionieren überall)"},
+        {controlsOf(form).ucs4Mode, {8, 72, 256, 16}, "UCS-4 (3 Stück, benötigt TeaSpeak-Server)"},
         {controlsOf(form).createButton, {100, 96, 72, 24}, "Erstellen"},
     };
     for (const auto& c : controls) {
@@ -262,6 +261,11 @@ void WindowTest::missingChartShowsOneDialogAndAnEmptyList()
     QCOMPARE(m_dialogs[0].text, message + ".");
     QCOMPARE(controlsOf(form).vendorList->count(), 0);
     QCOMPARE(controlsOf(form).vendorList->currentIndex(), -1);
+    // Without a chart the captions keep the seed's numbers.
+    QCOMPARE(controlsOf(form).ucs2Mode->text(),
+             QString("UCS-2 (181 Stück, funktionieren überall)"));
+    QCOMPARE(controlsOf(form).ucs4Mode->text(),
+             QString("UCS-4 (2623 Stück, benötigt TeaSpeak-Server)"));
 
     // Without a chart the button still ends in a dialog, not in a crash.
     create(form);
@@ -462,6 +466,13 @@ void WindowTest::aDroppedChartReplacesTheFirst()
     QCOMPARE(m_dialogs.size(), 1);
     QCOMPARE(controlsOf(form).vendorList->count(), 2);
     QCOMPARE(controlsOf(form).vendorList->itemText(1), QString("Twtr"));
+    QCOMPARE(controlsOf(form).ucs4Mode->text(),
+             QString("UCS-4 (3 Stück, benötigt TeaSpeak-Server)"));
+
+    // A file that is no chart brings the seed's numbers back.
+    form.openChart(m_scratch.filePath("nothing.html").toStdU16String());
+    QCOMPARE(controlsOf(form).ucs2Mode->text(),
+             QString("UCS-2 (181 Stück, funktionieren überall)"));
 }
 
 void WindowTest::installedCopyWorksInTheWorkingFolder_data()
