@@ -8,10 +8,13 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QEventLoop>
+#include <QFileDialog>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -19,6 +22,8 @@
 
 #include <string_view>
 #include <utility>
+
+#include "pack/ChartFetch.h"
 
 #include "front/WindowExport.h"
 #include "front/WindowText.h"
@@ -74,6 +79,57 @@ void showSummaryBox(const QString& text, const QString& folder)
     if (box.clickedButton() == open) {
         QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
     }
+}
+
+ChartQuestion& currentChartQuestion()
+{
+    static ChartQuestion question;
+    return question;
+}
+
+ChartFileDialog& currentChartFileDialog()
+{
+    static ChartFileDialog dialog;
+    return dialog;
+}
+
+struct ChartSource {
+    std::string address = std::string(chartFolderAddress) + chartFileName;
+    std::filesystem::path extraAuthority;
+};
+
+ChartSource& chartSource()
+{
+    static ChartSource source;
+    return source;
+}
+
+ChartChoice askChartChoice(const QString& text)
+{
+    if (const ChartQuestion& question = currentChartQuestion()) {
+        return question(text);
+    }
+    QMessageBox box(QMessageBox::Warning, qstring(windowCaption), text, QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    QPushButton* download = box.addButton(qstring(downloadChartCaption), QMessageBox::AcceptRole);
+    QPushButton* choose = box.addButton(qstring(chooseChartCaption), QMessageBox::ActionRole);
+    QPushButton* quit = box.addButton(qstring(quitCaption), QMessageBox::RejectRole);
+    box.setDefaultButton(download);
+    box.setEscapeButton(quit);
+    box.exec();
+    if (box.clickedButton() == download) {
+        return ChartChoice::Download;
+    }
+    return box.clickedButton() == choose ? ChartChoice::ChooseFile : ChartChoice::Quit;
+}
+
+QString askChartFile()
+{
+    if (const ChartFileDialog& dialog = currentChartFileDialog()) {
+        return dialog();
+    }
+    return QFileDialog::getOpenFileName(QApplication::activeWindow(), qstring(chooseChartTitle),
+                                        QDir::homePath(), qstring(chartFilterName));
 }
 
 // Thrown out of the export's progress callback when the window closes.
@@ -140,7 +196,11 @@ MainWindow::MainWindow(WindowFolders folders, QWidget* parent)
         move(area.center() - rect().center());
     }
 
-    runHandler([this] { loadChart(); });
+    try {
+        loadChart();
+    } catch (...) {
+        askForChart(currentFailureMessage());
+    }
 }
 
 MainWindow::~MainWindow() { stopExport(); }
@@ -154,6 +214,85 @@ void MainWindow::loadChart()
         throw;
     }
     listVendorColumns();
+}
+
+void MainWindow::askForChart(std::string failure)
+{
+    for (;;) {
+        const ChartChoice choice = askChartChoice(qstring(noChartText(failure)));
+        if (choice == ChartChoice::Quit) {
+            // Once the window is up: closing the last window ends the program.
+            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+            return;
+        }
+        try {
+            if (choice == ChartChoice::ChooseFile) {
+                const QString file = askChartFile();
+                if (file.isEmpty()) {
+                    continue;
+                }
+                m_folders.chartFile = std::filesystem::path(file.toStdU16String());
+            } else {
+                m_folders.chartFile = downloadChart();
+            }
+            m_vendorList->clear();
+            loadChart();
+            return;
+        } catch (...) {
+            failure = currentFailureMessage();
+        }
+    }
+}
+
+std::filesystem::path MainWindow::downloadChart()
+{
+    FetchRequest request;
+    request.address = chartSource().address;
+    request.extraAuthority = chartSource().extraAuthority;
+    request.file = m_folders.chartFile.parent_path() / chartFileName;
+
+    QProgressDialog dialog(qstring(downloadingChartTitle), qstring(cancelCaption), 0, 100, this);
+    dialog.setObjectName(QStringLiteral("downloadDialog"));
+    dialog.setWindowTitle(qstring(windowCaption));
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setMinimumDuration(0);
+    dialog.setAutoReset(false);
+    dialog.setAutoClose(false);
+    dialog.setValue(0);
+    std::atomic<bool> cancelled{false};
+    connect(&dialog, &QProgressDialog::canceled, &dialog, [&cancelled] { cancelled = true; });
+    request.goOn = [&cancelled] { return !cancelled; };
+    request.progress = [&dialog](const FetchProgress& progress) {
+        const int percent = fetchPercent(progress);
+        const QString text = qstring(downloadingChartTitle) + "\n" +
+                             QString::fromStdString(fetchProgressText(progress));
+        QMetaObject::invokeMethod(
+            &dialog,
+            [&dialog, percent, text] {
+                dialog.setLabelText(text);
+                // An unknown size shows a busy bar.
+                dialog.setMaximum(percent < 0 ? 0 : 100);
+                dialog.setValue(percent < 0 ? 0 : percent);
+            },
+            Qt::QueuedConnection);
+    };
+
+    std::string failure;
+    QEventLoop loop;
+    std::thread worker([&] {
+        try {
+            fetchChart(request);
+        } catch (...) {
+            failure = currentFailureMessage();
+        }
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+    if (!failure.empty()) {
+        throw PictorelError(failure);
+    }
+    return request.file;
 }
 
 namespace {
@@ -332,6 +471,21 @@ SummaryDialog setSummaryDialog(SummaryDialog dialog)
 StopQuestion setStopQuestion(StopQuestion question)
 {
     return std::exchange(currentStopQuestion(), std::move(question));
+}
+
+ChartQuestion setChartQuestion(ChartQuestion question)
+{
+    return std::exchange(currentChartQuestion(), std::move(question));
+}
+
+ChartFileDialog setChartFileDialog(ChartFileDialog dialog)
+{
+    return std::exchange(currentChartFileDialog(), std::move(dialog));
+}
+
+void setChartAddress(std::string address, std::filesystem::path extraAuthority)
+{
+    chartSource() = {std::move(address), std::move(extraAuthority)};
 }
 
 ErrorDialog setErrorDialog(ErrorDialog dialog)

@@ -55,6 +55,12 @@ protected:
 private:
     // Discovers the vendor columns of the chart and lists their titles.
     void loadChart();
+    // Without a chart: asks to download one, choose a file or quit, until a
+    // chart is loaded or the user quits; `failure` says why none is loaded.
+    void askForChart(std::string failure);
+    // Fetches the chart beside where the window reads it, with a progress
+    // dialog that can cancel; returns the file. Throws the fetch's failure.
+    std::filesystem::path downloadChart();
     // Starts writing the pack of the chosen column in the chosen mode on a
     // thread of its own; the window keeps answering meanwhile.
     void exportPack();
@@ -88,6 +94,18 @@ SummaryDialog setSummaryDialog(SummaryDialog dialog);
 // Asks whether to stop a running export and close; replaceable for tests.
 using StopQuestion = std::function<bool()>;
 StopQuestion setStopQuestion(StopQuestion question);
+
+// The choices when the window has no chart.
+enum class ChartChoice { Download, ChooseFile, Quit };
+// Asks which, with the reason no chart is loaded; replaceable for tests.
+using ChartQuestion = std::function<ChartChoice(const QString& text)>;
+ChartQuestion setChartQuestion(ChartQuestion question);
+// Asks for a chart file, empty when cancelled; replaceable for tests.
+using ChartFileDialog = std::function<QString()>;
+ChartFileDialog setChartFileDialog(ChartFileDialog dialog);
+// Where "Jetzt herunterladen" fetches the chart from (Unicode's chart unless
+// replaced), and a certificate authority trusted besides the system's.
+void setChartAddress(std::string address, std::filesystem::path extraAuthority = {});
 
 // Shows a title and a message to the user; replaceable so that tests can catch it.
 using ErrorDialog = std::function<void(const QString& title, const QString& text)>;

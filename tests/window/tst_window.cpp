@@ -8,6 +8,7 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QMimeData>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -19,6 +20,7 @@
 
 #include "front/WindowFolders.h"
 #include "pack/Chart.h"
+#include "pack/ChartFetch.h"
 #include "platform/Errors.h"
 #include "window/MainWindow.h"
 
@@ -105,6 +107,9 @@ private slots:
     void buttonWritesThePackOfTheChosenColumnAndMode();
     void failedExportShowsOneDialogAndWindowGoesOn();
     void aDroppedChartReplacesTheFirst();
+    void withoutAChartTheUserQuits();
+    void withoutAChartTheUserChoosesAFile();
+    void withoutAChartTheUserDownloadsIt();
     void theWindowAnswersDuringALongExportAndClosesCleanly();
     void installedCopyWorksInTheWorkingFolder_data();
     void installedCopyWorksInTheWorkingFolder();
@@ -124,6 +129,11 @@ private:
     QString m_startDir;
     QList<Dialog> m_dialogs;
     pictorel::ErrorDialog m_previous;
+    // The no-chart dialog's texts, and the answers it gives in turn (then "Beenden").
+    QStringList m_questions;
+    QList<pictorel::ChartChoice> m_choices;
+    // The file dialog's answers in turn (then none).
+    QStringList m_chosenFiles;
 };
 
 void WindowTest::initTestCase()
@@ -144,6 +154,15 @@ void WindowTest::init()
         pictorel::setSummaryDialog([this](const QString& text, const QString& folder) {
             m_summaries.append(text + "|" + folder);
         });
+    m_questions.clear();
+    m_choices.clear();
+    m_chosenFiles.clear();
+    pictorel::setChartQuestion([this](const QString& text) {
+        m_questions.append(text);
+        return m_choices.isEmpty() ? pictorel::ChartChoice::Quit : m_choices.takeFirst();
+    });
+    pictorel::setChartFileDialog(
+        [this] { return m_chosenFiles.isEmpty() ? QString() : m_chosenFiles.takeFirst(); });
     QDir(m_scratch.path()).removeRecursively();
     QVERIFY(QDir().mkpath(m_scratch.path() + "/emoticons"));
     QVERIFY(QDir::setCurrent(m_scratch.path()));
@@ -159,6 +178,8 @@ void WindowTest::cleanup()
 {
     pictorel::setErrorDialog(m_previous);
     pictorel::setSummaryDialog(m_previousSummary);
+    pictorel::setChartQuestion({});
+    pictorel::setChartFileDialog({});
     QDir::setCurrent(m_startDir);
 }
 
@@ -251,14 +272,15 @@ void WindowTest::captionsFitWithTheFontInUse()
 void WindowTest::missingChartShowsOneDialogAndAnEmptyList()
 {
     MainWindow form;
-    QCOMPARE(m_dialogs.size(), 1);
-    QCOMPARE(m_dialogs[0].title,
-             pictorel::applicationTitle(QCoreApplication::applicationFilePath()));
+    // One dialog: why, where the chart comes from, and the choices.
+    QVERIFY(m_dialogs.isEmpty());
+    QCOMPARE(m_questions.size(), 1);
     const QString message = QString::fromUtf8(
         pictorel::fileOpenError(
             QDir(m_scratch.path()).filePath(pictorel::chartFileName).toStdString(), ENOENT)
             .what());
-    QCOMPARE(m_dialogs[0].text, message + ".");
+    QVERIFY2(m_questions[0].startsWith(message + ".\n\n"), qPrintable(m_questions[0]));
+    QVERIFY(m_questions[0].contains("https://unicode.org/emoji/charts/full-emoji-list.html"));
     QCOMPARE(controlsOf(form).vendorList->count(), 0);
     QCOMPARE(controlsOf(form).vendorList->currentIndex(), -1);
     // Without a chart the captions keep the seed's numbers.
@@ -269,8 +291,10 @@ void WindowTest::missingChartShowsOneDialogAndAnEmptyList()
 
     // Without a chart the button still ends in a dialog, not in a crash.
     create(form);
-    QCOMPARE(m_dialogs.size(), 2);
-    QVERIFY(!m_dialogs[1].cursorOverridden);
+    QCOMPARE(m_dialogs.size(), 1);
+    QCOMPARE(m_dialogs[0].title,
+             pictorel::applicationTitle(QCoreApplication::applicationFilePath()));
+    QVERIFY(!m_dialogs[0].cursorOverridden);
     QVERIFY(!QFile::exists(m_scratch.filePath("emoticons/emoticons.txt")));
 }
 
@@ -448,7 +472,7 @@ void WindowTest::aDroppedChartReplacesTheFirst()
     // No chart here at start: one dialog, an empty list; then a chart of any
     // name dropped on the window fills it.
     MainWindow form;
-    QCOMPARE(m_dialogs.size(), 1);
+    QCOMPARE(m_questions.size(), 1);
     QCOMPARE(controlsOf(form).vendorList->count(), 0);
     const QString other = m_scratch.filePath("Full Emoji List, v16.0.html");
     QFile chart(other);
@@ -463,7 +487,7 @@ void WindowTest::aDroppedChartReplacesTheFirst()
     QVERIFY(enter.isAccepted());
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&form, &drop);
-    QCOMPARE(m_dialogs.size(), 1);
+    QVERIFY(m_dialogs.isEmpty());
     QCOMPARE(controlsOf(form).vendorList->count(), 2);
     QCOMPARE(controlsOf(form).vendorList->itemText(1), QString("Twtr"));
     QCOMPARE(controlsOf(form).ucs4Mode->text(),
@@ -473,6 +497,83 @@ void WindowTest::aDroppedChartReplacesTheFirst()
     form.openChart(m_scratch.filePath("nothing.html").toStdU16String());
     QCOMPARE(controlsOf(form).ucs2Mode->text(),
              QString("UCS-2 (181 Stück, funktionieren überall)"));
+}
+
+void WindowTest::withoutAChartTheUserQuits()
+{
+    MainWindow form;
+    form.show();
+    QCOMPARE(m_questions.size(), 1);
+    QTRY_VERIFY(!form.isVisible());
+}
+
+void WindowTest::withoutAChartTheUserChoosesAFile()
+{
+    const QString chosen = m_scratch.filePath("Full Emoji List, v16.0.html");
+    QFile chart(chosen);
+    QVERIFY(chart.open(QIODevice::WriteOnly));
+    chart.write(chartText);
+    chart.close();
+    const QString notAChart = m_scratch.filePath("hotel.html");
+    QFile page(notAChart);
+    QVERIFY(page.open(QIODevice::WriteOnly));
+    page.write("<html><body>Bitte anmelden</body></html>");
+    page.close();
+
+    // The file dialog cancelled, a page that is no chart, then the chart:
+    // each time the question again, the third with the page's reason.
+    m_choices = {pictorel::ChartChoice::ChooseFile, pictorel::ChartChoice::ChooseFile,
+                 pictorel::ChartChoice::ChooseFile};
+    m_chosenFiles = {QString(), notAChart, chosen};
+    MainWindow form;
+    QCOMPARE(m_questions.size(), 3);
+    QVERIFY2(m_questions[2].contains("hotel.html"), qPrintable(m_questions[2]));
+    QVERIFY(m_dialogs.isEmpty());
+    QCOMPARE(controlsOf(form).vendorList->count(), 2);
+    QCOMPARE(controlsOf(form).ucs2Mode->text(), QString("UCS-2 (1 Stück, funktionieren überall)"));
+    // "Erstellen" reads the chosen chart.
+    form.setOutputFolder(m_scratch.filePath("emoticons").toStdString());
+    controlsOf(form).vendorList->setCurrentIndex(0);
+    create(form);
+    QVERIFY(m_dialogs.isEmpty());
+    QCOMPARE(readAll(m_scratch.filePath("emoticons/263a.png")), QByteArray("GOOG-263a"));
+}
+
+void WindowTest::withoutAChartTheUserDownloadsIt()
+{
+    QTemporaryDir served;
+    QFile chart(served.filePath(pictorel::chartFileName));
+    QVERIFY(chart.open(QIODevice::WriteOnly));
+    chart.write(chartText);
+    chart.close();
+    QProcess server;
+    server.start("python3", {PICTOREL_CHART_SERVER_SCRIPT, served.path()});
+    QVERIFY(server.waitForReadyRead(20000));
+    const QStringList started = QString::fromUtf8(server.readLine()).split(' ');
+    QVERIFY(started.size() >= 2);
+    const QString base = "http://127.0.0.1:" + started[1] + "/";
+
+    // A server error: the question again, with the error and its address.
+    pictorel::setChartAddress((base + "error/full-emoji-list.html").toStdString());
+    m_choices = {pictorel::ChartChoice::Download};
+    {
+        MainWindow form;
+        QCOMPARE(m_questions.size(), 2);
+        QVERIFY2(m_questions[1].contains("error/full-emoji-list.html"), qPrintable(m_questions[1]));
+        QCOMPARE(controlsOf(form).vendorList->count(), 0);
+    }
+    // The chart: written where the window reads it, and listed.
+    m_questions.clear();
+    pictorel::setChartAddress((base + "charts/full-emoji-list.html").toStdString());
+    m_choices = {pictorel::ChartChoice::Download};
+    MainWindow form;
+    pictorel::setChartAddress(std::string(pictorel::chartFolderAddress) + pictorel::chartFileName);
+    QCOMPARE(m_questions.size(), 1);
+    QVERIFY(m_dialogs.isEmpty());
+    QCOMPARE(controlsOf(form).vendorList->count(), 2);
+    QCOMPARE(readAll(m_scratch.filePath(pictorel::chartFileName)), QByteArray(chartText));
+    QCOMPARE(controlsOf(form).ucs4Mode->text(),
+             QString("UCS-4 (3 Stück, benötigt TeaSpeak-Server)"));
 }
 
 void WindowTest::installedCopyWorksInTheWorkingFolder_data()
