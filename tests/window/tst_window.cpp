@@ -548,7 +548,11 @@ void WindowTest::withoutAChartTheUserDownloadsIt()
     chart.close();
     QProcess server;
     server.start("python3", {PICTOREL_CHART_SERVER_SCRIPT, served.path()});
-    QVERIFY(server.waitForReadyRead(20000));
+    // The first line names the ports; the test authority's key may be written
+    // to stderr before it, which wakes the wait too.
+    while (!server.canReadLine() && server.waitForReadyRead(20000)) {
+    }
+    QVERIFY(server.canReadLine());
     const QStringList started = QString::fromUtf8(server.readLine()).split(' ');
     QVERIFY(started.size() >= 2);
     const QString base = "http://127.0.0.1:" + started[1] + "/";
