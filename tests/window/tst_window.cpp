@@ -548,7 +548,10 @@ void WindowTest::withoutAChartTheUserDownloadsIt()
     chart.close();
     QProcess server;
     server.start("python3", {PICTOREL_CHART_SERVER_SCRIPT, served.path()});
-    QVERIFY(server.waitForReadyRead(20000));
+    // Its first line names the ports; it may come in parts.
+    while (!server.canReadLine() && server.waitForReadyRead(20000)) {
+    }
+    QVERIFY(server.canReadLine());
     const QStringList started = QString::fromUtf8(server.readLine()).split(' ');
     QVERIFY(started.size() >= 2);
     const QString base = "http://127.0.0.1:" + started[1] + "/";
