@@ -24,7 +24,7 @@
 #include "front/WindowExport.h"
 #include "pack/Chart.h"
 #include "pack/PackEngine.h"
-#include "pack/Shortcodes.h"
+#include "pack/detail/Shortcodes.h"
 #include "platform/Errors.h"
 
 using namespace pictorel;

@@ -35,8 +35,7 @@ struct CommandLineOptions {
     // --out, relative to the current folder.
     std::filesystem::path out = "emoticons";
 
-    // The pack options; any of them, or several columns or charts, take the
-    // pack engine instead of the plain export.
+    // The pack options: what the window's export never asks for.
     // --format, with --preview's html added.
     std::optional<PackFormatSet> formats;
     bool aliases = false;
@@ -71,7 +70,9 @@ struct CommandLineOptions {
     // --completion: the shell whose completion script to print.
     std::string completionShell;
 
-    bool needsPackEngine() const;
+    // Whether the call asks no more than the window's export does: one
+    // column of one chart (or --all), no pack option.
+    bool plainExport() const;
 };
 
 // Wrong use of the command line; what() is one German sentence naming the

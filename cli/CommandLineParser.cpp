@@ -148,10 +148,10 @@ std::string mismatchedPair(const CLI::App& command)
 
 }  // namespace
 
-bool CommandLineOptions::needsPackEngine() const
+bool CommandLineOptions::plainExport() const
 {
-    return vendors.size() > 1 || charts.size() > 1 || formats || aliases || skinTones || report ||
-           !sizes.empty() || png || preview || name;
+    return !(vendors.size() > 1 || charts.size() > 1 || formats || aliases || skinTones || report ||
+             !sizes.empty() || png || preview || name);
 }
 
 CommandLineOptions parseCommandLine(const std::vector<std::string>& args)

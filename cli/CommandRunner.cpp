@@ -301,7 +301,7 @@ int exportPack(std::vector<Chart>& charts, const CommandLineOptions& options,
     makeFolders(folders, options, own);
     // Every column without pack options lists each folder just before its
     // column's line, as when each column had an export of its own.
-    const bool listTogether = options.all && !options.needsPackEngine();
+    const bool listTogether = options.all && options.plainExport();
     std::vector<std::size_t> written;
     for (const ColumnFolder& column : folders) {
         if (column.leftOut.empty()) {

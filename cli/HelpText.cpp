@@ -107,7 +107,7 @@ std::string valueCompletion(const CLI::Option& option)
     }
     if (option.get_name() == "--format") {
         std::string names;
-        for (int k = 0; k <= static_cast<int>(PackFormat::Html); ++k) {
+        for (int k = 0; k <= static_cast<int>(PackFormat::Font); ++k) {
             names +=
                 (names.empty() ? "" : " ") + std::string(formatName(static_cast<PackFormat>(k)));
         }

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "pack/PackFolders.h"
-#include "pack/RowCells.h"
 #include "platform/Errors.h"
 #include "text/Encoding.h"
 

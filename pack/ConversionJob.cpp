@@ -1,4 +1,4 @@
-#include "pack/ConversionJob.h"
+#include "pack/detail/ConversionJob.h"
 
 namespace pictorel {
 

@@ -1,4 +1,4 @@
-#include "pack/OtherPictures.h"
+#include "pack/detail/OtherPictures.h"
 
 #include <system_error>
 

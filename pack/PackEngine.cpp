@@ -6,11 +6,11 @@
 #include <string_view>
 #include <thread>
 
-#include "pack/OtherPictures.h"
 #include "pack/PackFolders.h"
-#include "pack/RowListing.h"
-#include "pack/RowWalk.h"
 #include "pack/detail/ChartTokens.h"
+#include "pack/detail/OtherPictures.h"
+#include "pack/detail/RowListing.h"
+#include "pack/detail/RowWalk.h"
 #include "pack/formats/ColourFont.h"
 #include "pack/formats/EmoticonsFile.h"
 #include "pack/formats/MattermostImport.h"

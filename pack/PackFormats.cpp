@@ -8,7 +8,7 @@
 #include <functional>
 #include <utility>
 
-#include "pack/PreviewPage.h"
+#include "pack/detail/PreviewPage.h"
 #include "pack/formats/AdiumPlist.h"
 #include "pack/formats/ColourFont.h"
 #include "pack/formats/EmojiJson.h"

@@ -40,10 +40,11 @@ private:
 
 // The formats of a comma-separated list such as "emoticons,pidgin"; blanks
 // around a name are ignored, a name may repeat. Throws UnknownFormatError
-// for the first name (possibly empty) that is none of formatName()'s.
+// for the first name (possibly empty) that is none of "emoticons", "pidgin",
+// "psi", "adium", "mattermost", "json", "html" and "font".
 PackFormatSet parsePackFormats(std::string_view list);
 
-// "emoticons", "pidgin", "psi", "adium", "mattermost", "json", "html", "font".
+// A format's name on the command line: "emoticons", "pidgin", ..., "font".
 std::string_view formatName(PackFormat format);
 
 // The index file's name in the column folder: "emoticons.txt", "theme",

@@ -17,6 +17,11 @@ struct ListedRow {
     std::string name;
 };
 
+// Why a picture without a "src" as long as the data URI prefix is left out.
+// The window names it as it always has: "Stream-Schreibfehler".
+inline constexpr char noDataUriText[] =
+    "Das Bild hat keine Data-URI als src (data:image/png;base64,...).";
+
 struct FailedPicture {
     std::string fileName;
     // German, from failureText().

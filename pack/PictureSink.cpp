@@ -1,4 +1,4 @@
-#include "pack/PictureSink.h"
+#include "pack/detail/PictureSink.h"
 
 #include <algorithm>
 #include <new>

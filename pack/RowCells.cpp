@@ -1,5 +1,6 @@
-#include "pack/RowCells.h"
+#include "pack/detail/RowCells.h"
 
+#include "pack/PackReport.h"
 #include "platform/Errors.h"
 #include "text/Base64.h"
 #include "text/Encoding.h"

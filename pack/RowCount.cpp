@@ -1,7 +1,7 @@
 #include "pack/RowCount.h"
 
-#include "pack/RowReader.h"
 #include "pack/detail/ChartTokens.h"
+#include "pack/detail/RowReader.h"
 
 namespace pictorel {
 

@@ -1,4 +1,4 @@
-#include "pack/RowListing.h"
+#include "pack/detail/RowListing.h"
 
 #include <cctype>
 #include <map>

@@ -1,6 +1,6 @@
-#include "pack/RowReader.h"
+#include "pack/detail/RowReader.h"
 
-#include "pack/RowCells.h"
+#include "pack/detail/RowCells.h"
 #include "text/CharacterReferences.h"
 #include "text/ItemSplitter.h"
 

@@ -1,4 +1,4 @@
-#include "pack/RowWalk.h"
+#include "pack/detail/RowWalk.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "pack/WorkQueue.h"
+#include "pack/detail/WorkQueue.h"
 
 #include <algorithm>
 #include <system_error>

@@ -1,4 +1,4 @@
-#include "pack/WriteBehind.h"
+#include "pack/detail/WriteBehind.h"
 
 #include <utility>
 

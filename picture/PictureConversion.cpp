@@ -114,23 +114,6 @@ PictureFormat detectPictureFormat(std::span<const std::uint8_t> bytes)
     return PictureFormat::Unknown;
 }
 
-const char* fileExtension(PictureFormat format)
-{
-    switch (format) {
-        case PictureFormat::Png:
-            return "png";
-        case PictureFormat::Gif:
-            return "gif";
-        case PictureFormat::Jpeg:
-            return "jpg";
-        case PictureFormat::WebP:
-            return "webp";
-        case PictureFormat::Unknown:
-            break;
-    }
-    return "";
-}
-
 std::string failureText(PictureFailure failure)
 {
     switch (failure) {

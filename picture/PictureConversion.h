@@ -14,9 +14,6 @@ enum class PictureFormat { Unknown, Png, Gif, Jpeg, WebP };
 // The format the bytes announce by their first bytes; nothing is decoded.
 PictureFormat detectPictureFormat(std::span<const std::uint8_t> bytes);
 
-// "png", "gif", "jpg" or "webp"; empty for Unknown.
-const char* fileExtension(PictureFormat format);
-
 // 8-bit RGBA pixels with straight (not premultiplied) alpha, rows from the
 // top, each exactly width * 4 bytes.
 struct RgbaImage {

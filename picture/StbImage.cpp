@@ -12,7 +12,11 @@
 #define STBI_MALLOC(size) std::calloc(1, size)
 #define STBI_REALLOC(pointer, size) std::realloc(pointer, size)
 #define STBI_FREE(pointer) std::free(pointer)
+// stb_image casts what these macros return in its own way.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wold-style-cast"
 #include <stb_image.h>
+#pragma GCC diagnostic pop
 
 namespace pictorel::stb {
 

@@ -3,7 +3,7 @@
 #include <set>
 
 #include "pack/PackFormats.h"
-#include "pack/PreviewPage.h"
+#include "pack/detail/PreviewPage.h"
 #include "text/Encoding.h"
 #include "text/Utf8.h"
 

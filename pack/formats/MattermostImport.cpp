@@ -5,7 +5,7 @@
 #include <memory>
 #include <set>
 
-#include "pack/Shortcodes.h"
+#include "pack/detail/Shortcodes.h"
 #include "pack/formats/IndexText.h"
 #include "pack/formats/ZipLibrary.h"
 #include "platform/Errors.h"

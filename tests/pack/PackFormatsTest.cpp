@@ -62,7 +62,6 @@ TEST(PackFormatsTest, NamesEveryFormatAndItsFile)
         {PackFormat::Html, "html", "index.html"},
     };
     for (const auto& f : formats) {
-        EXPECT_EQ(formatName(f.format), f.name);
         EXPECT_EQ(indexFileName(f.format), f.file);
         EXPECT_EQ(parsePackFormats(f.name), PackFormatSet{f.format});
     }

@@ -1,4 +1,4 @@
-#include "pack/PreviewPage.h"
+#include "pack/detail/PreviewPage.h"
 
 #include <algorithm>
 #include <string>

@@ -1,4 +1,4 @@
-#include "pack/Shortcodes.h"
+#include "pack/detail/Shortcodes.h"
 
 #include <gtest/gtest.h>
 

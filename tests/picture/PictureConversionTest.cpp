@@ -372,20 +372,21 @@ TEST(PictureConversionTest, JpegAndWebPBecomePng)
         Bytes bytes;
         PictureFormat format;
         int tolerance;
+        const char* name;
     };
-    for (const Case& c :
-         {Case{jpeg, PictureFormat::Jpeg, 12}, Case{webp, PictureFormat::WebP, 0}}) {
+    for (const Case& c : {Case{jpeg, PictureFormat::Jpeg, 12, "jpeg"},
+                          Case{webp, PictureFormat::WebP, 0, "webp"}}) {
         ASSERT_EQ(detectPictureFormat(c.bytes), c.format);
         EXPECT_EQ(convert(c.bytes, 0).bytes, c.bytes);
         const ConvertedPicture result = convert(c.bytes, 0, true);
-        ASSERT_TRUE(result.ok()) << fileExtension(c.format);
+        ASSERT_TRUE(result.ok()) << c.name;
         const RgbaImage png = readBackPng(result.bytes);
         ASSERT_EQ((PixelSize{png.width, png.height}), (PixelSize{20, 10}));
         // Away from the colour edge, where JPEG blurs.
         for (const int x : {2, 17}) {
             for (int ch = 0; ch < 4; ++ch) {
                 const std::size_t i = std::size_t(5 * 20 + x) * 4 + ch;
-                EXPECT_NEAR(png.pixels[i], image.pixels[i], c.tolerance) << fileExtension(c.format);
+                EXPECT_NEAR(png.pixels[i], image.pixels[i], c.tolerance) << c.name;
             }
         }
     }

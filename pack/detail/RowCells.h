@@ -27,11 +27,6 @@ struct PictureBuffers {
     ByteStream picture;
 };
 
-// Why a picture without a "src" as long as the data URI prefix is left out.
-// The window names it as it always has: "Stream-Schreibfehler".
-inline constexpr char noDataUriText[] =
-    "Das Bild hat keine Data-URI als src (data:image/png;base64,...).";
-
 // Decodes the picture of the current "img" into buffers.picture: its "src"
 // value as ANSI byte text without the data URI prefix (22 bytes), from
 // Base64. Throws PictorelError(noDataUriText) when the value is missing or

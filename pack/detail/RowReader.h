@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "markup/HtmlTokenizer.h"
-#include "pack/WalkOptions.h"
+#include "pack/detail/WalkOptions.h"
 
 namespace pictorel {
 

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "markup/HtmlTokenizer.h"
-#include "pack/PictureSink.h"
-#include "pack/RowCells.h"
-#include "pack/RowReader.h"
-#include "pack/Shortcodes.h"
-#include "pack/WalkOptions.h"
+#include "pack/detail/PictureSink.h"
+#include "pack/detail/RowCells.h"
+#include "pack/detail/RowReader.h"
+#include "pack/detail/Shortcodes.h"
+#include "pack/detail/WalkOptions.h"
 
 namespace pictorel {
 

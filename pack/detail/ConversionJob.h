@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "pack/PackEntry.h"
-#include "pack/WorkQueue.h"
+#include "pack/detail/WorkQueue.h"
 #include "picture/PictureConversion.h"
 
 namespace pictorel {

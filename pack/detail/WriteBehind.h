@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "pack/WorkQueue.h"
+#include "pack/detail/WorkQueue.h"
 #include "platform/OutputFile.h"
 #include "text/ByteStream.h"
 

@@ -1,10 +1,10 @@
 // What a walk over a chart's rows reads and what it does with the pictures.
 #pragma once
 
-#include "pack/ConversionJob.h"
 #include "pack/PackFormats.h"
 #include "pack/PackProgress.h"
 #include "pack/SkinTones.h"
+#include "pack/detail/ConversionJob.h"
 
 namespace pictorel {
 

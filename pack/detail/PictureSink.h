@@ -13,14 +13,14 @@
 #include <unordered_map>
 #include <vector>
 
-#include "pack/ConversionJob.h"
 #include "pack/PackEntry.h"
 #include "pack/PackFormats.h"
 #include "pack/PackReport.h"
-#include "pack/RowListing.h"
-#include "pack/WalkOptions.h"
-#include "pack/WorkQueue.h"
-#include "pack/WriteBehind.h"
+#include "pack/detail/ConversionJob.h"
+#include "pack/detail/RowListing.h"
+#include "pack/detail/WalkOptions.h"
+#include "pack/detail/WorkQueue.h"
+#include "pack/detail/WriteBehind.h"
 #include "platform/OutputFile.h"
 #include "text/ByteStream.h"
 
