@@ -548,7 +548,8 @@ void WindowTest::withoutAChartTheUserDownloadsIt()
     chart.close();
     QProcess server;
     server.start("python3", {PICTOREL_CHART_SERVER_SCRIPT, served.path()});
-    // Its first line names the ports; it may come in parts.
+    // The first line names the ports; the test authority's key may be written
+    // to stderr before it, which wakes the wait too.
     while (!server.canReadLine() && server.waitForReadyRead(20000)) {
     }
     QVERIFY(server.canReadLine());
