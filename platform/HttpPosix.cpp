@@ -1,8 +1,8 @@
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "platform/Http.h"
@@ -11,10 +11,56 @@ namespace pictorel {
 
 namespace {
 
-void initialiseOnce()
+// libcurl's functions, loaded when the first download starts: linked in, it
+// would bring its TLS and authentication libraries into every start, also
+// of exports that never download.
+struct Curl {
+    decltype(&::curl_global_init) global_init;
+    decltype(&::curl_easy_init) easy_init;
+    decltype(&::curl_easy_setopt) easy_setopt;
+    decltype(&::curl_easy_perform) easy_perform;
+    decltype(&::curl_easy_getinfo) easy_getinfo;
+    decltype(&::curl_easy_cleanup) easy_cleanup;
+    decltype(&::curl_easy_strerror) easy_strerror;
+    decltype(&::curl_slist_append) slist_append;
+    decltype(&::curl_slist_free_all) slist_free_all;
+};
+
+template <class Function>
+void loadFunction(void* library, const char* name, Function& function)
 {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    function = reinterpret_cast<Function>(::dlsym(library, name));
+    if (function == nullptr) {
+        throw HttpError(HttpFailure::Other, std::string(PICTOREL_CURL_SONAME ": ") + name);
+    }
+}
+
+Curl loadCurl()
+{
+    // Never closed: its functions stay in use until the program ends.
+    void* library = ::dlopen(PICTOREL_CURL_SONAME, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        throw HttpError(HttpFailure::Other, ::dlerror());
+    }
+    Curl curl{};
+    loadFunction(library, "curl_global_init", curl.global_init);
+    loadFunction(library, "curl_easy_init", curl.easy_init);
+    loadFunction(library, "curl_easy_setopt", curl.easy_setopt);
+    loadFunction(library, "curl_easy_perform", curl.easy_perform);
+    loadFunction(library, "curl_easy_getinfo", curl.easy_getinfo);
+    loadFunction(library, "curl_easy_cleanup", curl.easy_cleanup);
+    loadFunction(library, "curl_easy_strerror", curl.easy_strerror);
+    loadFunction(library, "curl_slist_append", curl.slist_append);
+    loadFunction(library, "curl_slist_free_all", curl.slist_free_all);
+    curl.global_init(CURL_GLOBAL_DEFAULT);
+    return curl;
+}
+
+// A failed load throws and is tried again by the next download.
+const Curl& libcurl()
+{
+    static const Curl curl = loadCurl();
+    return curl;
 }
 
 struct Transfer {
@@ -32,10 +78,11 @@ struct Transfer {
         }
         headGiven = true;
         long status = 0;
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        libcurl().easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
         head.status = static_cast<int>(status);
         char* url = nullptr;
-        if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url != nullptr) {
+        if (libcurl().easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK &&
+            url != nullptr) {
             head.url = url;
         }
         if (receiver->head && !receiver->head(head)) {
@@ -127,24 +174,24 @@ HttpFailure failureOf(CURLcode code)
     }
 }
 
-using CurlHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
-using HeaderList = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
+using CurlHandle = std::unique_ptr<CURL, decltype(&::curl_easy_cleanup)>;
+using HeaderList = std::unique_ptr<curl_slist, decltype(&::curl_slist_free_all)>;
 
 }  // namespace
 
 HttpHead httpGet(const HttpRequest& request, const HttpReceiver& receiver)
 {
-    initialiseOnce();
-    const CurlHandle curl(curl_easy_init(), curl_easy_cleanup);
+    const Curl& lib = libcurl();
+    const CurlHandle curl(lib.easy_init(), lib.easy_cleanup);
     if (!curl) {
         throw HttpError(HttpFailure::Other, "libcurl");
     }
     Transfer transfer;
     transfer.curl = curl.get();
     transfer.receiver = &receiver;
-    HeaderList headers(nullptr, curl_slist_free_all);
-    const auto addHeader = [&headers](const std::string& line) {
-        headers.reset(curl_slist_append(headers.release(), line.c_str()));
+    HeaderList headers(nullptr, lib.slist_free_all);
+    const auto addHeader = [&headers, &lib](const std::string& line) {
+        headers.reset(lib.slist_append(headers.release(), line.c_str()));
     };
     if (!request.ifNoneMatch.empty()) {
         addHeader("If-None-Match: " + request.ifNoneMatch);
@@ -154,44 +201,44 @@ HttpHead httpGet(const HttpRequest& request, const HttpReceiver& receiver)
     }
     const std::string range = std::to_string(request.rangeFrom) + "-";
     if (request.rangeFrom > 0) {
-        curl_easy_setopt(curl.get(), CURLOPT_RANGE, range.c_str());
+        lib.easy_setopt(curl.get(), CURLOPT_RANGE, range.c_str());
         if (!request.ifRange.empty()) {
             addHeader("If-Range: " + request.ifRange);
         }
     }
     char message[CURL_ERROR_SIZE] = {};
     CURL* const handle = curl.get();
-    curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    lib.easy_setopt(handle, CURLOPT_URL, request.url.c_str());
+    lib.easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
+    lib.easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    lib.easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
+    lib.easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    lib.easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     // Every encoding libcurl decodes.
-    curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(handle, CURLOPT_USERAGENT, "Pictorel/" PICTOREL_VERSION);
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, request.connectSeconds);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, request.stallSeconds);
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, message);
-    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, onHeader);
-    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
+    lib.easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
+    lib.easy_setopt(handle, CURLOPT_USERAGENT, "Pictorel/" PICTOREL_VERSION);
+    lib.easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, request.connectSeconds);
+    lib.easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    lib.easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, request.stallSeconds);
+    lib.easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    lib.easy_setopt(handle, CURLOPT_ERRORBUFFER, message);
+    lib.easy_setopt(handle, CURLOPT_HEADERFUNCTION, onHeader);
+    lib.easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
+    lib.easy_setopt(handle, CURLOPT_WRITEFUNCTION, onBody);
+    lib.easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+    lib.easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    lib.easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, onProgress);
+    lib.easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
     const std::string authority = request.extraAuthority.string();
     if (!authority.empty()) {
-        curl_easy_setopt(handle, CURLOPT_CAINFO, authority.c_str());
+        lib.easy_setopt(handle, CURLOPT_CAINFO, authority.c_str());
     }
-    const CURLcode code = curl_easy_perform(handle);
+    const CURLcode code = lib.easy_perform(handle);
     if (transfer.cancelled) {
         throw HttpError(HttpFailure::Cancelled, "");
     }
     if (code != CURLE_OK) {
-        throw HttpError(failureOf(code), message[0] != '\0' ? message : curl_easy_strerror(code));
+        throw HttpError(failureOf(code), message[0] != '\0' ? message : lib.easy_strerror(code));
     }
     transfer.giveHead();
     return transfer.head;

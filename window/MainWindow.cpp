@@ -259,6 +259,8 @@ std::filesystem::path MainWindow::downloadChart()
     dialog.setAutoReset(false);
     dialog.setAutoClose(false);
     dialog.setValue(0);
+    // Shown at once: the download takes seconds at least, and cancel must be at hand.
+    dialog.show();
     std::atomic<bool> cancelled{false};
     connect(&dialog, &QProgressDialog::canceled, &dialog, [&cancelled] { cancelled = true; });
     request.goOn = [&cancelled] { return !cancelled; };

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -566,6 +567,28 @@ void WindowTest::withoutAChartTheUserDownloadsIt()
         QVERIFY2(m_questions[1].contains("error/full-emoji-list.html"), qPrintable(m_questions[1]));
         QCOMPARE(controlsOf(form).vendorList->count(), 0);
     }
+    // A download that stalls, cancelled in its progress dialog: asked again.
+    m_questions.clear();
+    pictorel::setChartAddress((base + "stall/full-emoji-list.html").toStdString());
+    m_choices = {pictorel::ChartChoice::Download};
+    QTimer canceller;
+    connect(&canceller, &QTimer::timeout, [] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* progress = qobject_cast<QProgressDialog*>(widget);
+            if (progress != nullptr && progress->isVisible()) {
+                QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
+            }
+        }
+    });
+    canceller.start(50);
+    {
+        MainWindow form;
+        QCOMPARE(m_questions.size(), 2);
+        QVERIFY2(m_questions[1].contains("Herunterladen abgebrochen."), qPrintable(m_questions[1]));
+    }
+    canceller.stop();
+    QVERIFY(!QFile::exists(m_scratch.filePath(pictorel::chartFileName)));
+
     // The chart: written where the window reads it, and listed.
     m_questions.clear();
     pictorel::setChartAddress((base + "charts/full-emoji-list.html").toStdString());
