@@ -32,10 +32,11 @@ TEST(ByteStream, SizePositionAndWrite)
 
     stream.setPosition(2);
 
-    stream.setSize(10);  // grows with zero bytes, position stays
+    // Grows; content and position stay, the new bytes are the caller's to write.
+    stream.setSize(10);
     EXPECT_EQ(stream.size(), 10U);
     EXPECT_EQ(stream.position(), 2U);
-    EXPECT_EQ(stream.data()[9], 0);
+    EXPECT_EQ(Bytes(stream.data(), stream.data() + 7), (Bytes{'a', 'b', 'c', 'd', 'X', 'Y', 'Z'}));
     stream.setPosition(8);
     stream.setSize(3);  // a position beyond the new end moves to it
     EXPECT_EQ(stream.position(), 3U);
