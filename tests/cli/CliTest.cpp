@@ -422,8 +422,12 @@ TEST_F(CliTest, PruneRemovesOnlyAnEarlierExportsPictures)
     const fs::path out = scratch.root / "out";
     // An earlier export's picture, and what is no picture of a pack however
     // it is named: other names, a folder, a link, a picture's name in capitals.
-    const std::vector<std::string> kept = {"notes.txt", "1f44d.png.bak", "smile.png", "1f44d.PNG",
-                                           "icon.png",  "1F44D.png",     "1f44d_.png"};
+    std::vector<std::string> kept = {"notes.txt", "1f44d.png.bak", "smile.png", "icon.png",
+                                     "1f44d_.png"};
+#ifndef _WIN32
+    // Windows' names ignore case: there these are the earlier picture itself.
+    kept.insert(kept.end(), {"1f44d.PNG", "1F44D.png"});
+#endif
     const auto plant = [&] {
         fs::create_directories(out);
         writeText(out / "1f44d.png", "old");

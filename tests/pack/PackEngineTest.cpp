@@ -17,6 +17,7 @@
 #include "platform/FileNames.h"
 #include "tests/pack/ExportChart.h"
 #include "tests/pack/PackSamples.h"
+#include "tests/support/TestSystem.h"
 
 namespace pictorel {
 namespace {
@@ -310,6 +311,9 @@ TEST(PackEngineTest, AColumnsShortcodesDoNotDependOnTheColumnsBesideIt)
 
 TEST(PackEngineTest, APictureMattermostCannotHoldIsNamedAndTheRestWritten)
 {
+    PICTOREL_SKIP_ON_WINDOWS(
+        "no file name holds a control character, so the picture itself is "
+        "refused before the archive");
     // A control character after the anchor's code points stays in its file
     // name, which the ZIP library refuses.
     Scratch scratch;
