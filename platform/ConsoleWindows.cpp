@@ -17,8 +17,12 @@ namespace pictorel {
 
 namespace {
 
+// No stream (a line built only to be read back) has no console either.
 HANDLE handleOf(std::FILE* stream)
 {
+    if (stream == nullptr) {
+        return INVALID_HANDLE_VALUE;
+    }
     return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
 }
 

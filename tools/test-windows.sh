@@ -58,6 +58,9 @@ run() {
     passed=$((passed + ${p:-0}))
     skipped=$((skipped + ${s:-0}))
     failed=$((failed + ${f:-0}))
+    # A program that ends without GoogleTest's summary did not finish (Wine
+    # may end a crashed program with status 0).
+    [ -z "$p" ] && [ -z "$f" ] && [ "$status" -eq 0 ] && status=1
     if [ "$status" -ne 0 ]; then
         [ -z "$f" ] && failed=$((failed + 1))
         failures="$failures $name"

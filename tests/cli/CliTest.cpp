@@ -1040,11 +1040,18 @@ TEST_F(CliTest, NotesSayWhatIsWrongOneLineEach)
                                    row("263b", {"<img src='short'>"}) + pictureRow("263a", 1)));
     const CliRun run = runCli({"export", "--vendor", "0", "--out", "out"});
     EXPECT_EQ(run.status, 1);
-    for (const std::string line :
-         {"  Appl: Bild 2639\\x0A.png nicht umgewandelt. Name oder Text enth\u00E4lt "
-          "Anf\u00FChrungszeichen oder Zeilenumbruch und passt nicht in emoticons.txt.\n",
-          "  Appl: Bild 263b.png nicht umgewandelt. Das Bild hat keine Data-URI als src "
-          "(data:image/png;base64,...).\n"}) {
+#ifdef _WIN32
+    // No file name holds a line end there: the picture is refused on writing.
+    const std::string lineEnd = "  Appl: Bild 2639\\x0A.png nicht umgewandelt. Datei ";
+#else
+    const std::string lineEnd =
+        "  Appl: Bild 2639\\x0A.png nicht umgewandelt. Name oder Text "
+        "enth\u00E4lt Anf\u00FChrungszeichen oder Zeilenumbruch und passt "
+        "nicht in emoticons.txt.\n";
+#endif
+    for (const std::string& line :
+         {lineEnd, std::string("  Appl: Bild 263b.png nicht umgewandelt. Das Bild hat keine "
+                               "Data-URI als src (data:image/png;base64,...).\n")}) {
         EXPECT_NE(run.out.find(line), std::string::npos) << run.out;
     }
 }
@@ -1064,7 +1071,8 @@ TEST_F(CliTest, OutputsThatCannotBeWrittenAreRefusedBeforeAnyFolder)
         {"missing/report.json", createError("missing/report.json", ENOENT)},
         {"folder", createError("folder", EISDIR)},
         {"file/report.json", createError("file/report.json", ENOTDIR)},
-        {"out/Goog/263a.png", "Die Ausgabe " + (scratch.root / "out/Goog/263a.png").string() +
+        {"out/Goog/263a.png", "Die Ausgabe " +
+                                  (scratch.root / "out" / "Goog" / "263a.png").string() +
                                   " w\u00E4re eine Datei des Pakets; nichts wurde geschrieben.\n"},
     };
     for (const auto& c : cases) {
