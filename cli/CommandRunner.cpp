@@ -137,7 +137,7 @@ std::filesystem::path chartHere(const std::filesystem::path& given, const std::s
     if (address.empty()) {
         return given;
     }
-    const std::filesystem::path file = pathFromUtf8(fileNameOfAddress(address));
+    std::filesystem::path file = pathFromUtf8(fileNameOfAddress(address));
     download(address, file, err, err);
     return file;
 }

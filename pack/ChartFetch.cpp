@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <fstream>
 #include <optional>
 #include <system_error>
@@ -225,7 +226,7 @@ std::optional<std::string> chartVersionOf(const std::filesystem::path& file)
 // "12,3 MB" (decimal units, as browsers show downloads).
 std::string megabytes(double bytes)
 {
-    const long long tenths = static_cast<long long>(bytes / 100000.0 + 0.5);
+    const long long tenths = std::llround(bytes / 100000.0);
     return std::to_string(tenths / 10) + "," + std::to_string(tenths % 10) + " MB";
 }
 
@@ -242,8 +243,8 @@ std::string fetchProgressText(const FetchProgress& progress)
         const double rate = static_cast<double>(progress.transferred) / seconds;
         text += ", " + megabytes(rate) + "/s";
         if (progress.total > progress.received) {
-            const auto left = static_cast<long long>(
-                static_cast<double>(progress.total - progress.received) / rate + 0.5);
+            const long long left =
+                std::llround(static_cast<double>(progress.total - progress.received) / rate);
             text += ", noch " + std::to_string(left / 60) + ":" + (left % 60 < 10 ? "0" : "") +
                     std::to_string(left % 60);
         }

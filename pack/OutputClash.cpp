@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 // The path with every link and "." or ".." resolved as far as it exists.
 fs::path resolved(const fs::path& path)
 {
-    const fs::path full = fullPath(path);
+    fs::path full = fullPath(path);
     // std::filesystem reads Windows' "\\?\", "\\.\" and network paths as
     // paths on the current drive.
     if (pathToUtf8(full).starts_with("\\\\")) {

@@ -203,7 +203,9 @@ std::vector<std::pair<const PackEntry*, std::string>> mattermostEmojiNames(
                 serial = next;
                 continue;
             }
-            name = stem + '_' + number;
+            name = stem;
+            name += '_';
+            name += number;
             ++tried;
             next = ++serial;
         }
