@@ -93,11 +93,6 @@ ChartFileDialog& currentChartFileDialog()
     return dialog;
 }
 
-struct ChartSource {
-    std::string address = std::string(chartFolderAddress) + chartFileName;
-    std::filesystem::path extraAuthority;
-};
-
 ChartSource& chartSource()
 {
     static ChartSource source;
@@ -131,9 +126,6 @@ QString askChartFile()
     return QFileDialog::getOpenFileName(QApplication::activeWindow(), qstring(chooseChartTitle),
                                         QDir::homePath(), qstring(chartFilterName));
 }
-
-// Thrown out of the export's progress callback when the window closes.
-struct ExportStopped {};
 
 }  // namespace
 
@@ -218,39 +210,24 @@ void MainWindow::loadChart()
 
 void MainWindow::askForChart(std::string failure)
 {
-    for (;;) {
-        const ChartChoice choice = askChartChoice(qstring(noChartText(failure)));
-        if (choice == ChartChoice::Quit) {
-            // Once the window is up: closing the last window ends the program.
-            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
-            return;
-        }
-        try {
-            if (choice == ChartChoice::ChooseFile) {
-                const QString file = askChartFile();
-                if (file.isEmpty()) {
-                    continue;
-                }
-                m_folders.chartFile = std::filesystem::path(file.toStdU16String());
-            } else {
-                m_folders.chartFile = downloadChart();
-            }
-            m_vendorList->clear();
-            loadChart();
-            return;
-        } catch (...) {
-            failure = currentFailureMessage();
-        }
+    MissingChartDialogs dialogs;
+    dialogs.ask = [](const std::u16string& text) { return askChartChoice(qstring(text)); };
+    dialogs.chooseFile = [] { return std::filesystem::path(askChartFile().toStdU16String()); };
+    dialogs.download = [this](FetchRequest& request) { downloadChart(request); };
+    dialogs.read = [this](const std::filesystem::path& file) {
+        m_folders.chartFile = file;
+        m_vendorList->clear();
+        loadChart();
+    };
+    if (pictorel::askForChart(std::move(failure), m_folders.chartFile, chartSource(), dialogs)
+            .empty()) {
+        // Once the window is up: closing the last window ends the program.
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     }
 }
 
-std::filesystem::path MainWindow::downloadChart()
+void MainWindow::downloadChart(FetchRequest& request)
 {
-    FetchRequest request;
-    request.address = chartSource().address;
-    request.extraAuthority = chartSource().extraAuthority;
-    request.file = m_folders.chartFile.parent_path() / chartFileName;
-
     QProgressDialog dialog(qstring(downloadingChartTitle), qstring(cancelCaption), 0, 100, this);
     dialog.setObjectName(QStringLiteral("downloadDialog"));
     dialog.setWindowTitle(qstring(windowCaption));
@@ -266,8 +243,8 @@ std::filesystem::path MainWindow::downloadChart()
     request.goOn = [&cancelled] { return !cancelled; };
     request.progress = [&dialog](const FetchProgress& progress) {
         const int percent = fetchPercent(progress);
-        const QString text = qstring(downloadingChartTitle) + "\n" +
-                             QString::fromStdString(fetchProgressText(progress));
+        const QString text =
+            qstring(downloadingChartTitle) + "\n" + qstring(downloadProgressText(progress));
         QMetaObject::invokeMethod(
             &dialog,
             [&dialog, percent, text] {
@@ -294,7 +271,6 @@ std::filesystem::path MainWindow::downloadChart()
     if (!failure.empty()) {
         throw PictorelError(failure);
     }
-    return request.file;
 }
 
 namespace {
@@ -363,26 +339,17 @@ void MainWindow::exportPack()
     settings.outputFolder = outputFolder();
     settings.createOutputFolder = m_outputDir.empty() && m_folders.createOutputFolder;
     checkExportSettings(m_chart, settings);
-    std::error_code sizeError;
-    const std::uintmax_t chartBytes = std::filesystem::file_size(m_chart.file, sizeError);
     m_stop = false;
-    m_percent = -1;
-    settings.progress = [this, chartBytes](const PackProgress& progress) {
-        if (m_stop) {
-            throw ExportStopped();
-        }
-        const int percent = exportPercent(progress, chartBytes);
-        if (m_percent.exchange(percent) != percent) {
-            QMetaObject::invokeMethod(
-                this,
-                [this, percent] {
-                    if (exporting()) {
-                        setWindowTitle(qstring(exportingTitle(percent)));
-                    }
-                },
-                Qt::QueuedConnection);
-        }
-    };
+    settings.progress = stoppableExportProgress(m_chart, m_stop, [this](int percent) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, percent] {
+                if (exporting()) {
+                    setWindowTitle(qstring(exportingTitle(percent)));
+                }
+            },
+            Qt::QueuedConnection);
+    });
     m_createButton->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     setWindowTitle(qstring(exportingTitle(0)));
