@@ -328,6 +328,8 @@ ChartChoice MainWindow::askChartChoice(const std::u16string& text)
     config.cButtons = 3;
     config.pButtons = buttons;
     config.nDefaultButton = downloadButtonId;
+    // In dialog units: wide enough for the three buttons in one row.
+    config.cxWidth = 280;
     int pressed = quitButtonId;
     const TaskDialogIndirectFunction showTaskDialog = taskDialogIndirect();
     if (showTaskDialog == nullptr || FAILED(showTaskDialog(&config, &pressed, nullptr, nullptr))) {
