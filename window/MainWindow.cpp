@@ -360,8 +360,8 @@ void MainWindow::exportPack()
     ExportSettings settings;
     settings.columnIndex = m_vendorList->currentIndex();
     settings.ucs4 = m_ucs4Mode->isChecked();
-    settings.outputFolder = outputFolder();
-    settings.createOutputFolder = m_outputDir.empty() && m_folders.createOutputFolder;
+    settings.outputFolder = m_folders.outputFolder;
+    settings.createOutputFolder = m_folders.createOutputFolder;
     checkExportSettings(m_chart, settings);
     std::error_code sizeError;
     const std::uintmax_t chartBytes = std::filesystem::file_size(m_chart.file, sizeError);
@@ -458,11 +458,6 @@ void MainWindow::closeEvent(QCloseEvent* event)
         stopExport();
     }
     event->accept();
-}
-
-std::filesystem::path MainWindow::outputFolder() const
-{
-    return m_outputDir.empty() ? m_folders.outputFolder : m_outputDir;
 }
 
 SummaryDialog setSummaryDialog(SummaryDialog dialog)
