@@ -85,6 +85,13 @@ const char chartText[] =
     "<td><img src='data:image/png;base64,VFdUUi1mYW0='></td><td>family</td></tr>\n"
     "</table></body></html>\n";
 
+// The folders of a portable copy (the chart in the working folder) that
+// writes into `out`.
+pictorel::WindowFolders writingInto(const QString& out)
+{
+    return {pictorel::chartFileName, out.toStdString(), false};
+}
+
 QByteArray readAll(const QString& file)
 {
     QFile f(file);
@@ -333,9 +340,8 @@ void WindowTest::tabOrderAndArrowKeys()
 void WindowTest::buttonWritesThePackOfTheChosenColumnAndMode()
 {
     writeChart();
-    MainWindow form;
     const QString out = m_scratch.filePath("emoticons");
-    form.setOutputFolder(out.toStdString());
+    MainWindow form(writingInto(out));
     const QByteArray bom("\xEF\xBB\xBF");
 
     // Nothing chosen yet: the export is asked for column -1, which it refuses
@@ -378,9 +384,8 @@ void WindowTest::buttonWritesThePackOfTheChosenColumnAndMode()
 void WindowTest::failedExportShowsOneDialogAndWindowGoesOn()
 {
     writeChart();
-    MainWindow form;
     const QString missing = m_scratch.filePath("nowhere");
-    form.setOutputFolder(missing.toStdString());
+    MainWindow form(writingInto(missing));
     controlsOf(form).vendorList->setCurrentIndex(0);
     create(form);
     QCOMPARE(m_dialogs.size(), 1);
@@ -390,10 +395,11 @@ void WindowTest::failedExportShowsOneDialogAndWindowGoesOn()
         pictorel::fileCreateError((missing + "/263a.png").toStdString(), ENOENT).what());
     QCOMPARE(m_dialogs[0].text, message + ".");
 
-    form.setOutputFolder(m_scratch.filePath("emoticons").toStdString());
+    // Once the folder is there, the same window writes into it.
+    QVERIFY(QDir().mkpath(missing));
     create(form);
     QCOMPARE(m_dialogs.size(), 1);
-    QCOMPARE(readAll(m_scratch.filePath("emoticons/263a.png")), QByteArray("GOOG-263a"));
+    QCOMPARE(readAll(missing + "/263a.png"), QByteArray("GOOG-263a"));
 }
 
 void WindowTest::theWindowAnswersDuringALongExportAndClosesCleanly()
@@ -414,8 +420,7 @@ void WindowTest::theWindowAnswersDuringALongExportAndClosesCleanly()
     chart.close();
     const QString out = m_scratch.filePath("emoticons");
     for (const bool close : {false, true}) {
-        MainWindow form;
-        form.setOutputFolder(out.toStdString());
+        MainWindow form(writingInto(out));
         form.show();
         controlsOf(form).vendorList->setCurrentIndex(0);
         QTest::mouseClick(controlsOf(form).createButton, Qt::LeftButton);
@@ -526,14 +531,13 @@ void WindowTest::withoutAChartTheUserChoosesAFile()
     m_choices = {pictorel::ChartChoice::ChooseFile, pictorel::ChartChoice::ChooseFile,
                  pictorel::ChartChoice::ChooseFile};
     m_chosenFiles = {QString(), notAChart, chosen};
-    MainWindow form;
+    MainWindow form(writingInto(m_scratch.filePath("emoticons")));
     QCOMPARE(m_questions.size(), 3);
     QVERIFY2(m_questions[2].contains("hotel.html"), qPrintable(m_questions[2]));
     QVERIFY(m_dialogs.isEmpty());
     QCOMPARE(controlsOf(form).vendorList->count(), 2);
     QCOMPARE(controlsOf(form).ucs2Mode->text(), QString("UCS-2 (1 Stück, funktionieren überall)"));
     // "Erstellen" reads the chosen chart.
-    form.setOutputFolder(m_scratch.filePath("emoticons").toStdString());
     controlsOf(form).vendorList->setCurrentIndex(0);
     create(form);
     QVERIFY(m_dialogs.isEmpty());
