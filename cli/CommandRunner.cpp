@@ -9,6 +9,7 @@
 #include "cli/ProgressLine.h"
 #include "pack/About.h"
 #include "pack/Chart.h"
+#include "pack/ChartFetch.h"
 #include "pack/OutputClash.h"
 #include "pack/PackFolders.h"
 #include "platform/Console.h"
@@ -20,12 +21,14 @@ namespace pictorel {
 namespace {
 
 constexpr char helpHint[] = "Mehr dazu: pictorel-cli --help\n";
-constexpr char outOfMemoryText[] = "Nicht genug Arbeitsspeicher.";
-constexpr char chartSource[] =
-    "Die Emoji-Tabelle ist Unicodes Seite \"Full Emoji List\" "
-    "(https://unicode.org/emoji/charts/full-emoji-list.html): pictorel-cli fetch lädt sie "
-    "herunter (oder im Browser als HTML speichern); dazu passt die Seite mit den Hautfarben "
-    "(https://unicode.org/emoji/charts/full-emoji-modifiers.html).";
+
+std::string chartSource()
+{
+    return "Die Emoji-Tabelle ist Unicodes Seite \"Full Emoji List\" (" + chartAddress() +
+           "): pictorel-cli fetch lädt sie herunter (oder im Browser als HTML speichern); dazu "
+           "passt die Seite mit den Hautfarben (" +
+           skinToneChartAddress() + ").";
+}
 
 void noteFolderMade(const Console& console, const std::filesystem::path& folder)
 {
@@ -129,7 +132,7 @@ Chart openChartHere(const std::filesystem::path& file)
             throw;
         }
         const std::string message = error.what();
-        throw std::runtime_error(message + (message.ends_with('.') ? " " : ". ") + chartSource);
+        throw std::runtime_error(message + (message.ends_with('.') ? " " : ". ") + chartSource());
     }
 }
 
