@@ -2,11 +2,12 @@
 // Bytes are counted as the input's bytes: two per UTF-16 unit, one per Base64 byte.
 #include <benchmark/benchmark.h>
 
-#include <random>
 #include <string>
 
+#include "tests/support/ChartBuilder.h"
 #include "text/Base64.h"
 #include "text/CharacterReferences.h"
+#include "text/Encoding.h"
 
 namespace {
 
@@ -14,28 +15,12 @@ using namespace pictorel;
 
 constexpr std::size_t textUnits = 10'000'000;
 
-std::string randomBase64(std::size_t length)
-{
-    static constexpr char alphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::mt19937 random(7);
-    std::string text(length, 'A');
-    for (char& c : text) {
-        c = alphabet[random() % 64];
-    }
-    return text;
-}
-
 // Chart-like rows: mostly tags, attribute values and Base64, a reference now and then.
 std::u16string markup()
 {
-    const std::string picture = randomBase64(3000);
     const std::u16string row =
-        u"<tr><td class='rchars'>1</td><td class='code'><a href='#1f600' "
-        u"name='1f600'>U+1F600</a></td><td class='andr'><img alt='&#x1F600;' "
-        u"class='imga' src='data:image/png;base64," +
-        std::u16string(picture.begin(), picture.end()) +
-        u"'></td><td class='name'>grinning face &amp; friends</td></tr>\n";
+        utf8ToUtf16(testing::row("1f600", {testing::imgOfBase64(testing::randomBase64(3000, 7))},
+                                 "grinning face &amp; friends"));
     std::u16string text;
     while (text.size() < textUnits) {
         text += row;
@@ -77,7 +62,7 @@ BENCHMARK(BM_DecodeReferences_Markup)->Unit(benchmark::kMillisecond);
 
 void BM_DecodeReferences_NoAmpersand(benchmark::State& state)
 {
-    const std::string picture = randomBase64(textUnits);
+    const std::string picture = testing::randomBase64(textUnits, 7);
     runDecode(state, std::u16string(picture.begin(), picture.end()));
 }
 BENCHMARK(BM_DecodeReferences_NoAmpersand)->Unit(benchmark::kMillisecond);
@@ -114,13 +99,16 @@ void runBase64(benchmark::State& state, const std::string& text)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
-void BM_DecodeBase64_Clean(benchmark::State& state) { runBase64(state, randomBase64(textUnits)); }
+void BM_DecodeBase64_Clean(benchmark::State& state)
+{
+    runBase64(state, testing::randomBase64(textUnits, 7));
+}
 BENCHMARK(BM_DecodeBase64_Clean)->Unit(benchmark::kMillisecond);
 
 // MIME-style lines: CR LF after every 76 symbols.
 void BM_DecodeBase64_Lines(benchmark::State& state)
 {
-    const std::string clean = randomBase64(textUnits);
+    const std::string clean = testing::randomBase64(textUnits, 7);
     std::string text;
     for (std::size_t i = 0; i < clean.size(); i += 76) {
         text += clean.substr(i, 76);

@@ -26,6 +26,7 @@
 #include "pack/PackEngine.h"
 #include "pack/detail/Shortcodes.h"
 #include "platform/Errors.h"
+#include "tests/support/ChartBuilder.h"
 
 using namespace pictorel;
 namespace fs = std::filesystem;
@@ -34,45 +35,24 @@ namespace {
 
 constexpr std::size_t MB = 1 << 20;
 
-const std::string headerRow =
-    "<table>\n<tr><th><a href='../format.html#col-num'>No</a></th><th>Code</th><th>Browser</th>"
-    "<th><a target='text' href='../format.html#col-vendor'>Appl</a></th>"
-    "<th><a target='text' href='../format.html#col-vendor'>Goog</a></th>"
-    "<th><a target='text' href='../format.html#col-vendor'>Twtr</a></th>"
-    "<th><a target='text' href='../format.html#col-name'>Name</a></th></tr>\n";
-
-std::string base64Of(std::size_t bytes, std::uint32_t seed)
-{
-    static constexpr char alphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string text;
-    text.reserve(bytes / 3 * 4 + 4);
-    for (std::size_t i = 0; i < bytes / 3 * 4; ++i) {
-        seed = seed * 1664525u + 1013904223u;
-        text += alphabet[seed >> 26];
-    }
-    return text;
-}
+const std::vector<std::string> titles = {"Appl", "Goog", "Twtr"};
+const std::string headerRow = "<table>\n" + testing::headerRow(titles);
 
 // Rows as the real chart has them: number, code with the anchor, browser
 // glyph, one picture per vendor, name.
 std::string realShaped(std::size_t size)
 {
-    std::string chart =
-        "<!DOCTYPE html>\n<html><head><title>Full Emoji List</title></head><body>\n" + headerRow;
-    for (std::uint32_t row = 0; chart.size() < size; ++row) {
+    std::string rows;
+    for (std::uint32_t row = 0; rows.size() < size; ++row) {
         char code[32];
         std::snprintf(code, sizeof code, "%x_200d_%x", 0x1F300 + row % 0x300, 0x2600 + row % 0x100);
-        chart += "<tr><td class='rchars'>" + std::to_string(row + 1) +
-                 "</td>\n<td class='code'><a href='#" + code + "' name='" + code + "'>U+" + code +
-                 "</a></td>\n<td class='chars'>x</td>\n";
-        for (std::uint32_t vendor = 0; vendor < 3; ++vendor) {
-            chart += "<td class='andr'><img alt='x' class='imga' src='data:image/png;base64," +
-                     base64Of(1500, row * 3 + vendor) + "'></td>\n";
+        std::vector<std::string> cells;
+        for (std::uint32_t vendor = 0; vendor < titles.size(); ++vendor) {
+            cells.push_back(testing::imgOfBase64(testing::randomBase64(2000, row * 3 + vendor)));
         }
-        chart += "<td class='name'>emoji &amp; name</td></tr>\n";
+        rows += testing::row(code, cells, "emoji &amp; name");
     }
-    return chart + "</table></body></html>\n";
+    return testing::chart(titles, rows);
 }
 
 std::string repeat(std::string_view unit, std::size_t size)
@@ -290,9 +270,8 @@ const int registered = [] {
     // One picture whose Base64 text is 20 MB, against a real-shaped chart of that size.
     const auto huge = [](std::size_t size) {
         return headerRow +
-               "<tr><td>1</td><td><a name='1f600'></a></td><td>x</td><td><img "
-               "src='data:image/png;base64," +
-               base64Of(size / 4 * 3, 7) + "'></td></tr></table>";
+               testing::row("1f600", {testing::imgOfBase64(testing::randomBase64(size, 7))}) +
+               "</table>";
     };
     benchmark::RegisterBenchmark("hostile/src_20MB/20MB", [huge](benchmark::State& state) {
         discoverAndExport(state, huge, 20 * MB);

@@ -21,6 +21,7 @@
 #include "cli/CommandLine.h"
 #include "pack/PackEngine.h"
 #include "platform/Errors.h"
+#include "tests/support/ChartBuilder.h"
 
 using namespace pictorel;
 namespace fs = std::filesystem;
@@ -83,31 +84,23 @@ const PackFormatSet everyFormat = {PackFormat::Emoticons, PackFormat::Pidgin,   
 void writeGeneratedChart(const fs::path& file, std::size_t columns, std::size_t rows,
                          bool onePerRow)
 {
-    // A 1x1 PNG, as small pictures keep the measurement on the walk.
-    const std::string picture =
-        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGNgYGD4DwABBAEAwS2OUAAAAABJRU5Erk"
-        "Jggg==";
-    std::ofstream out(file, std::ios::binary);
-    out << "<html><body><table>\n<tr><th>No</th><th>Code</th><th>Browser</th>";
+    // Small pictures keep the measurement on the walk.
+    const std::string picture = testing::img(testing::onePixelPng());
+    std::vector<std::string> titles;
     for (std::size_t k = 0; k < columns; ++k) {
-        out << "<th><a href='../format.html#col-vendor'>V" << k << "</a></th>";
+        titles.push_back("V" + std::to_string(k));
     }
-    out << "<th>Name</th></tr>\n";
+    std::string text;
+    std::vector<std::string> cells(columns);
     for (std::size_t r = 0; r < rows; ++r) {
         char anchor[16];
         std::snprintf(anchor, sizeof anchor, "%x", static_cast<unsigned>(0x1000 + r));
-        out << "<tr><td>" << r << "</td><td><a name='" << anchor << "'>U+" << anchor
-            << "</a></td><td>x</td>";
         for (std::size_t k = 0; k < columns; ++k) {
-            if (onePerRow && k != r % columns) {
-                out << "<td>\u2014</td>";
-            } else {
-                out << "<td><img class='imga' src='data:image/png;base64," << picture << "'></td>";
-            }
+            cells[k] = onePerRow && k != r % columns ? "\u2014" : picture;
         }
-        out << "<td class='name'>emoji " << r << "</td></tr>\n";
+        text += testing::row(anchor, cells, "emoji " + std::to_string(r));
     }
-    out << "</table></body></html>\n";
+    std::ofstream(file, std::ios::binary) << testing::chart(titles, text);
 }
 
 // Median seconds of `runs` runs of `pictorel-cli export --all` on `chart`,

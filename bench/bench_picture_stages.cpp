@@ -34,7 +34,6 @@
 #include <vector>
 
 #include "picture/PictureConversion.h"
-#include "picture/PngInflate.h"
 
 namespace {
 
@@ -129,6 +128,42 @@ bool stbPixels(const Bytes& png, RgbaImage& image)
     return true;
 }
 
+std::uint32_t bigEndian(const std::uint8_t* bytes)
+{
+    return std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16 |
+           std::uint32_t(bytes[2]) << 8 | bytes[3];
+}
+
+// The image data of a PNG that is not interlaced inflated into `rows` by
+// libdeflate, nothing else done: the floor under any reader's inflation.
+// False for a PNG whose data does not inflate to the rows its header
+// announces.
+bool inflateRows(const Bytes& png, Bytes& rows, Bytes& data, libdeflate_decompressor* inflater)
+{
+    if (png.size() < 33) {
+        return false;
+    }
+    // Samples per pixel by colour type: grey, -, RGB, palette, grey+alpha, -, RGBA.
+    constexpr int samples[] = {1, 0, 3, 1, 2, 0, 4};
+    const std::uint64_t width = bigEndian(&png[16]);
+    const std::uint64_t height = bigEndian(&png[20]);
+    const std::uint64_t bits = std::uint64_t(png[24]) * samples[std::min<int>(png[25], 6)];
+    rows.resize(height * (1 + (width * bits + 7) / 8));
+    data.clear();
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+        const std::size_t length = bigEndian(&png[at]);
+        if (length > png.size() - at - 12) {
+            return false;
+        }
+        if (std::equal(&png[at + 4], &png[at + 8], "IDAT")) {
+            data.insert(data.end(), &png[at + 8], &png[at + 8 + length]);
+        }
+        at += 12 + length;
+    }
+    return libdeflate_zlib_decompress(inflater, data.data(), data.size(), rows.data(), rows.size(),
+                                      nullptr) == LIBDEFLATE_SUCCESS;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -153,6 +188,8 @@ int main(int argc, char** argv)
     std::vector<RgbaImage> scaled(count);
     std::vector<Bytes> written(count);
     Bytes rows;
+    Bytes imageData;
+    libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
     std::size_t differing = 0;
     for (std::size_t i = 0; i < count; ++i) {
         pngs[i] = readBytes(files[i]);
@@ -184,8 +221,9 @@ int main(int argc, char** argv)
         for (std::size_t begin = 0; begin < count; begin += Batch) {
             const std::size_t end = std::min(count, begin + Batch);
             time[Read] += once(begin, end, [&](std::size_t i) { pngs[i] = readBytes(files[i]); });
-            time[Inflate] +=
-                once(begin, end, [&](std::size_t i) { inflatePngRows(pngs[i], rows); });
+            time[Inflate] += once(begin, end, [&](std::size_t i) {
+                inflateRows(pngs[i], rows, imageData, inflater);
+            });
             time[Scale] +=
                 once(begin, end, [&](std::size_t i) { scaled[i] = scalePicture(images[i], size); });
             time[Encode] +=
@@ -207,6 +245,7 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    libdeflate_free_decompressor(inflater);
     std::array<double, Stages> best;
     best.fill(1e300);
     std::vector<double> wholeRatios;

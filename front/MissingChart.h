@@ -17,7 +17,7 @@ enum class ChartChoice { Download, ChooseFile, Quit };
 // Where "Jetzt herunterladen" fetches the chart from: Unicode's chart unless
 // replaced, and a certificate authority trusted besides the system's.
 struct ChartSource {
-    std::string address = std::string(chartFolderAddress) + chartFileName;
+    std::string address = chartAddress();
     std::filesystem::path extraAuthority;
 };
 

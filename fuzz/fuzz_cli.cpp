@@ -30,6 +30,7 @@
 #include "cli/CommandLine.h"
 #include "fuzz/FuzzSupport.h"
 #include "pack/Chart.h"
+#include "tests/support/ChartBuilder.h"
 
 using namespace pictorel;
 namespace fs = std::filesystem;
@@ -103,24 +104,12 @@ void checkPackFiles(const fs::path& area, bool defaultFormats, bool preview)
     }
 }
 
+// Two rows with a 1x1 PNG in every column, so that every size and format
+// writes a picture.
 std::string chartWith(const std::vector<std::string>& titles)
 {
-    std::string html = "<table><tr><th>No</th><th>Code</th><th>Browser</th>";
-    for (const std::string& title : titles) {
-        html += "<th><a href='../format.html#col-vendor'>" + title + "</a></th>";
-    }
-    html += "</tr>\n";
-    for (const char* anchor : {"263a", "1f600"}) {
-        html += std::string("<tr><td>1</td><td><a name='") + anchor + "'>x</a></td><td>x</td>";
-        // A 1x1 PNG, so that every size and format writes a picture.
-        for (std::size_t k = 0; k < titles.size(); ++k) {
-            html +=
-                "<td><img src='data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAA"
-                "fFcSJAAAADUlEQVR4nGNgYGD4DwABBAEAwS2OUAAAAABJRU5ErkJggg=='></td>";
-        }
-        html += "</tr>\n";
-    }
-    return html + "</table>\n";
+    const std::vector<std::string> cells(titles.size(), testing::img(testing::onePixelPng()));
+    return testing::chart(titles, testing::row("263a", cells) + testing::row("1f600", cells));
 }
 
 // The charts a run of `args` reads, as the program itself reads its

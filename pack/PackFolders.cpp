@@ -109,10 +109,10 @@ void writeWholeFile(const std::filesystem::path& file, std::string_view bytes)
 }
 
 void writeChangedFile(OutputFolder& folder, std::string_view name, const void* data,
-                      std::size_t size)
+                      std::size_t size, OutputFolder::Blank blank)
 {
     if (!folder.mayHold(name) || !fileHolds(folder.pathOf(name), data, size)) {
-        folder.writeFile(name, data, size);
+        folder.writeFile(name, data, size, std::move(blank));
     }
 }
 

@@ -61,7 +61,8 @@ void writeWholeFile(const std::filesystem::path& file, std::string_view bytes);
 // unless it is already a plain file holding exactly these bytes: exporting
 // again over a finished pack leaves its unchanged files as they were (same
 // inode, same time) and costs a read instead of a write.
+// `blank` is taken where the file is written.
 void writeChangedFile(OutputFolder& folder, std::string_view name, const void* data,
-                      std::size_t size);
+                      std::size_t size, OutputFolder::Blank blank = {});
 
 }  // namespace pictorel

@@ -27,7 +27,7 @@ public:
     void run() override
     {
         try {
-            writeChangedFile(m_folder, m_name, bytes.data(), bytes.size());
+            writeChangedFile(m_folder, m_name, bytes.data(), bytes.size(), std::move(blank));
         } catch (const NameTakenError& error) {
             m_refusal = error.what();
         }
@@ -46,8 +46,10 @@ public:
     }
 
     std::filesystem::path path() const { return m_folder.pathOf(m_name); }
+    const std::string& name() const { return m_name; }
 
     ByteStream bytes;
+    OutputFolder::Blank blank;
 
 private:
     OutputFolder& m_folder;
@@ -69,6 +71,12 @@ void WriteBehind::write(OutputFolder& folder, std::string name, ByteStream& byte
     if (!m_spares.empty()) {
         std::swap(bytes, m_spares.back());
         m_spares.pop_back();
+    }
+    // Opening the file here, while the thread links in and closes the ones
+    // before, shares the file system's work between both; only a name the
+    // folder cannot hold yet is sure to be written.
+    if (m_queue.threaded() && !folder.mayHold(job->name())) {
+        job->blank = folder.openBlank();
     }
     const std::size_t size = job->bytes.size();
     m_queue.submit(std::move(job), size);

@@ -358,16 +358,6 @@ bool decodeRgbaPng(std::span<const std::uint8_t> png, RgbaImage& image)
     return true;
 }
 
-bool inflatePngRows(std::span<const std::uint8_t> png, std::vector<std::uint8_t>& rows)
-{
-    ImageData data;
-    if (!findImageData(png, data)) {
-        return false;
-    }
-    rows.resize(data.rowsSize);
-    return inflateRows(data, rows.data());
-}
-
 bool inflatePng(std::span<const std::uint8_t> png, std::vector<std::uint8_t>& stored)
 {
     ImageData data;

@@ -39,7 +39,4 @@ bool padPalette(std::span<const std::uint8_t> png, std::vector<std::uint8_t>& pa
 // False, with `copy` not to be used, when there is none.
 bool dropEmptyImageData(std::span<const std::uint8_t> png, std::vector<std::uint8_t>& copy);
 
-// The image data of the PNG inflated alone into `rows`; false as above.
-bool inflatePngRows(std::span<const std::uint8_t> png, std::vector<std::uint8_t>& rows);
-
 }  // namespace pictorel

@@ -16,10 +16,13 @@ OutputFolder::OutputFolder(std::filesystem::path folder, FolderLink link)
 
 OutputFolder::~OutputFolder() = default;
 
-void OutputFolder::writePlainFile(const std::string& name, const void* data, std::size_t size)
+void OutputFolder::writePlainFile(const std::string& name, const void* data, std::size_t size,
+                                  Blank& blank)
 {
-    m_system->writeFile(name, data, size);
+    m_system->writeFile(name, data, size, blank);
 }
+
+OutputFolder::Blank OutputFolder::openBlank() const { return m_system->openBlank(); }
 
 bool OutputFolder::mayHold(std::string_view name) const { return m_system->mayHold(name); }
 
@@ -59,12 +62,12 @@ void throwPlacingError(const std::filesystem::path& file, int errorNumber)
     }
 }
 
-void OutputFolder::writeFile(std::string_view name, const void* data, std::size_t size)
+void OutputFolder::writeFile(std::string_view name, const void* data, std::size_t size, Blank blank)
 {
     if (!isPlainFileName(name)) {
         throw fileCreateError(pathOf(name), EINVAL);
     }
-    writePlainFile(std::string(name), data, size);
+    writePlainFile(std::string(name), data, size, blank);
 }
 
 std::filesystem::path OutputFolder::pathOf(std::string_view name) const

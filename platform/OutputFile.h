@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/Errors.h"
@@ -47,6 +48,33 @@ public:
     OutputFolder(const OutputFolder&) = delete;
     OutputFolder& operator=(const OutputFolder&) = delete;
 
+    // An unnamed, empty file opened in the folder ahead of writeFile, which
+    // then takes it instead of opening one: a thread that hands files to a
+    // writing thread opens the next while the writer names the last. Empty
+    // where the system or file system has no unnamed files or opening fails
+    // (writeFile then opens and reports as ever). Closed when dropped unused.
+    class Blank {
+    public:
+        Blank() noexcept : m_handle(-1) {}
+        Blank(Blank&& other) noexcept : m_handle(std::exchange(other.m_handle, -1)) {}
+        Blank& operator=(Blank&& other) noexcept
+        {
+            std::swap(m_handle, other.m_handle);
+            return *this;
+        }
+        ~Blank();
+        explicit operator bool() const { return m_handle >= 0; }
+        // Gives up the descriptor to the caller.
+        int take() { return std::exchange(m_handle, -1); }
+
+    private:
+        friend class OutputFolder;
+        explicit Blank(int handle) : m_handle(handle) {}
+        int m_handle;
+    };
+    // May run on one thread while another calls writeFile.
+    Blank openBlank() const;
+
     // Creates or replaces the file `name` (UTF-8) with the bytes. A name that
     // isPlainFileName refuses is refused with EINVAL; a name that a pipe, a
     // socket or a device had when the folder was opened is refused with
@@ -54,7 +82,7 @@ public:
     // fileCreateError when the file cannot be made under that name (missing
     // folder, a name the file system refuses) and fileWriteError when writing
     // or closing fails; the temporary is removed either way.
-    void writeFile(std::string_view name, const void* data, std::size_t size);
+    void writeFile(std::string_view name, const void* data, std::size_t size, Blank blank = {});
 
     // Whether a file `name` may exist: false when the folder was listed on
     // opening and had no such name then (and the program writes only whole
@@ -77,7 +105,9 @@ private:
     class Writer {
     public:
         virtual ~Writer() = default;
-        virtual void writeFile(const std::string& target, const void* data, std::size_t size) = 0;
+        virtual void writeFile(const std::string& target, const void* data, std::size_t size,
+                               Blank& blank) = 0;
+        virtual Blank openBlank() const { return {}; }
         // Where the folder was not listed, every name may be taken.
         virtual bool mayHold(std::string_view /*name*/) const { return true; }
         virtual const std::vector<std::string>* plainFilesOnOpening() const { return nullptr; }
@@ -87,7 +117,7 @@ private:
     static std::unique_ptr<Writer> openFolder(const OutputFolder& folder, FolderLink link);
 
     // writeFile once the name is known to be plain.
-    void writePlainFile(const std::string& name, const void* data, std::size_t size);
+    void writePlainFile(const std::string& name, const void* data, std::size_t size, Blank& blank);
 
     // How often a new temporary name is tried before giving up.
     static constexpr int temporaryAttempts = 100;

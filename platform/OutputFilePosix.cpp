@@ -1,5 +1,6 @@
 #include "platform/OutputFile.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -58,7 +59,9 @@ public:
     System(const System&) = delete;
     System& operator=(const System&) = delete;
 
-    void writeFile(const std::string& target, const void* data, std::size_t size) override;
+    void writeFile(const std::string& target, const void* data, std::size_t size,
+                   Blank& blank) override;
+    Blank openBlank() const override;
     bool mayHold(std::string_view name) const override
     {
         return !m_listed || m_existing.contains(name);
@@ -81,7 +84,7 @@ private:
 
     // False when the unnamed way cannot be taken; then the named way is used
     // for this and every later file.
-    bool writeUnnamed(const std::string& target, const void* data, std::size_t size);
+    bool writeUnnamed(const std::string& target, const void* data, std::size_t size, Blank& blank);
     // Links the unnamed file `fd` in as `target`; false with errno set.
     bool linkUnnamed(int fd, const char* target);
     // Puts the written, locked unnamed file `fd` in place of `target` and closes it.
@@ -95,7 +98,8 @@ private:
     const OutputFolder& m_folder;
     int m_dirFd = -1;
     int m_openError = 0;
-    bool m_useUnnamed = true;
+    // Read by openBlank on another thread.
+    std::atomic<bool> m_useUnnamed = true;
     bool m_linkDescriptor = true;
     // A name was taken: unnamed files replace through a temporary name.
     bool m_replacing = false;
@@ -218,7 +222,23 @@ int OutputFolder::System::createTemporary(std::string& tempName)
     return -1;
 }
 
-void OutputFolder::System::writeFile(const std::string& target, const void* data, std::size_t size)
+OutputFolder::Blank::~Blank()
+{
+    if (m_handle >= 0) {
+        ::close(m_handle);
+    }
+}
+
+OutputFolder::Blank OutputFolder::System::openBlank() const
+{
+    if (m_dirFd < 0 || !m_useUnnamed.load(std::memory_order_relaxed)) {
+        return {};
+    }
+    return Blank(::openat(m_dirFd, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666));
+}
+
+void OutputFolder::System::writeFile(const std::string& target, const void* data, std::size_t size,
+                                     Blank& blank)
 {
     if (m_dirFd < 0) {
         throw fileCreateError(pathOf(target), m_openError);
@@ -226,20 +246,21 @@ void OutputFolder::System::writeFile(const std::string& target, const void* data
     if (m_special.contains(target)) {
         throw NameTakenError(fileCreateError(pathOf(target), EEXIST).what());
     }
-    if (m_useUnnamed && writeUnnamed(target, data, size)) {
+    if (m_useUnnamed.load(std::memory_order_relaxed) && writeUnnamed(target, data, size, blank)) {
         return;
     }
     writeNamed(target, data, size);
 }
 
 bool OutputFolder::System::writeUnnamed(const std::string& target, const void* data,
-                                        std::size_t size)
+                                        std::size_t size, Blank& blank)
 {
-    const int fd = ::openat(m_dirFd, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+    const int fd =
+        blank ? blank.take() : ::openat(m_dirFd, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
     if (fd < 0) {
         // File systems without unnamed files.
         if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
-            m_useUnnamed = false;
+            m_useUnnamed.store(false, std::memory_order_relaxed);
             return false;
         }
         throw fileCreateError(pathOf(target), errno);
@@ -270,7 +291,7 @@ bool OutputFolder::System::writeUnnamed(const std::string& target, const void* d
             ::close(fd);
             // Without /proc the named way is left, which needs none.
             if (error == ENOENT) {
-                m_useUnnamed = false;
+                m_useUnnamed.store(false, std::memory_order_relaxed);
                 return false;
             }
             throwPlacingError(pathOf(target), error);

@@ -147,7 +147,8 @@ class OutputFolder::System final : public Writer {
 public:
     System(const OutputFolder& folder, FolderLink link);
 
-    void writeFile(const std::string& target, const void* data, std::size_t size) override;
+    void writeFile(const std::string& target, const void* data, std::size_t size,
+                   Blank& blank) override;
 
 private:
     HANDLE createTemporary();
@@ -248,7 +249,11 @@ HANDLE OutputFolder::System::createTemporary()
     return INVALID_HANDLE_VALUE;
 }
 
-void OutputFolder::System::writeFile(const std::string& target, const void* data, std::size_t size)
+// Windows has no unnamed files: openBlank never makes one.
+OutputFolder::Blank::~Blank() = default;
+
+void OutputFolder::System::writeFile(const std::string& target, const void* data, std::size_t size,
+                                     Blank& /*blank*/)
 {
     if (m_openError != 0) {
         throw fileCreateError(pathOf(target), m_openError);

@@ -45,10 +45,21 @@ QRect rectangle(const ControlPlace& place)
     return {place.left, place.top, place.width, place.height};
 }
 
-ErrorDialog& currentDialog()
+// What tests put in place of the dialogs, each empty for the real one, and
+// where "Jetzt herunterladen" fetches the chart from.
+struct Hooks {
+    ErrorDialog error;
+    SummaryDialog summary;
+    StopQuestion stopQuestion;
+    ChartQuestion chartQuestion;
+    ChartFileDialog chartFile;
+    ChartSource chartSource;
+};
+
+Hooks& hooks()
 {
-    static ErrorDialog dialog;
-    return dialog;
+    static Hooks installed;
+    return installed;
 }
 
 void showErrorBox(const QString& title, const QString& text)
@@ -56,18 +67,6 @@ void showErrorBox(const QString& title, const QString& text)
     QWidget* parent = QApplication::activeWindow();
     QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, parent);
     box.exec();
-}
-
-SummaryDialog& currentSummary()
-{
-    static SummaryDialog dialog;
-    return dialog;
-}
-
-StopQuestion& currentStopQuestion()
-{
-    static StopQuestion question;
-    return question;
 }
 
 void showSummaryBox(const QString& text, const QString& folder)
@@ -81,27 +80,9 @@ void showSummaryBox(const QString& text, const QString& folder)
     }
 }
 
-ChartQuestion& currentChartQuestion()
-{
-    static ChartQuestion question;
-    return question;
-}
-
-ChartFileDialog& currentChartFileDialog()
-{
-    static ChartFileDialog dialog;
-    return dialog;
-}
-
-ChartSource& chartSource()
-{
-    static ChartSource source;
-    return source;
-}
-
 ChartChoice askChartChoice(const QString& text)
 {
-    if (const ChartQuestion& question = currentChartQuestion()) {
+    if (const ChartQuestion& question = hooks().chartQuestion) {
         return question(text);
     }
     QMessageBox box(QMessageBox::Warning, qstring(windowCaption), text, QMessageBox::NoButton,
@@ -120,7 +101,7 @@ ChartChoice askChartChoice(const QString& text)
 
 QString askChartFile()
 {
-    if (const ChartFileDialog& dialog = currentChartFileDialog()) {
+    if (const ChartFileDialog& dialog = hooks().chartFile) {
         return dialog();
     }
     return QFileDialog::getOpenFileName(QApplication::activeWindow(), qstring(chooseChartTitle),
@@ -219,7 +200,7 @@ void MainWindow::askForChart(std::string failure)
         m_vendorList->clear();
         loadChart();
     };
-    if (pictorel::askForChart(std::move(failure), m_folders.chartFile, chartSource(), dialogs)
+    if (pictorel::askForChart(std::move(failure), m_folders.chartFile, hooks().chartSource, dialogs)
             .empty()) {
         // Once the window is up: closing the last window ends the program.
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
@@ -336,8 +317,8 @@ void MainWindow::exportPack()
     ExportSettings settings;
     settings.columnIndex = m_vendorList->currentIndex();
     settings.ucs4 = m_ucs4Mode->isChecked();
-    settings.outputFolder = outputFolder();
-    settings.createOutputFolder = m_outputDir.empty() && m_folders.createOutputFolder;
+    settings.outputFolder = m_folders.outputFolder;
+    settings.createOutputFolder = m_folders.createOutputFolder;
     checkExportSettings(m_chart, settings);
     m_stop = false;
     settings.progress = stoppableExportProgress(m_chart, m_stop, [this](int percent) {
@@ -391,7 +372,7 @@ void MainWindow::exportEnded(const ColumnReport& report, const std::string& fail
     }
     const QString text = qstring(exportSummaryText(report));
     const QString folder = QString::fromStdU16String(report.folder.u16string());
-    if (const SummaryDialog& dialog = currentSummary()) {
+    if (const SummaryDialog& dialog = hooks().summary) {
         dialog(text, folder);
     } else {
         showSummaryBox(text, folder);
@@ -413,7 +394,7 @@ void MainWindow::stopExport()
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     if (exporting()) {
-        const StopQuestion& question = currentStopQuestion();
+        const StopQuestion& question = hooks().stopQuestion;
         const bool stop =
             question ? question()
                      : QMessageBox::question(this, qstring(windowCaption),
@@ -427,46 +408,41 @@ void MainWindow::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-std::filesystem::path MainWindow::outputFolder() const
-{
-    return m_outputDir.empty() ? m_folders.outputFolder : m_outputDir;
-}
-
 SummaryDialog setSummaryDialog(SummaryDialog dialog)
 {
-    return std::exchange(currentSummary(), std::move(dialog));
+    return std::exchange(hooks().summary, std::move(dialog));
 }
 
 StopQuestion setStopQuestion(StopQuestion question)
 {
-    return std::exchange(currentStopQuestion(), std::move(question));
+    return std::exchange(hooks().stopQuestion, std::move(question));
 }
 
 ChartQuestion setChartQuestion(ChartQuestion question)
 {
-    return std::exchange(currentChartQuestion(), std::move(question));
+    return std::exchange(hooks().chartQuestion, std::move(question));
 }
 
 ChartFileDialog setChartFileDialog(ChartFileDialog dialog)
 {
-    return std::exchange(currentChartFileDialog(), std::move(dialog));
+    return std::exchange(hooks().chartFile, std::move(dialog));
 }
 
 void setChartAddress(std::string address, std::filesystem::path extraAuthority)
 {
-    chartSource() = {std::move(address), std::move(extraAuthority)};
+    hooks().chartSource = {std::move(address), std::move(extraAuthority)};
 }
 
 ErrorDialog setErrorDialog(ErrorDialog dialog)
 {
-    return std::exchange(currentDialog(), std::move(dialog));
+    return std::exchange(hooks().error, std::move(dialog));
 }
 
 void showErrorMessage(const QString& message)
 {
     const QString title = applicationTitle(QCoreApplication::applicationFilePath());
     const QString text = errorDialogText(message);
-    if (const ErrorDialog& dialog = currentDialog()) {
+    if (const ErrorDialog& dialog = hooks().error) {
         dialog(title, text);
     } else {
         showErrorBox(title, text);

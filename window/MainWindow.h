@@ -38,9 +38,8 @@ public:
     explicit MainWindow(WindowFolders folders, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // Where "Erstellen" writes: the chosen output folder unless replaced.
-    std::filesystem::path outputFolder() const;
-    void setOutputFolder(std::filesystem::path folder) { m_outputDir = std::move(folder); }
+    // Where "Erstellen" writes.
+    const std::filesystem::path& outputFolder() const { return m_folders.outputFolder; }
 
     // Reads another chart (one dropped on the window) in place of the first.
     void openChart(const std::filesystem::path& file);
@@ -80,8 +79,6 @@ private:
     // The chart as far as it could be read: no tokenizer when reading failed.
     Chart m_chart;
     WindowFolders m_folders;
-    // Empty for m_folders' output folder.
-    std::filesystem::path m_outputDir;
     std::thread m_worker;
     std::atomic<bool> m_stop{false};
 };

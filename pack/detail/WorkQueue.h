@@ -54,6 +54,8 @@ public:
     void submit(std::unique_ptr<Job> job, std::size_t bytes = 0);
     // Runs and delivers every job handed over; throws the first failure.
     void finish();
+    // Whether jobs run on threads of their own rather than within submit().
+    bool threaded() const { return !m_threads.empty(); }
     // The job whose failure was thrown; null while none failed.
     Job* failedJob() const { return m_failedJob.get(); }
 

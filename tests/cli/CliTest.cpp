@@ -11,12 +11,13 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/CommandLine.h"
-#include "cli/TerminalText.h"
 #include "picture/PictureConversion.h"
 #include "platform/Errors.h"
 #include "platform/FileNames.h"
-#include "tests/pack/ExportChart.h"
+#include "platform/TerminalText.h"
+#include "tests/support/ChartBuilder.h"
 #include "tests/support/ExpectThrow.h"
+#include "tests/support/Scratch.h"
 
 namespace pictorel {
 namespace {
@@ -51,12 +52,35 @@ protected:
     CliRun runCli(const std::vector<std::string>& args, const std::string& program = PICTOREL_CLI,
                   const std::string& setup = "true") const
     {
-        const fs::path out = scratch.root / ".stdout";
-        const fs::path err = scratch.root / ".stderr";
-        const int status = runProgram(program, args, scratch.root, out, err, setup);
-        CliRun run{status, readAll(out), readAll(err)};
-        fs::remove(out);
-        fs::remove(err);
+        return collect(runProgram(program, args, scratch.root, outFile(), errFile(), setup));
+    }
+
+    // Runs the command line in this process, as the program's main does,
+    // its two streams caught in files. For arguments that need no chart,
+    // folder or terminal: the process's working folder is not the scratch one.
+    CliRun runInProcess(const std::vector<std::string>& args) const
+    {
+        std::FILE* out = std::fopen(outFile().string().c_str(), "wb");
+        std::FILE* err = std::fopen(errFile().string().c_str(), "wb");
+        EXPECT_TRUE(out && err);
+        const int status = out && err ? runCommandLine(args, out, err) : -1;
+        for (std::FILE* stream : {out, err}) {
+            if (stream) {
+                std::fclose(stream);
+            }
+        }
+        return collect(status);
+    }
+
+    fs::path outFile() const { return scratch.root / ".stdout"; }
+    fs::path errFile() const { return scratch.root / ".stderr"; }
+
+    // The run's status and what it left in the two stream files, which go.
+    CliRun collect(int status) const
+    {
+        CliRun run{status, readAll(outFile()), readAll(errFile())};
+        fs::remove(outFile());
+        fs::remove(errFile());
         return run;
     }
 
@@ -135,24 +159,31 @@ TEST_F(CliTest, HelpAndWrongUsage)
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Aufruf:\n", 0), 0u) << help.out;
     EXPECT_EQ(help.err, "");
-    EXPECT_EQ(runCli({"export", "--vendor", "0", "--help"}).out, help.out);
-    EXPECT_EQ(runCli({"-h"}).out, help.out);
+    EXPECT_EQ(runInProcess({"export", "--vendor", "0", "--help"}).out, help.out);
+    EXPECT_EQ(runInProcess({"-h"}).out, help.out);
     // Where the chart comes from, and the exit codes.
     for (const char* part : {"https://unicode.org/emoji/charts/full-emoji-list.html",
                              "https://unicode.org/emoji/charts/full-emoji-modifiers.html",
                              "pictorel-cli fetch l\u00E4dt sie", "Exit-Status:\n  0  fertig\n"}) {
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
     }
-    const CliRun version = runCli({"--version"});
+    const CliRun version = runInProcess({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("pictorel-cli ", 0), 0u) << version.out;
     EXPECT_NE(version.out.find("\nLizenz: MIT "), std::string::npos) << version.out;
 
-    // One line naming what is wrong, then the pointer to --help.
-    const std::vector<std::pair<std::vector<std::string>, std::string>> wrong = {
-        {{}, "Befehl fehlt (vendors, export, fetch oder font-install)."},
+    // One line naming what is wrong, then the pointer to --help. Checked in
+    // this process, and for a few rows as the program too: its exit status,
+    // and the message on standard error alone.
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+        bool asProgram = false;
+    } wrong[] = {
+        {{}, "Befehl fehlt (vendors, export, fetch oder font-install).", true},
         {{"convert"},
-         "Unbekannter Befehl \"convert\" (erlaubt: vendors, export, fetch, font-install)."},
+         "Unbekannter Befehl \"convert\" (erlaubt: vendors, export, fetch, font-install).",
+         true},
         {{"export"}, "export braucht --vendor oder --all."},
         {{"font-install"}, "font-install braucht eine Schriftdatei."},
         {{"font-install", "a.ttf", "b.ttf"}, "Unerwartetes Argument \"b.ttf\"."},
@@ -174,7 +205,7 @@ TEST_F(CliTest, HelpAndWrongUsage)
         {{"--completion", "--help"}, "Option --completion braucht einen Wert."},
         {{"export", "--vendor", "0", "--mode", "utf8"},
          "Ungültiger Wert \"utf8\" für --mode (erlaubt: ucs2, ucs4)."},
-        {{"export", "--vendor", "0", "--bogus"}, "Unbekannte Option --bogus."},
+        {{"export", "--vendor", "0", "--bogus"}, "Unbekannte Option --bogus.", true},
         {{"export", "--vendor", "0", "-x=1"}, "Unbekannte Option -x."},
         {{"export", "--all=yes"}, "Option --all nimmt keinen Wert (--all=yes)."},
         {{"vendors", "--vendor", "0"}, "Option --vendor gibt es für vendors nicht."},
@@ -231,11 +262,16 @@ TEST_F(CliTest, HelpAndWrongUsage)
         {{"export", "--all", "--name"}, "Option --name braucht einen Wert."},
         {{"--completion", "zsh"}, "Ungültiger Wert \"zsh\" für --completion (erlaubt: bash)."},
     };
-    for (const auto& [args, message] : wrong) {
-        const CliRun run = runCli(args);
-        EXPECT_EQ(run.status, 2) << ::testing::PrintToString(args);
-        EXPECT_EQ(run.err, message + "\nMehr dazu: pictorel-cli --help\n");
-        EXPECT_EQ(run.out, "");
+    for (const auto& c : wrong) {
+        std::vector<CliRun> runs = {runInProcess(c.args)};
+        if (c.asProgram) {
+            runs.push_back(runCli(c.args));
+        }
+        for (const CliRun& run : runs) {
+            EXPECT_EQ(run.status, 2) << ::testing::PrintToString(c.args);
+            EXPECT_EQ(run.err, c.message + "\nMehr dazu: pictorel-cli --help\n");
+            EXPECT_EQ(run.out, "");
+        }
     }
 }
 

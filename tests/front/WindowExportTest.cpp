@@ -10,8 +10,9 @@
 #include "pack/PackReport.h"
 #include "platform/Errors.h"
 #include "platform/FileNames.h"
-#include "tests/pack/ExportChart.h"
+#include "tests/support/ChartBuilder.h"
 #include "tests/support/ExpectThrow.h"
+#include "tests/support/Scratch.h"
 #include "text/Encoding.h"
 
 namespace pictorel {

@@ -6,7 +6,8 @@
 #include "platform/Errors.h"
 #include "platform/FolderAccess.h"
 #include "platform/ProgramPath.h"
-#include "tests/pack/ExportChart.h"
+#include "tests/support/ChartBuilder.h"
+#include "tests/support/Scratch.h"
 
 namespace pictorel {
 namespace {

@@ -36,6 +36,8 @@ TEST(WindowTextTest, TitleIsTheFileNameWithoutFolderAndEnding)
     } cases[] = {
         {u"C:\\Programme\\PICTOREL.EXE", backslashed},
         {u"C:/Programme/PICTOREL.EXE", u"Pictorel"},
+        {u"/usr/bin/pictorel", u"pictorel"},
+        {u"Pictorel", u"Pictorel"},
         {u"/opt/My.Tool.bin", u"My"},
         {u"/home/u/.hidden", u""},
         {u"/x/\U0001F600AB.exe", u"\U0001F600ab"},

@@ -199,18 +199,24 @@ TEST(HtmlTokenizer, LookupIgnoresTheCaseOfAToZOnly)
     EXPECT_EQ(parser.getAttribute(u"missing"), u"");
 }
 
-TEST(HtmlTokenizer, TextIsTheNormalisedDocumentWithOneMoreSpace)
+TEST(HtmlTokenizer, TextCollapsesWhitespaceAndEndsInOneMoreSpace)
 {
+    // Space, tab, CR and LF are whitespace; vertical tab, form feed and
+    // no-break space are not.
     const std::pair<const char16_t*, const char16_t*> cases[] = {
         {u"", u" "},
-        {u" \t\r\n", u" "},
+        {u" \t \r\n ", u" "},
         {u"a", u"a "},
         {u"\r\n\ta  b\n", u"a b  "},
+        {u" a\t\tb\r\n", u"a b  "},
         {u"a\v\f\u00A0b", u"a\v\f\u00A0b "},
+        {u"a\u000Bb\u000C\u00A0", u"a\u000Bb\u000C\u00A0 "},
+        // Runs across the vector blocks of eight and thirty-two units.
+        {u"abcdefg  hijklmnopqrstuvwxyz0123456\n\n789abcdefghijkl  ",
+         u"abcdefg hijklmnopqrstuvwxyz0123456 789abcdefghijkl  "},
     };
     for (const auto& [document, text] : cases) {
-        HtmlTokenizer parser(document);
-        EXPECT_EQ(parser.text(), text);
+        EXPECT_EQ(HtmlTokenizer(document).text(), text) << U8(document);
     }
 }
 
@@ -240,23 +246,6 @@ TEST(HtmlTokenizer, TextOfAFileEndsWithItsLastLine)
         const HtmlTokenizer parser =
             HtmlTokenizer::fromDocumentBytes(std::string_view(copy.get(), bytes.size()), copy);
         EXPECT_EQ(parser.text(), text) << bytes;
-    }
-}
-
-TEST(HtmlTokenizer, TextCollapsesWhitespaceAndEndsInOneSpace)
-{
-    const std::pair<const char16_t*, const char16_t*> cases[] = {
-        {u"", u""},
-        {u" \t \r\n ", u""},
-        {u"a", u"a"},
-        {u" a\t\tb\r\n", u"a b "},
-        {u"a\u000Bb\u000C\u00A0\u0000", u"a\u000Bb\u000C\u00A0\u0000"},
-        // Runs across the vector blocks of eight and thirty-two units.
-        {u"abcdefg  hijklmnopqrstuvwxyz0123456\n\n789abcdefghijkl  ",
-         u"abcdefg hijklmnopqrstuvwxyz0123456 789abcdefghijkl "},
-    };
-    for (const auto& [input, expected] : cases) {
-        EXPECT_EQ(HtmlTokenizer(input).text(), std::u16string(expected) + u" ") << U8(input);
     }
 }
 

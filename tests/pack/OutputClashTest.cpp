@@ -7,7 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/Errors.h"
-#include "tests/pack/ExportChart.h"
+#include "tests/support/ChartBuilder.h"
+#include "tests/support/Scratch.h"
 
 namespace pictorel {
 namespace {

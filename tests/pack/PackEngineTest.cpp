@@ -15,8 +15,9 @@
 #include "picture/PictureConversion.h"
 #include "platform/Errors.h"
 #include "platform/FileNames.h"
-#include "tests/pack/ExportChart.h"
 #include "tests/pack/PackSamples.h"
+#include "tests/support/ChartBuilder.h"
+#include "tests/support/Scratch.h"
 #include "tests/support/TestSystem.h"
 
 namespace pictorel {

@@ -2,8 +2,9 @@
 
 #include <cerrno>
 
-#include "tests/pack/ExportChart.h"
+#include "tests/support/ChartBuilder.h"
 #include "tests/support/ExpectThrow.h"
+#include "tests/support/Scratch.h"
 
 namespace pictorel {
 namespace {

@@ -9,7 +9,8 @@
 
 #include "pack/PackEngine.h"
 #include "picture/PictureConversion.h"
-#include "tests/pack/ExportChart.h"
+#include "tests/support/ChartBuilder.h"
+#include "tests/support/Scratch.h"
 
 namespace pictorel {
 namespace {

@@ -4,7 +4,8 @@
 
 #include <string>
 
-#include "tests/pack/ExportChart.h"
+#include "tests/support/ChartBuilder.h"
+#include "tests/support/Scratch.h"
 
 namespace pictorel {
 namespace {

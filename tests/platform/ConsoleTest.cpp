@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/FileNames.h"
-#include "tests/pack/ExportChart.h"
+#include "tests/support/ChartBuilder.h"
 #include "tests/support/Scratch.h"
 
 namespace pictorel {

@@ -41,12 +41,18 @@ TEST_F(OutputFileTest, CreatesAndReplacesWholeFiles)
 {
     OutputFolder folder(out);
     folder.writeFile("a.png", "first", 5);
-    folder.writeFile("a.png", "second", 6);
+    // A file opened ahead becomes the one it is given to, also in place of
+    // an earlier one; one never given leaves nothing.
+    folder.writeFile("a.png", "second", 6, folder.openBlank());
+    folder.writeFile("b.png", "ahead", 5, folder.openBlank());
+    const OutputFolder::Blank unused = folder.openBlank();
     folder.writeFile("empty.png", "", 0);
     EXPECT_EQ(readAll(out / "a.png"), "second");
+    EXPECT_EQ(readAll(out / "b.png"), "ahead");
     EXPECT_TRUE(fs::is_regular_file(out / "empty.png"));
     EXPECT_EQ(fs::file_size(out / "empty.png"), 0u);
-    EXPECT_EQ(tree(root), (std::set<std::string>{"out", "out/a.png", "out/empty.png"}));
+    EXPECT_EQ(tree(root),
+              (std::set<std::string>{"out", "out/a.png", "out/b.png", "out/empty.png"}));
 }
 
 // Every refused file is reported as not created, and nothing is left behind.
@@ -173,6 +179,8 @@ TEST_F(OutputFileTest, FailedWriteLeavesNoTraceAndKeepsTheEarlierFile)
     // A new file, then a replaced one (written the other way).
     EXPECT_THROW_MESSAGE(folder.writeFile("new.png", big.data(), big.size()), PictorelError,
                          writeMessage("new.png"));
+    EXPECT_THROW_MESSAGE(folder.writeFile("new.png", big.data(), big.size(), folder.openBlank()),
+                         PictorelError, writeMessage("new.png"));
     folder.writeFile("old.png", "old", 3);
     EXPECT_THROW_MESSAGE(folder.writeFile("old.png", big.data(), big.size()), PictorelError,
                          writeMessage("old.png"));

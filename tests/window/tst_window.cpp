@@ -23,6 +23,7 @@
 #include "pack/Chart.h"
 #include "pack/ChartFetch.h"
 #include "platform/Errors.h"
+#include "tests/support/ChartBuilder.h"
 #include "window/MainWindow.h"
 
 namespace {
@@ -65,25 +66,29 @@ struct Dialog {
     bool cursorOverridden;
 };
 
+// A row of the two vendor columns whose pictures hold short texts
+// ("GOOG-263a", "TWTR-fam", ...): the export copies bytes and never looks at them.
+std::string windowRow(const std::string& anchor, const std::string& picture,
+                      const std::string& name)
+{
+    using pictorel::testing::img;
+    return pictorel::testing::row(anchor, {img("GOOG-" + picture), img("TWTR-" + picture)}, name);
+}
+
 // Two vendor columns; 263a passes both modes, 1f600 and the ZWJ family only UCS-4.
-// Pictures are the Base64 of short texts ("GOOG-263a", "TWTR-fam", ...): the
-// export copies bytes and never looks at them.
-const char chartText[] =
-    "<html><body><table>\n"
-    "<tr><th colspan='6' class='bighead'><a href='#smileys' name='smileys'>Smileys</a></th></tr>\n"
-    "<tr><th>No</th><th>Code</th><th>Browser</th>"
-    "<th><a href='../format.html#col-vendor'>Goog</a></th>"
-    "<th><a href='../format.html#col-vendor'>Twtr</a></th><th>Name</th></tr>\n"
-    "<tr><td>1</td><td><a name='263a'>U+263A</a></td><td>x</td>"
-    "<td><img src='data:image/png;base64,R09PRy0yNjNh'></td>"
-    "<td><img src='data:image/png;base64,VFdUUi0yNjNh'></td><td>smile</td></tr>\n"
-    "<tr><td>2</td><td><a name='1f600'>U+1F600</a></td><td>x</td>"
-    "<td><img src='data:image/png;base64,R09PRy0xZjYwMA=='></td>"
-    "<td><img src='data:image/png;base64,VFdUUi0xZjYwMA=='></td><td>grin</td></tr>\n"
-    "<tr><td>3</td><td><a name='1f468_200d_1f469'>U+1F468</a></td><td>x</td>"
-    "<td><img src='data:image/png;base64,R09PRy1mYW0='></td>"
-    "<td><img src='data:image/png;base64,VFdUUi1mYW0='></td><td>family</td></tr>\n"
-    "</table></body></html>\n";
+const QByteArray chartText = QByteArray::fromStdString(pictorel::testing::chart(
+    {"Goog", "Twtr"},
+    "<tr><th colspan='6' class='bighead'><a href='#smileys' "
+    "name='smileys'>Smileys</a></th></tr>\n" +
+        windowRow("263a", "263a", "smile") + windowRow("1f600", "1f600", "grin") +
+        windowRow("1f468_200d_1f469", "fam", "family")));
+
+// The folders of a portable copy (the chart in the working folder) that
+// writes into `out`.
+pictorel::WindowFolders writingInto(const QString& out)
+{
+    return {pictorel::chartFileName, out.toStdString(), false};
+}
 
 QByteArray readAll(const QString& file)
 {
@@ -114,8 +119,7 @@ private slots:
     void theWindowAnswersDuringALongExportAndClosesCleanly();
     void installedCopyWorksInTheWorkingFolder_data();
     void installedCopyWorksInTheWorkingFolder();
-    void applicationTitle_data();
-    void applicationTitle();
+    void applicationTitleLowersWithQt();
     void dialogText_data();
     void dialogText();
 
@@ -333,9 +337,8 @@ void WindowTest::tabOrderAndArrowKeys()
 void WindowTest::buttonWritesThePackOfTheChosenColumnAndMode()
 {
     writeChart();
-    MainWindow form;
     const QString out = m_scratch.filePath("emoticons");
-    form.setOutputFolder(out.toStdString());
+    MainWindow form(writingInto(out));
     const QByteArray bom("\xEF\xBB\xBF");
 
     // Nothing chosen yet: the export is asked for column -1, which it refuses
@@ -378,9 +381,8 @@ void WindowTest::buttonWritesThePackOfTheChosenColumnAndMode()
 void WindowTest::failedExportShowsOneDialogAndWindowGoesOn()
 {
     writeChart();
-    MainWindow form;
     const QString missing = m_scratch.filePath("nowhere");
-    form.setOutputFolder(missing.toStdString());
+    MainWindow form(writingInto(missing));
     controlsOf(form).vendorList->setCurrentIndex(0);
     create(form);
     QCOMPARE(m_dialogs.size(), 1);
@@ -390,32 +392,29 @@ void WindowTest::failedExportShowsOneDialogAndWindowGoesOn()
         pictorel::fileCreateError((missing + "/263a.png").toStdString(), ENOENT).what());
     QCOMPARE(m_dialogs[0].text, message + ".");
 
-    form.setOutputFolder(m_scratch.filePath("emoticons").toStdString());
+    // Once the folder is there, the same window writes into it.
+    QVERIFY(QDir().mkpath(missing));
     create(form);
     QCOMPARE(m_dialogs.size(), 1);
-    QCOMPARE(readAll(m_scratch.filePath("emoticons/263a.png")), QByteArray("GOOG-263a"));
+    QCOMPARE(readAll(missing + "/263a.png"), QByteArray("GOOG-263a"));
 }
 
 void WindowTest::theWindowAnswersDuringALongExportAndClosesCleanly()
 {
     // Rows enough that the export outlasts a few pings to the event loop.
-    QByteArray rows;
+    std::string rows;
     for (int k = 0; k < 6000; ++k) {
-        const QByteArray anchor = QByteArray::number(0xE000 + k, 16);
-        rows += "<tr><td>1</td><td><a name='" + anchor + "'>U+" + anchor.toUpper() +
-                "</a></td><td>x</td><td><img src='data:image/png;base64,R09PRy0yNjNh'></td>"
-                "<td><img src='data:image/png;base64,VFdUUi0yNjNh'></td><td>p</td></tr>\n";
+        rows += windowRow(QByteArray::number(0xE000 + k, 16).toStdString(), "263a", "p");
     }
     QByteArray text(chartText);
-    text.replace("</table>", rows + "</table>");
+    text.replace("</table>", QByteArray::fromStdString(rows) + "</table>");
     QFile chart(m_scratch.filePath(pictorel::chartFileName));
     QVERIFY(chart.open(QIODevice::WriteOnly));
     chart.write(text);
     chart.close();
     const QString out = m_scratch.filePath("emoticons");
     for (const bool close : {false, true}) {
-        MainWindow form;
-        form.setOutputFolder(out.toStdString());
+        MainWindow form(writingInto(out));
         form.show();
         controlsOf(form).vendorList->setCurrentIndex(0);
         QTest::mouseClick(controlsOf(form).createButton, Qt::LeftButton);
@@ -526,14 +525,13 @@ void WindowTest::withoutAChartTheUserChoosesAFile()
     m_choices = {pictorel::ChartChoice::ChooseFile, pictorel::ChartChoice::ChooseFile,
                  pictorel::ChartChoice::ChooseFile};
     m_chosenFiles = {QString(), notAChart, chosen};
-    MainWindow form;
+    MainWindow form(writingInto(m_scratch.filePath("emoticons")));
     QCOMPARE(m_questions.size(), 3);
     QVERIFY2(m_questions[2].contains("hotel.html"), qPrintable(m_questions[2]));
     QVERIFY(m_dialogs.isEmpty());
     QCOMPARE(controlsOf(form).vendorList->count(), 2);
     QCOMPARE(controlsOf(form).ucs2Mode->text(), QString("UCS-2 (1 Stück, funktionieren überall)"));
     // "Erstellen" reads the chosen chart.
-    form.setOutputFolder(m_scratch.filePath("emoticons").toStdString());
     controlsOf(form).vendorList->setCurrentIndex(0);
     create(form);
     QVERIFY(m_dialogs.isEmpty());
@@ -642,29 +640,12 @@ void WindowTest::installedCopyWorksInTheWorkingFolder()
              QByteArray("\xEF\xBB\xBF") + "263a.png = \"\xE2\x98\xBA\"\r\n");
 }
 
-void WindowTest::applicationTitle_data()
+// The rule itself is the shared code's (tests/front); here only that the
+// window lowers with Qt, which knows more than ASCII.
+void WindowTest::applicationTitleLowersWithQt()
 {
-    QTest::addColumn<QString>("programFile");
-    QTest::addColumn<QString>("title");
-    QTest::newRow("plain") << "/usr/bin/pictorel"
-                           << "pictorel";
-    QTest::newRow("first kept, rest lowered") << "C:/Programme/PICTOREL.EXE"
-                                              << "Pictorel";
-    QTest::newRow("cut at first full stop") << "/opt/My.Tool.bin"
-                                            << "My";
-    QTest::newRow("name only") << "Pictorel"
-                               << "Pictorel";
-    QTest::newRow("dot first") << "/home/u/.hidden"
-                               << "";
-    QTest::newRow("umlauts") << "/x/ÄRGER.exe"
-                             << "Ärger";
-}
-
-void WindowTest::applicationTitle()
-{
-    QFETCH(QString, programFile);
-    QFETCH(QString, title);
-    QCOMPARE(pictorel::applicationTitle(programFile), title);
+    QCOMPARE(pictorel::applicationTitle(QString::fromUtf8("/x/\u00C4RGER.exe")),
+             QString::fromUtf8("\u00C4rger"));
 }
 
 void WindowTest::dialogText_data()
