@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cwchar>
 #include <mutex>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -301,6 +302,18 @@ HWND MainWindow::dialogOwner() const
     return m_window != nullptr && IsWindowVisible(m_window) ? m_window : nullptr;
 }
 
+TASKDIALOGCONFIG MainWindow::taskDialogConfig(std::span<const TASKDIALOG_BUTTON> buttons) const
+{
+    TASKDIALOGCONFIG config{};
+    config.cbSize = sizeof(config);
+    config.hwndParent = dialogOwner();
+    config.hInstance = m_instance;
+    config.pszWindowTitle = wide(windowCaption);
+    config.cButtons = static_cast<UINT>(buttons.size());
+    config.pButtons = buttons.data();
+    return config;
+}
+
 MissingChartDialogs MainWindow::chartDialogs()
 {
     MissingChartDialogs dialogs;
@@ -317,16 +330,10 @@ ChartChoice MainWindow::askChartChoice(const std::u16string& text)
     const TASKDIALOG_BUTTON buttons[] = {{downloadButtonId, wide(downloadChartCaption)},
                                          {chooseFileButtonId, wide(chooseChartCaption)},
                                          {quitButtonId, wide(quitCaption)}};
-    TASKDIALOGCONFIG config{};
-    config.cbSize = sizeof(config);
-    config.hwndParent = dialogOwner();
-    config.hInstance = m_instance;
+    TASKDIALOGCONFIG config = taskDialogConfig(buttons);
     config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION;
-    config.pszWindowTitle = wide(windowCaption);
     config.pszMainIcon = TD_WARNING_ICON;
     config.pszContent = wide(text.c_str());
-    config.cButtons = 3;
-    config.pButtons = buttons;
     config.nDefaultButton = downloadButtonId;
     // In dialog units: wide enough for the three buttons in one row.
     config.cxWidth = 280;
@@ -379,16 +386,10 @@ void MainWindow::downloadChart(FetchRequest& request)
     };
     const std::u16string start = downloadProgressText(FetchProgress{});
     const TASKDIALOG_BUTTON buttons[] = {{IDCANCEL, wide(cancelCaption)}};
-    TASKDIALOGCONFIG config{};
-    config.cbSize = sizeof(config);
-    config.hwndParent = dialogOwner();
-    config.hInstance = m_instance;
+    TASKDIALOGCONFIG config = taskDialogConfig(buttons);
     config.dwFlags = TDF_SHOW_PROGRESS_BAR | TDF_CALLBACK_TIMER | TDF_ALLOW_DIALOG_CANCELLATION;
-    config.pszWindowTitle = wide(windowCaption);
     config.pszMainInstruction = wide(downloadingChartTitle);
     config.pszContent = wide(start.c_str());
-    config.cButtons = 1;
-    config.pButtons = buttons;
     config.pfCallback = downloadDialogEvent;
     config.lpCallbackData = reinterpret_cast<LONG_PTR>(&state);
 
@@ -524,16 +525,10 @@ void MainWindow::showSummary()
         return;
     }
     const TASKDIALOG_BUTTON buttons[] = {{openFolderButtonId, wide(openFolderCaption)}};
-    TASKDIALOGCONFIG config{};
-    config.cbSize = sizeof(config);
-    config.hwndParent = m_window;
-    config.hInstance = m_instance;
+    TASKDIALOGCONFIG config = taskDialogConfig(buttons);
     config.dwCommonButtons = TDCBF_OK_BUTTON;
-    config.pszWindowTitle = wide(windowCaption);
     config.pszMainIcon = TD_INFORMATION_ICON;
     config.pszContent = wide(text.c_str());
-    config.cButtons = 1;
-    config.pButtons = buttons;
     config.nDefaultButton = IDOK;
     int pressed = 0;
     if (FAILED(showTaskDialog(&config, &pressed, nullptr, nullptr))) {

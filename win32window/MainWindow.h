@@ -4,10 +4,12 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
 #include <shobjidl.h>
 
 #include <atomic>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <thread>
 
@@ -54,6 +56,8 @@ private:
     void downloadChart(FetchRequest& request);
     // The window once it is shown; before, dialogs stand alone.
     HWND dialogOwner() const;
+    // A task dialog titled as the window, owned by dialogOwner(), with these buttons.
+    TASKDIALOGCONFIG taskDialogConfig(std::span<const TASKDIALOG_BUTTON> buttons) const;
     void exportPack();
     void exportProgress(int percent);
     void exportEnded();
