@@ -3,7 +3,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/CommandLineDefinition.h"
-#include "cli/TerminalText.h"
+#include "platform/TerminalText.h"
 
 namespace pictorel {
 

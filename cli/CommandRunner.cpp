@@ -7,54 +7,33 @@
 
 #include "cli/CommandLine.h"
 #include "cli/ProgressLine.h"
-#include "cli/TerminalText.h"
 #include "pack/About.h"
 #include "pack/Chart.h"
+#include "pack/ChartFetch.h"
 #include "pack/OutputClash.h"
 #include "pack/PackFolders.h"
 #include "platform/Console.h"
 #include "platform/FileNames.h"
+#include "platform/TerminalText.h"
 
 namespace pictorel {
 
 namespace {
 
 constexpr char helpHint[] = "Mehr dazu: pictorel-cli --help\n";
-constexpr char outOfMemoryText[] = "Nicht genug Arbeitsspeicher.";
-constexpr char chartSource[] =
-    "Die Emoji-Tabelle ist Unicodes Seite \"Full Emoji List\" "
-    "(https://unicode.org/emoji/charts/full-emoji-list.html): pictorel-cli fetch lädt sie "
-    "herunter (oder im Browser als HTML speichern); dazu passt die Seite mit den Hautfarben "
-    "(https://unicode.org/emoji/charts/full-emoji-modifiers.html).";
 
-// Where the listings and the summary go. Chart text in them is escaped;
-// --quiet keeps the listings only.
-class Console {
-public:
-    Console(std::FILE* out, bool quiet) : m_out(out), m_quiet(quiet) {}
+std::string chartSource()
+{
+    return "Die Emoji-Tabelle ist Unicodes Seite \"Full Emoji List\" (" + chartAddress() +
+           "): pictorel-cli fetch lädt sie herunter (oder im Browser als HTML speichern); dazu "
+           "passt die Seite mit den Hautfarben (" +
+           skinToneChartAddress() + ").";
+}
 
-    void list(const std::string& line) const { writeText(m_out, line); }
-
-    // One line, a file name's line end in it escaped too.
-    void note(const std::string& line) const { notes(escapeControls(line) + "\n"); }
-
-    // Lines whose chart text is escaped already.
-    void notes(const std::string& text) const
-    {
-        if (!m_quiet) {
-            writeText(m_out, text);
-        }
-    }
-
-    void folderMade(const std::filesystem::path& folder) const
-    {
-        note("Ordner " + fullPathText(folder) + " angelegt.");
-    }
-
-private:
-    std::FILE* m_out;
-    bool m_quiet;
-};
+void noteFolderMade(const Console& console, const std::filesystem::path& folder)
+{
+    console.note("Ordner " + fullPathText(folder) + " angelegt.");
+}
 
 // The download's progress on a terminal, rewritten in place.
 class DownloadLine {
@@ -89,7 +68,7 @@ private:
 };
 
 // Brings the chart at `address` up to date as `file`, saying so on `notes`.
-void download(const std::string& address, const std::filesystem::path& file, std::FILE* notes,
+void download(const std::string& address, const std::filesystem::path& file, const Console& notes,
               std::FILE* err)
 {
     FetchRequest request;
@@ -109,7 +88,7 @@ void download(const std::string& address, const std::filesystem::path& file, std
             ? fullPathText(file) + " ist aktuell."
             : address + " nach " + fullPathText(file) + " geladen" +
                   (result.version.empty() ? "" : " (Emoji " + result.version + ")") + ".";
-    std::fputs((escapeControls(note) + "\n").c_str(), notes);
+    notes.note(note);
 }
 
 int fetchCharts(const CommandLineOptions& options, std::FILE* out, std::FILE* err)
@@ -124,7 +103,7 @@ int fetchCharts(const CommandLineOptions& options, std::FILE* out, std::FILE* er
         names.emplace_back(skinToneChartFileName);
     }
     for (const std::string& name : names) {
-        download(from + name, options.fetchFolder / name, out, err);
+        download(from + name, options.fetchFolder / name, Console(out), err);
     }
     return exitSuccess;
 }
@@ -138,7 +117,7 @@ std::filesystem::path chartHere(const std::filesystem::path& given, const std::s
         return given;
     }
     std::filesystem::path file = pathFromUtf8(fileNameOfAddress(address));
-    download(address, file, err, err);
+    download(address, file, Console(err), err);
     return file;
 }
 
@@ -153,7 +132,7 @@ Chart openChartHere(const std::filesystem::path& file)
             throw;
         }
         const std::string message = error.what();
-        throw std::runtime_error(message + (message.ends_with('.') ? " " : ". ") + chartSource);
+        throw std::runtime_error(message + (message.ends_with('.') ? " " : ". ") + chartSource());
     }
 }
 
@@ -306,7 +285,7 @@ int exportPack(std::vector<Chart>& charts, const CommandLineOptions& options,
     for (const ColumnFolder& column : folders) {
         if (column.leftOut.empty()) {
             if (column.made && !listTogether) {
-                console.folderMade(column.folder);
+                noteFolderMade(console, column.folder);
             }
             request.columns.push_back({column.index, column.folder, own});
             written.push_back(column.index);
@@ -314,7 +293,7 @@ int exportPack(std::vector<Chart>& charts, const CommandLineOptions& options,
     }
     const auto listFolder = [&](const ColumnFolder& column) {
         if (column.made && listTogether) {
-            console.folderMade(column.folder);
+            noteFolderMade(console, column.folder);
         }
     };
 

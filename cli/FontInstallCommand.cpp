@@ -3,8 +3,8 @@
 #include <system_error>
 
 #include "cli/CommandLine.h"
-#include "cli/TerminalText.h"
 #include "font/EmojiFont.h"
+#include "platform/Console.h"
 #include "platform/Errors.h"
 #include "platform/FileNames.h"
 #include "platform/FontInstall.h"
@@ -65,8 +65,9 @@ int runFontInstall(const CommandLineOptions& options, std::FILE* out)
         lines.insert(lines.end(), registered.begin(), registered.end());
     }
     lines.push_back(refreshUserFonts());
+    const Console console(out);
     for (const std::string& line : lines) {
-        std::fputs((escapeControls(line) + "\n").c_str(), out);
+        console.note(line);
     }
     return exitSuccess;
 }

@@ -5,6 +5,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/CommandLineDefinition.h"
+#include "pack/ChartFetch.h"
 #include "pack/PackFormats.h"
 
 namespace pictorel {
@@ -32,16 +33,18 @@ constexpr char usage[] =
     "  pictorel-cli font-install [--uninstall] SCHRIFT\n"
     "  pictorel-cli -h | --help | --version\n"
     "  pictorel-cli --completion bash   (das Ergänzungsskript für die bash)\n";
-constexpr char about[] =
-    "pictorel-cli baut aus Unicodes Emoji-Tabelle Emoticon-Pakete für Chatprogramme.\n"
-    "Die Tabelle ist Unicodes Seite \"Full Emoji List\",\n"
-    "  https://unicode.org/emoji/charts/full-emoji-list.html,\n"
-    "pictorel-cli fetch lädt sie (oder im Browser als HTML speichern); dazu passt\n"
-    "die Seite mit den Hautfarben,\n"
-    "  https://unicode.org/emoji/charts/full-emoji-modifiers.html.\n"
-    "--chart nimmt auch eine Adresse (https://...): die Seite wird zuerst geladen.\n"
-    "Ihre Herstellerspalten (Appl, Goog, ...) sind die Bilder je eines Herstellers;\n"
-    "pictorel-cli vendors listet sie.\n";
+std::string about()
+{
+    return "pictorel-cli baut aus Unicodes Emoji-Tabelle Emoticon-Pakete für Chatprogramme.\n" +
+           chartPageLines() +
+           "pictorel-cli fetch lädt sie (oder im Browser als HTML speichern); dazu passt\n"
+           "die Seite mit den Hautfarben,\n  " +
+           skinToneChartAddress() +
+           ".\n"
+           "--chart nimmt auch eine Adresse (https://...): die Seite wird zuerst geladen.\n"
+           "Ihre Herstellerspalten (Appl, Goog, ...) sind die Bilder je eines Herstellers;\n"
+           "pictorel-cli vendors listet sie.\n";
+}
 constexpr char summary[] =
     "Nach dem Export nennt pictorel-cli je Herstellerspalte die geschriebenen Bilder\n"
     "und was ausgelassen wurde: durch den Modus, durch die Hautfarbe, ohne Bild. Ein\n"
@@ -68,7 +71,7 @@ public:
     std::string make_help(const CLI::App* app, std::string, CLI::AppFormatMode) const override
     {
         std::ostringstream out;
-        out << usage << '\n' << about << '\n';
+        out << usage << '\n' << about() << '\n';
         for (const CLI::App* command : commandsOf(*app)) {
             out << command->get_name() << ": " << command->get_description() << '\n';
             const std::vector<const CLI::Option*> options = optionsOf(*command);
@@ -293,7 +296,7 @@ std::string manualPage()
     }
     out << ".fi\n";
     out << ".SH BESCHREIBUNG\n"
-        << roff(joinedLines(about)) << "\n.PP\n"
+        << roff(joinedLines(about())) << "\n.PP\n"
         << roff(joinedLines(summary)) << "\n";
     out << ".SH OPTIONEN\n";
     for (const CLI::App* command : commandsOf(app)) {

@@ -4,8 +4,8 @@
 #include <numeric>
 #include <utility>
 
-#include "cli/TerminalText.h"
 #include "platform/Console.h"
+#include "platform/TerminalText.h"
 
 namespace pictorel {
 

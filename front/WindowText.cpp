@@ -6,6 +6,7 @@
 
 #include "pack/Chart.h"
 #include "pack/ChartFetch.h"
+#include "platform/Errors.h"
 #include "platform/ProgramPath.h"
 #include "text/Encoding.h"
 #include "text/Unicode.h"
@@ -46,8 +47,7 @@ std::u16string noChartText(std::string_view failure)
 {
     return errorDialogText(utf8ToUtf16(failure)) +
            u"\n\nDie Emoji-Tabelle kann jetzt heruntergeladen werden (etwa 90 MB von " +
-           utf8ToUtf16(std::string(chartFolderAddress) + chartFileName) +
-           u"), oder w\u00E4hlen Sie eine gespeicherte Datei.";
+           utf8ToUtf16(chartAddress()) + u"), oder w\u00E4hlen Sie eine gespeicherte Datei.";
 }
 
 std::u16string runningApplicationTitle(LowerCase lowerCase)
@@ -74,7 +74,7 @@ std::string currentFailureMessage()
         throw;
     } catch (const std::bad_alloc&) {
         // The core names the file; this is for what it could not catch.
-        return "Nicht genug Arbeitsspeicher.";
+        return outOfMemoryText;
     } catch (const std::exception& e) {
         return e.what();
     } catch (...) {

@@ -261,6 +261,18 @@ int fetchPercent(const FetchProgress& progress)
                             progress.total);
 }
 
+std::string chartAddress() { return std::string(chartFolderAddress) + chartFileName; }
+
+std::string skinToneChartAddress()
+{
+    return std::string(chartFolderAddress) + skinToneChartFileName;
+}
+
+std::string chartPageLines()
+{
+    return "Die Tabelle ist Unicodes Seite \"Full Emoji List\",\n  " + chartAddress() + ",\n";
+}
+
 bool isWebAddress(std::string_view text)
 {
     return startsWithNoCase(text, "http://") || startsWithNoCase(text, "https://");

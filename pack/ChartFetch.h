@@ -14,6 +14,13 @@ namespace pictorel {
 // Unicode's chart pages: the list, and the emoji with skin tones.
 inline constexpr char chartFolderAddress[] = "https://unicode.org/emoji/charts/";
 inline constexpr char skinToneChartFileName[] = "full-emoji-modifiers.html";
+// Their whole addresses.
+std::string chartAddress();
+std::string skinToneChartAddress();
+
+// Where the chart comes from, as the help texts say it: two lines, the page's
+// name, then its address indented.
+std::string chartPageLines();
 
 // Whether `text` is an http:// or https:// address rather than a file name.
 bool isWebAddress(std::string_view text);

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/TerminalText.h"
+
 namespace pictorel {
 
 // The arguments after the program's name, in UTF-8. On Windows they come from
@@ -36,5 +38,30 @@ bool terminalClearsLines(std::FILE* stream);
 
 // The terminal's width in characters, 0 when the system does not tell it.
 unsigned terminalColumns(std::FILE* stream);
+
+// A stream the program's lines go to, written by writeText(). Chart text in
+// them is escaped; a quiet console drops the notes and keeps the listings.
+class Console {
+public:
+    explicit Console(std::FILE* stream, bool quiet = false) : m_stream(stream), m_quiet(quiet) {}
+
+    // A listing, whatever the quiet: text whose chart text is escaped already.
+    void list(std::string_view text) const { writeText(m_stream, text); }
+
+    // One line, a file name's line end in it escaped too.
+    void note(std::string_view line) const { notes(escapeControls(line) + "\n"); }
+
+    // Lines whose chart text is escaped already.
+    void notes(std::string_view text) const
+    {
+        if (!m_quiet) {
+            writeText(m_stream, text);
+        }
+    }
+
+private:
+    std::FILE* m_stream;
+    bool m_quiet;
+};
 
 }  // namespace pictorel

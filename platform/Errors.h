@@ -8,6 +8,9 @@
 
 namespace pictorel {
 
+// Running out of memory where no file is to blame.
+inline constexpr char outOfMemoryText[] = "Nicht genug Arbeitsspeicher.";
+
 // A failure that reaches the user; what() is the message in UTF-8.
 class PictorelError : public std::runtime_error {
 public:

@@ -1,35 +1,39 @@
 #!/bin/sh
 # Fails when a source includes a header from a folder its layer may not use,
-# as docs/layout.md's table has them: text on nothing; markup and
-# platform on text; picture on nothing; font on text and picture; pack on
-# text, markup, platform, picture and font; front (what both windows share) on text, platform and pack;
-# window (Qt) and win32window (Win32) on front and pack; cli on pack, picture and
-# platform (the console and its arguments are the system's).
-# Tests, benchmarks and fuzz targets may use any.
+# as the table in docs/layout.md has them: the "uses" column names the
+# folders (anything in parentheses and names that are no folder, such as Qt,
+# are passed over), and a folder may always use itself. A folder of sources
+# that the table leaves out fails too. Tests, benchmarks and fuzz targets
+# may use any.
 set -eu
 cd "$(dirname "$0")/.."
+# "folder used used ..." for every row of the table that names one folder.
+layers=$(sed -n 's/^| `\([a-z0-9]*\)\/` | [^|]* | \([^|]*\) |.*/\1 \2/p' docs/layout.md |
+    sed 's/([^)]*)//g; s/,/ /g')
+folders=$(echo "$layers" | cut -d' ' -f1)
 allowed() {
-    case "$1" in
-    text) echo "text" ;;
-    markup) echo "text markup" ;;
-    platform) echo "text platform" ;;
-    picture) echo "picture" ;;
-    font) echo "text picture font" ;;
-    pack) echo "text markup platform picture font pack" ;;
-    front) echo "text platform pack front" ;;
-    window) echo "front pack window" ;;
-    win32window) echo "front pack win32window" ;;
-    cli) echo "platform picture font pack cli" ;;
-    esac
+    echo "$layers" | sed -n "s/^$1 / $1 /p"
 }
 status=0
-for folder in text markup platform picture font pack front window win32window cli; do
+for folder in $(git ls-files '*.cpp' '*.h' | sed -n 's/^\([a-z0-9]*\)\/.*/\1/p' | sort -u); do
+    case "$folder" in
+    tests | bench | fuzz) continue ;;
+    esac
+    case " $(echo $folders) " in
+    *" $folder "*) ;;
+    *)
+        echo "$folder/ holds sources but has no row in docs/layout.md"
+        status=1
+        ;;
+    esac
+done
+for folder in $folders; do
     for file in $(git ls-files "$folder/*.cpp" "$folder/*.h"); do
         for used in $(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([a-z0-9]*\)\/.*"/\1/p' "$file"); do
-            case " $(allowed "$folder") " in
+            case "$(allowed "$folder") " in
             *" $used "*) ;;
             *)
-                echo "$file includes from $used/, a folder above $folder/"
+                echo "$file includes from $used/, which docs/layout.md does not let $folder/ use"
                 status=1
                 ;;
             esac

@@ -53,7 +53,7 @@ struct Hooks {
     StopQuestion stopQuestion;
     ChartQuestion chartQuestion;
     ChartFileDialog chartFile;
-    std::string chartAddress = std::string(chartFolderAddress) + chartFileName;
+    std::string chartAddress = pictorel::chartAddress();
     std::filesystem::path extraAuthority;
 };
 

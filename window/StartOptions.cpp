@@ -3,19 +3,20 @@
 #include <string_view>
 
 #include "pack/About.h"
+#include "pack/ChartFetch.h"
 
 namespace pictorel {
 
 namespace {
 
-constexpr char helpText[] =
+constexpr char usage[] =
     "Aufruf:\n"
     "  Pictorel [TABELLE]\n"
     "  Pictorel -h | --help | --version\n"
     "\n"
-    "Pictorel baut aus Unicodes Emoji-Tabelle ein Emoticon-Paket für Chatprogramme.\n"
-    "Die Tabelle ist Unicodes Seite \"Full Emoji List\",\n"
-    "  https://unicode.org/emoji/charts/full-emoji-list.html,\n"
+    "Pictorel baut aus Unicodes Emoji-Tabelle ein Emoticon-Paket für Chatprogramme.\n";
+// After chartPageLines().
+constexpr char about[] =
     "im Browser als HTML gespeichert (\"Seite speichern unter\", nur HTML) unter dem\n"
     "Namen full-emoji-list.html. Im Fenster wählt man einen Satz (eine\n"
     "Herstellerspalte der Tabelle: Appl, Goog, ...) und den Modus, UCS-2 (nur\n"
@@ -44,7 +45,8 @@ std::optional<StartAnswer> startOptionAnswer(int argc, const char* const argv[])
     const std::string_view first = argv[1];
     const bool known = first == "-h" || first == "--help" || first == "--version";
     if (known && argc == 2) {
-        return StartAnswer{first == "--version" ? versionText("Pictorel") : helpText, 0};
+        return StartAnswer{
+            first == "--version" ? versionText("Pictorel") : usage + chartPageLines() + about, 0};
     }
     // The first argument the window does not take: it takes none but these,
     // each alone.

@@ -11,10 +11,10 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/CommandLine.h"
-#include "cli/TerminalText.h"
 #include "picture/PictureConversion.h"
 #include "platform/Errors.h"
 #include "platform/FileNames.h"
+#include "platform/TerminalText.h"
 #include "tests/support/ChartBuilder.h"
 #include "tests/support/ExpectThrow.h"
 #include "tests/support/Scratch.h"

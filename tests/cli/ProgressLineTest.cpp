@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/TerminalText.h"
+#include "platform/TerminalText.h"
 
 namespace pictorel {
 namespace {
