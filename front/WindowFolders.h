@@ -50,8 +50,9 @@ std::filesystem::path downloadedChart(const std::filesystem::path& folder);
 
 // chooseWindowFolders() for the running program, the current folder and
 // `homeFolder`; when its chart file is not there, downloadedChart() of the
-// user's Downloads folder (downloadFolder()) in its place if there is one. Never throws: a program
-// folder the system does not tell counts as not writable.
+// user's Downloads folder (downloadFolder()) in its place if there is one.
+// Never throws: a program folder the system does not tell counts as not
+// writable.
 WindowFolders windowFolders(const std::filesystem::path& homeFolder);
 
 }  // namespace pictorel

@@ -25,10 +25,10 @@ namespace pictorel::win32 {
 // taskbar button telling how far it has come, then shows a summary with a
 // button that opens the folder. Closing during an export asks first, then
 // stops it at its next row. A dropped file is read as the chart. Without a
-// chart a dialog offers to download it, to choose a file, or to quit. The folders
-// are windowFolders()'s, the chart `chartFile` when given. A failure in a
-// handler is shown in an error message box and the window goes on. Throws
-// std::runtime_error when the system refuses the window.
+// chart a dialog offers to download it, to choose a file, or to quit. The
+// folders are windowFolders()'s, the chart `chartFile` when given. A failure
+// in a handler is shown in an error message box and the window goes on.
+// Throws std::runtime_error when the system refuses the window.
 class MainWindow {
 public:
     explicit MainWindow(HINSTANCE instance, const std::filesystem::path& chartFile = {},
