@@ -33,6 +33,8 @@ public:
     virtual bool tryGetAttributeBytes(std::u16string_view name, std::string_view& bytes) const = 0;
     virtual bool tryGetAttributeRawBytes(std::u16string_view name,
                                          std::string_view& bytes) const = 0;
+    virtual bool readAttributeInPlace(std::u16string_view name,
+                                      HtmlTokenizer::ValueReader& reader) const = 0;
     virtual std::vector<std::u16string> attributeNames() const = 0;
     virtual Bookmark mark() const = 0;
     virtual void restore(const Bookmark& bookmark) = 0;
@@ -78,6 +80,8 @@ public:
     bool tryGetAttribute(std::u16string_view name, std::u16string& value) const override;
     bool tryGetAttributeBytes(std::u16string_view name, std::string_view& bytes) const override;
     bool tryGetAttributeRawBytes(std::u16string_view name, std::string_view& bytes) const override;
+    bool readAttributeInPlace(std::u16string_view name,
+                              HtmlTokenizer::ValueReader& reader) const override;
     std::vector<std::u16string> attributeNames() const override;
     HtmlTokenizer::Bookmark mark() const override;
     void restore(const HtmlTokenizer::Bookmark& bookmark) override;
@@ -256,6 +260,19 @@ bool UnitWalker<Unit>::tryGetAttributeRawBytes(std::u16string_view name,
 {
     const RawValue* found = lookup(name);
     return found != nullptr && m_text.rawBytes(found->begin, found->end, bytes);
+}
+
+template <class Unit>
+bool UnitWalker<Unit>::readAttributeInPlace(std::u16string_view name,
+                                            HtmlTokenizer::ValueReader& reader) const
+{
+    if (m_scanned) {
+        return false;
+    }
+    m_scanner.offerValue(name, reader);
+    ensureScanned();
+    const RawValue* found = m_scanner.lookup(name);
+    return found != nullptr && m_scanner.readInPlace(*found);
 }
 
 template <class Unit>
@@ -440,6 +457,11 @@ bool HtmlTokenizer::tryGetAttributeBytes(std::u16string_view name, std::string_v
 bool HtmlTokenizer::tryGetAttributeRawBytes(std::u16string_view name, std::string_view& bytes) const
 {
     return m_walker->tryGetAttributeRawBytes(name, bytes);
+}
+
+bool HtmlTokenizer::readAttributeInPlace(std::u16string_view name, ValueReader& reader) const
+{
+    return m_walker->readAttributeInPlace(name, reader);
 }
 
 std::vector<std::u16string> HtmlTokenizer::attributeNames() const

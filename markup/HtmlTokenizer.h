@@ -73,6 +73,26 @@ public:
     // them (printable ASCII, no whitespace, no "&"). False for a document
     // that is not single-byte and when the tag has no such attribute.
     bool tryGetAttributeRawBytes(std::u16string_view name, std::string_view& bytes) const;
+
+    // Reads a quoted value where it stands while the tag's attributes are
+    // scanned, so that nothing reads its bytes before the reader does.
+    class ValueReader {
+    public:
+        // Reads on from the value's first byte, at most `count` bytes (the
+        // rest of the document); gives how many it took. It stops at or
+        // before the first 00, quote, "<" or ">": when it stops at the
+        // closing quote, the value ends there unsearched.
+        virtual std::size_t read(const char* bytes, std::size_t count) = 0;
+
+    protected:
+        ~ValueReader() = default;
+    };
+    // Scans the current tag's attributes, handing `reader` the first value
+    // under the name when the tag was not scanned before, the document is
+    // single-byte and the value quoted. True when the reader took exactly
+    // the value that tryGetAttributeRawBytes gives; false otherwise, whether
+    // or not the reader ran.
+    bool readAttributeInPlace(std::u16string_view name, ValueReader& reader) const;
     // The current tag's attribute names (A-Z lowered), in no particular order.
     std::vector<std::u16string> attributeNames() const;
 

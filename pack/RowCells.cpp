@@ -104,12 +104,46 @@ bool appendFileNameUtf8(std::string& out, std::u16string_view name)
     return true;
 }
 
+namespace {
+
+// Decodes a "src" value of the prefix and nothing but symbols and '=' where
+// it stands, up to its closing quote: the only byte it stops at is the first
+// that is none of those, and the value's end is not looked for apart.
+class PictureValueReader final : public HtmlTokenizer::ValueReader {
+public:
+    explicit PictureValueReader(ByteStream& picture) : m_picture(picture) {}
+
+    std::size_t read(const char* bytes, std::size_t count) override
+    {
+        if (!std::string_view(bytes, count).starts_with(pngDataUriPrefix)) {
+            return 0;
+        }
+        m_decoded = true;
+        return dataUriPrefixLength +
+               decodeBase64Run(reinterpret_cast<const std::uint8_t*>(bytes) + dataUriPrefixLength,
+                               count - dataUriPrefixLength, m_picture);
+    }
+    bool decoded() const { return m_decoded; }
+
+private:
+    ByteStream& m_picture;
+    bool m_decoded = false;
+};
+
+}  // namespace
+
 void readPictureBytes(const HtmlTokenizer& parser, PictureBuffers& buffers)
 {
     buffers.picture.clear();
+    PictureValueReader reader(buffers.picture);
+    if (parser.readAttributeInPlace(u"src", reader) && reader.decoded()) {
+        return;
+    }
+    buffers.picture.clear();
     std::string_view bytes;
-    // The usual picture is read once: its symbols are decoded and checked
-    // for plain text in the same pass; anything else takes the long way.
+    // Otherwise the usual picture is still read once: its symbols are decoded
+    // and checked for plain text in the same pass; anything else takes the
+    // long way.
     if (parser.tryGetAttributeRawBytes(u"src", bytes) && bytes.starts_with(pngDataUriPrefix) &&
         decodeBase64Symbols(
             reinterpret_cast<const std::uint8_t*>(bytes.data()) + pngDataUriPrefix.size(),

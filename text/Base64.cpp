@@ -25,56 +25,63 @@ constexpr std::array<std::uint8_t, 256> makeDecodeTable()
 
 constexpr std::array<std::uint8_t, 256> base64DecodeTable = makeDecodeTable();
 
-// The symbol value already moved to its place in a group of four; a skipped
-// byte sets bit 31, which no valid group has.
-constexpr std::array<std::uint32_t, 256> makeShiftedTable(int shift)
+// The 24 bits of a group (first symbol highest) as the word whose four bytes
+// in memory are the group's three bytes and a zero: a group is stored by one
+// four-byte copy. The bytes of a group's symbols do not overlap, so the word
+// of a group is the OR of its symbols' words.
+constexpr std::uint32_t storedWord(std::uint32_t bits)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        return (bits >> 16) | (bits & 0xFF00U) | ((bits & 0xFFU) << 16);
+    } else {
+        return bits << 8;
+    }
+}
+
+// The symbol's word at its place in a group of four; a skipped byte sets
+// bit 31, which no group's word has.
+constexpr std::array<std::uint32_t, 256> makePlacedTable(int place)
 {
     std::array<std::uint32_t, 256> table{};
     for (std::size_t b = 0; b < 256; ++b) {
         const std::uint8_t value = base64DecodeTable[b];
-        table[b] = value == skip ? 0xFFFFFFFFU : static_cast<std::uint32_t>(value) << shift;
+        table[b] = value == skip
+                       ? 0xFFFFFFFFU
+                       : storedWord(static_cast<std::uint32_t>(value) << (18 - 6 * place));
     }
     return table;
 }
 
-constexpr std::array<std::uint32_t, 256> symbol0 = makeShiftedTable(18);
-constexpr std::array<std::uint32_t, 256> symbol1 = makeShiftedTable(12);
-constexpr std::array<std::uint32_t, 256> symbol2 = makeShiftedTable(6);
-constexpr std::array<std::uint32_t, 256> symbol3 = makeShiftedTable(0);
+constexpr std::array<std::uint32_t, 256> symbol0 = makePlacedTable(0);
+constexpr std::array<std::uint32_t, 256> symbol1 = makePlacedTable(1);
+constexpr std::array<std::uint32_t, 256> symbol2 = makePlacedTable(2);
+constexpr std::array<std::uint32_t, 256> symbol3 = makePlacedTable(3);
 constexpr std::uint32_t badGroup = 0x80000000U;
 
-inline std::uint32_t groupValue(const std::uint8_t* source)
+inline std::uint32_t groupWord(const std::uint8_t* source)
 {
     return symbol0[source[0]] | symbol1[source[1]] | symbol2[source[2]] | symbol3[source[3]];
 }
 
-inline void store3(std::uint8_t* out, std::uint32_t group)
-{
-    out[0] = static_cast<std::uint8_t>(group >> 16);
-    out[1] = static_cast<std::uint8_t>(group >> 8);
-    out[2] = static_cast<std::uint8_t>(group);
-}
+// Writes the group's three bytes and a spare one that the next store overwrites.
+inline void store4(std::uint8_t* out, std::uint32_t word) { std::memcpy(out, &word, 4); }
 
-// Writes the group's three bytes and one spare byte that the next store overwrites.
-inline void store4(std::uint8_t* out, std::uint32_t group)
-{
-    std::uint32_t bytes = group << 8;
-    if constexpr (std::endian::native == std::endian::little) {
-        bytes = __builtin_bswap32(bytes);
-    }
-    std::memcpy(out, &bytes, 4);
-}
+inline void store3(std::uint8_t* out, std::uint32_t word) { std::memcpy(out, &word, 3); }
 
 // Decodes whole groups of four symbols while the input holds nothing but
 // symbols; stops before the first group with a byte outside the alphabet.
-void decodeCleanGroups(const std::uint8_t*& source, const std::uint8_t* end, std::uint8_t*& out)
+void decodeCleanGroups(const std::uint8_t*& sourceAt, const std::uint8_t* end, std::uint8_t*& outAt)
 {
+    // Local copies: stores through `out` could otherwise change the pointers
+    // as far as the compiler knows, and it would reload them after each.
+    const std::uint8_t* source = sourceAt;
+    std::uint8_t* out = outAt;
     // Four-byte stores write one byte ahead; 20 source bytes left leave room for it.
     while (end - source >= 20) {
-        const std::uint32_t a = groupValue(source);
-        const std::uint32_t b = groupValue(source + 4);
-        const std::uint32_t c = groupValue(source + 8);
-        const std::uint32_t d = groupValue(source + 12);
+        const std::uint32_t a = groupWord(source);
+        const std::uint32_t b = groupWord(source + 4);
+        const std::uint32_t c = groupWord(source + 8);
+        const std::uint32_t d = groupWord(source + 12);
         if (((a | b | c | d) & badGroup) != 0) {
             break;
         }
@@ -86,7 +93,7 @@ void decodeCleanGroups(const std::uint8_t*& source, const std::uint8_t* end, std
         out += 12;
     }
     while (end - source >= 4) {
-        const std::uint32_t a = groupValue(source);
+        const std::uint32_t a = groupWord(source);
         if ((a & badGroup) != 0) {
             break;
         }
@@ -94,10 +101,111 @@ void decodeCleanGroups(const std::uint8_t*& source, const std::uint8_t* end, std
         source += 4;
         out += 3;
     }
+    sourceAt = source;
+    outAt = out;
+}
+
+// A decoding in progress: where its bytes go and the symbols of the group begun.
+struct Decoding {
+    std::uint8_t* out = nullptr;
+    std::uint32_t accumulator = 0;
+    int symbols = 0;
+
+    // Decodes from `in` while the bytes are symbols or '=' ('=' skipped);
+    // returns where it stopped (`end` when every byte was one).
+    const std::uint8_t* symbolsOnly(const std::uint8_t* in, const std::uint8_t* end)
+    {
+        while (in != end) {
+            if (symbols == 0) {
+                decodeCleanGroups(in, end, out);
+                if (in == end) {
+                    break;
+                }
+            }
+            const std::uint8_t value = base64DecodeTable[*in];
+            if (value == skip) {
+                if (*in != '=') {
+                    return in;
+                }
+                ++in;
+                continue;
+            }
+            ++in;
+            take(value);
+        }
+        return end;
+    }
+
+    // Decodes the rest, skipping every byte outside the alphabet.
+    void skipping(const std::uint8_t* in, const std::uint8_t* end)
+    {
+        while (in != end) {
+            if (symbols == 0) {
+                decodeCleanGroups(in, end, out);
+                if (in == end) {
+                    break;
+                }
+            }
+            const std::uint8_t value = base64DecodeTable[*in++];
+            if (value != skip) {
+                take(value);
+            }
+        }
+    }
+
+    void take(std::uint8_t value)
+    {
+        accumulator = (accumulator << 6) | value;
+        if (++symbols == 4) {
+            store3(out, storedWord(accumulator));
+            out += 3;
+            accumulator = 0;
+            symbols = 0;
+        }
+    }
+
+    // A tail of two or three symbols gives one or two bytes; a lone one gives none.
+    void finish()
+    {
+        if (symbols >= 2) {
+            accumulator <<= (4 - symbols) * 6;
+            *out++ = static_cast<std::uint8_t>(accumulator >> 16);
+            if (symbols == 3) {
+                *out++ = static_cast<std::uint8_t>(accumulator >> 8);
+            }
+        }
+        accumulator = 0;
+        symbols = 0;
+    }
+};
+
+// The most that `count` bytes of text can give, floor(3 * count / 4).
+constexpr std::size_t mostBytes(std::size_t count) { return count / 4 * 3 + count % 4 * 3 / 4; }
+
+void endAt(ByteStream& destination, const std::uint8_t* out)
+{
+    const auto end = static_cast<std::size_t>(out - destination.data());
+    destination.setSize(end);
+    destination.setPosition(end);
 }
 
 // decodeBase64 of the text; whether every byte was a symbol or '='.
-bool decode(const std::uint8_t* text, std::size_t count, ByteStream& destination);
+bool decode(const std::uint8_t* text, std::size_t count, ByteStream& destination)
+{
+    const std::uint8_t* const end = text + count;
+    // Room set aside once for the most the text can give.
+    const std::size_t start = destination.position();
+    destination.setSize(start + mostBytes(count));
+    Decoding decoding;
+    decoding.out = destination.data() + start;
+    const std::uint8_t* const stop = decoding.symbolsOnly(text, end);
+    if (stop != end) {
+        decoding.skipping(stop, end);
+    }
+    decoding.finish();
+    endAt(destination, decoding.out);
+    return stop == end;
+}
 
 }  // namespace
 
@@ -117,57 +225,30 @@ bool decodeBase64Symbols(const std::uint8_t* text, std::size_t count, ByteStream
     return decode(text, count, destination);
 }
 
-namespace {
-
-bool decode(const std::uint8_t* text, std::size_t count, ByteStream& destination)
+std::size_t decodeBase64Run(const std::uint8_t* text, std::size_t count, ByteStream& destination)
 {
+    // The run's length is not known before it ends, and `count` may be far
+    // more: room is set aside a stretch at a time.
+    constexpr std::size_t stretch = std::size_t{1} << 16;
     const std::uint8_t* in = text;
-    const std::uint8_t* const end = in + count;
-
-    // Room for the most that `count` bytes can give, floor(3 * count / 4), set aside once.
-    const std::size_t start = destination.position();
-    destination.setSize(start + count / 4 * 3 + count % 4 * 3 / 4);
-    std::uint8_t* const outBegin = destination.data() + start;
-    std::uint8_t* out = outBegin;
-
-    std::uint32_t accumulator = 0;
-    int symbols = 0;
-    bool onlySymbols = true;
-    while (in != end) {
-        if (symbols == 0) {
-            decodeCleanGroups(in, end, out);
-            if (in == end) {
-                break;
-            }
-        }
-        const std::uint8_t value = base64DecodeTable[*in++];
-        if (value == skip) {
-            onlySymbols = onlySymbols && in[-1] == '=';
-            continue;
-        }
-        accumulator = (accumulator << 6) | value;
-        if (++symbols == 4) {
-            store3(out, accumulator);
-            out += 3;
-            accumulator = 0;
-            symbols = 0;
+    const std::uint8_t* const end = text + count;
+    std::size_t written = destination.position();
+    Decoding decoding;
+    for (;;) {
+        const std::uint8_t* const stretchEnd = in + std::min<std::size_t>(stretch, end - in);
+        // With the up to three symbols of a group begun before; four spare.
+        destination.setSize(written + mostBytes(static_cast<std::size_t>(stretchEnd - in) + 3) + 4);
+        decoding.out = destination.data() + written;
+        const std::uint8_t* const stop = decoding.symbolsOnly(in, stretchEnd);
+        written = static_cast<std::size_t>(decoding.out - destination.data());
+        in = stop;
+        if (stop != stretchEnd || stretchEnd == end) {
+            break;
         }
     }
-    // A tail of two or three symbols gives one or two bytes; a lone one gives none.
-    if (symbols >= 2) {
-        accumulator <<= (4 - symbols) * 6;
-        *out++ = static_cast<std::uint8_t>(accumulator >> 16);
-        if (symbols == 3) {
-            *out++ = static_cast<std::uint8_t>(accumulator >> 8);
-        }
-    }
-
-    const auto written = static_cast<std::size_t>(out - outBegin);
-    destination.setSize(start + written);
-    destination.setPosition(start + written);
-    return onlySymbols;
+    decoding.finish();
+    endAt(destination, decoding.out);
+    return static_cast<std::size_t>(in - text);
 }
-
-}  // namespace
 
 }  // namespace pictorel

@@ -19,5 +19,9 @@ void decodeBase64(const std::uint8_t* text, std::size_t count, ByteStream& desti
 // The same, telling whether the text held nothing but symbols and '=': then
 // it also passed as plain text, and nobody needs to look at it before.
 bool decodeBase64Symbols(const std::uint8_t* text, std::size_t count, ByteStream& destination);
+// Decodes the run of symbols and '=' that starts at `text` (at most `count`
+// bytes) as decodeBase64 decodes it, stopping at the first other byte; gives
+// the run's length.
+std::size_t decodeBase64Run(const std::uint8_t* text, std::size_t count, ByteStream& destination);
 
 }  // namespace pictorel

@@ -143,7 +143,9 @@ void AttributeScanner<Unit>::scan(std::size_t tag, std::size_t nameLength)
     m_steps.clear();
     m_pending.clear();
     m_joined = false;
+    m_read = false;
     if (tag == npos) {
+        m_reader = nullptr;
         return;
     }
     std::size_t i = tag + 1 + nameLength;
@@ -169,9 +171,42 @@ void AttributeScanner<Unit>::scan(std::size_t tag, std::size_t nameLength)
                 break;
         }
     }
+    m_reader = nullptr;
     if (!m_joined) {
         keepTrail();
     }
+}
+
+template <class Unit>
+void AttributeScanner<Unit>::offerValue(std::u16string_view name,
+                                        HtmlTokenizer::ValueReader& reader)
+{
+    m_reader = &reader;
+    m_readName.assign(name);
+    for (char16_t& unit : m_readName) {
+        if (unit >= u'A' && unit <= u'Z') {
+            unit = char16_t(unit + 32);
+        }
+    }
+}
+
+template <class Unit>
+std::size_t AttributeScanner<Unit>::readOffered(char16_t quote, std::size_t begin)
+{
+    // Only the value that the name's lookup gives: the first under it.
+    if (m_pending != m_readName || m_result.attributes.contains(m_pending) ||
+        begin == m_unreadValue) {
+        return npos;
+    }
+    HtmlTokenizer::ValueReader& reader = *std::exchange(m_reader, nullptr);
+    const std::size_t stop = m_text->readInPlace(begin, quote, reader);
+    if (stop == npos) {
+        m_unreadValue = begin;
+        return npos;
+    }
+    m_readValue = RawValue{begin, stop};
+    m_read = true;
+    return stop;
 }
 
 template <class Unit>
@@ -193,8 +228,10 @@ std::size_t AttributeScanner<Unit>::onEquals(std::size_t i)
     const char16_t quote = i + 1 < m_text->size() ? m_text->at(i + 1) : u'\0';
     const bool quoted = quote == u'"' || quote == u'\'';
     const std::size_t begin = quoted ? i + 2 : i + 1;
-    const std::size_t stop =
-        quoted ? m_text->findClosingQuote(quote, begin) : m_text->findTagStop(u' ', i + 1);
+    std::size_t stop = quoted && m_reader != nullptr ? readOffered(quote, begin) : npos;
+    if (stop == npos) {
+        stop = quoted ? m_text->findClosingQuote(quote, begin) : m_text->findTagStop(u' ', i + 1);
+    }
     const RawValue value{begin, stop == npos ? begin : stop};
     noteValue(value);
     m_result.attributes.add(m_pending, value);

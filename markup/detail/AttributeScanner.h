@@ -91,6 +91,15 @@ public:
     // The stored names, in no particular order.
     std::vector<std::u16string> names() const;
 
+    // The next scan hands `reader` the first value under the name when it is
+    // quoted (see TokenizerText::readInPlace); the offer ends with that scan.
+    void offerValue(std::u16string_view name, HtmlTokenizer::ValueReader& reader);
+    // Whether the last scan's reader took exactly this value.
+    bool readInPlace(const RawValue& value) const
+    {
+        return m_read && value.begin == m_readValue.begin && value.end == m_readValue.end;
+    }
+
     const Result& result() const { return m_result; }
     void restore(const Result& result) { m_result = result; }
 
@@ -115,6 +124,9 @@ private:
     std::size_t onOther(std::size_t i);
 
     void noteValue(RawValue value);
+    // The closing quote of the value at `begin` as the offered reader finds
+    // it, or npos.
+    std::size_t readOffered(char16_t quote, std::size_t begin);
     bool joinTrail(std::size_t space);
     void keepTrail();
 
@@ -128,6 +140,14 @@ private:
     // The latest long scans, and the steps of the scan in progress.
     std::vector<std::shared_ptr<const ScanTrail>> m_trails;
     std::vector<TrailStep> m_steps;
+    // The value offered to a reader and what came of it. A value that the
+    // reader did not take to its end is not offered again: the scans of
+    // several tags can run into the same one.
+    HtmlTokenizer::ValueReader* m_reader = nullptr;
+    std::u16string m_readName;
+    RawValue m_readValue;
+    bool m_read = false;
+    std::size_t m_unreadValue = SearchMemo::npos;
 };
 
 }  // namespace pictorel

@@ -440,6 +440,30 @@ std::size_t TokenizerText<Unit>::findClosingQuote(char16_t quote, std::size_t fr
 }
 
 template <class Unit>
+std::size_t TokenizerText<Unit>::readInPlace(std::size_t begin, char16_t quote,
+                                             HtmlTokenizer::ValueReader& reader) const
+{
+    if constexpr (sizeof(Unit) != 1) {
+        return npos;
+    } else {
+        // The quote before `begin` was read, so the cut was looked for up to it.
+        if (begin >= m_count || begin > m_checked) {
+            return npos;
+        }
+        const std::size_t taken = reader.read(m_units + begin, m_count - begin);
+        const std::size_t stop = begin + taken;
+        if (taken >= m_count - begin || raw(stop) != quote) {
+            return npos;
+        }
+        // The reader took no 00, ">" or "<": the cut and the last ">" stay
+        // as they were, and the next search for "<" skips the value.
+        m_lessMemo.noteNone(begin, stop);
+        m_checked = std::max(m_checked, stop + 1);
+        return stop;
+    }
+}
+
+template <class Unit>
 std::size_t TokenizerText<Unit>::findScanStop(std::size_t from) const
 {
     const Unit* units = m_units;

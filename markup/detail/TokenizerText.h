@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "markup/HtmlTokenizer.h"
 #include "markup/detail/SearchMemo.h"
 #include "text/Utf16Scan.h"
 
@@ -88,6 +89,12 @@ public:
     // The first `quote` at or after `from`, noting that the stretch before it
     // holds no "<" when that is so.
     std::size_t findClosingQuote(char16_t quote, std::size_t from) const;
+    // The quoted value starting at `begin` handed to `reader` in place: the
+    // closing `quote` when the reader stopped there (what findClosingQuote
+    // gives), and what it took is known to hold no 00 and no "<"; npos
+    // otherwise, and always in a document that is not single-byte.
+    std::size_t readInPlace(std::size_t begin, char16_t quote,
+                            HtmlTokenizer::ValueReader& reader) const;
     // The first SPACE, "=", "/" or ">" at or after `from`.
     std::size_t findScanStop(std::size_t from) const;
     // The first "-->" starting at or after `from`.
