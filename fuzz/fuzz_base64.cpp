@@ -95,5 +95,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     decode(source, start, destination);
     FUZZ_CHECK(destination.size() == expectedSize);
     FUZZ_CHECK(std::equal(expected.begin(), expected.end(), destination.data()));
+
+    // Read as a run: up to the first byte that is neither a symbol nor '='.
+    std::size_t run = 0;
+    while (run < tailSize && (symbolValue(tail[run]) >= 0 || tail[run] == '=')) {
+        ++run;
+    }
+    const std::vector<std::uint8_t> runExpected = referenceDecode(tail, run);
+    destination.clear();
+    FUZZ_CHECK(decodeBase64Run(tail, tailSize, destination) == run);
+    FUZZ_CHECK(destination.size() == runExpected.size());
+    FUZZ_CHECK(std::equal(runExpected.begin(), runExpected.end(), destination.data()));
     return 0;
 }

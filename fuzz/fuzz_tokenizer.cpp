@@ -232,6 +232,21 @@ std::shared_ptr<char[]> encoded(std::u16string_view document, std::uint8_t how, 
     return copy;
 }
 
+// Takes every byte the tokenizer lets a reader take: all but 00, quotes, "<" and ">".
+class InPlaceReader final : public HtmlTokenizer::ValueReader {
+public:
+    std::size_t read(const char* bytes, std::size_t count) override
+    {
+        std::size_t n = 0;
+        while (n < count && std::strchr("'\"<>", bytes[n]) == nullptr) {
+            ++n;
+        }
+        taken.assign(bytes, n);
+        return n;
+    }
+    std::string taken;
+};
+
 // A tokenizer over a file's bytes shows what one over the document up to its
 // first U+0000 shows, with the line break that reading adds.
 void checkFileReading(const std::u16string& document, const std::vector<std::uint8_t>& script,
@@ -251,6 +266,15 @@ void checkFileReading(const std::u16string& document, const std::vector<std::uin
     for (std::uint8_t op : script) {
         if (op % 8 < 6) {
             FUZZ_CHECK(fileDriver.run(op) == referenceDriver.run(op));
+            FUZZ_CHECK(stateOf(fromFile) == stateOf(reference));
+        } else if (op % 8 == 6) {
+            // A value read in place is the value, and the walk goes on as before.
+            const std::u16string_view name = attributeNames[(op >> 3) % std::size(attributeNames)];
+            InPlaceReader reader;
+            if (fromFile.readAttributeInPlace(name, reader)) {
+                std::string_view raw;
+                FUZZ_CHECK(fromFile.tryGetAttributeRawBytes(name, raw) && raw == reader.taken);
+            }
             FUZZ_CHECK(stateOf(fromFile) == stateOf(reference));
         }
     }

@@ -249,6 +249,99 @@ TEST(HtmlTokenizer, TextOfAFileEndsWithItsLastLine)
     }
 }
 
+// Takes letters, digits, "+/=:" as a picture's reader takes its symbols,
+// and stops at any other byte.
+class SymbolReader final : public HtmlTokenizer::ValueReader {
+public:
+    std::size_t read(const char* bytes, std::size_t count) override
+    {
+        std::size_t n = 0;
+        while (n < count && isSymbol(bytes[n])) {
+            ++n;
+        }
+        taken.assign(bytes, n);
+        ++calls;
+        return n;
+    }
+    static bool isSymbol(char c)
+    {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+               std::strchr("+/=:", c) != nullptr;
+    }
+
+    std::string taken;
+    int calls = 0;
+};
+
+HtmlTokenizer fromBytes(std::string_view bytes)
+{
+    const std::shared_ptr<char[]> copy(new char[bytes.size()]);
+    std::memcpy(copy.get(), bytes.data(), bytes.size());
+    return HtmlTokenizer::fromDocumentBytes(std::string_view(copy.get(), bytes.size()), copy);
+}
+
+// describe() and the "src" bytes, as tryGetAttributeRawBytes gives them.
+std::string describeWithSource(const HtmlTokenizer& parser)
+{
+    std::string_view bytes;
+    const bool raw = parser.tryGetAttributeRawBytes(u"src", bytes);
+    return describe(parser) + (raw ? " src[" + std::string(bytes) + "]" : "");
+}
+
+TEST(HtmlTokenizer, AValueReadInPlaceLeavesTheWalkAsItWas)
+{
+    const std::string longValue(40000, 'A');
+    const struct {
+        std::string document;
+        // Per tag what the reader took when it read the value to its
+        // closing quote, else "-"; each followed by "|".
+        std::string reads;
+    } cases[] = {
+        {"<img alt='a' src='QUJD'><b>x</b>", "QUJD|-|-|"},
+        {"<IMG SRC=\"QU=D\" src='AAAA'>", "QU=D|"},
+        {"<img src=''><b>", "|-|"},
+        {"<img src='QU JD'><b>", "-|-|"},
+        {"<img src='QU\"JD'><b>", "-|-|"},
+        {"<img src='QU<b>JD'><i>", "-|-|-|"},
+        {"<img src='QU&amp;JD'><b>", "-|-|"},
+        {"<img src=QUJD><b>", "-|-|"},
+        {"<img src='QUJD", "-|"},
+        {"<img src='QUJD'", "QUJD|"},
+        {std::string("<img src='QU\0JD'><b>", 20), "-|"},
+        {"<img src='QUJD'>\xEF\xBB<b>", "QUJD|-|"},
+        {"\xEF\xBB\xBF<img src='QUJD'><b>", "-|-|"},
+        // Tags whose scans run on into the same value, and one inside a value.
+        {"<img a=<img a=<img src='QUJD'><b>", "QUJD|QUJD|QUJD|-|"},
+        {"<img a='<img src='QUJD'>'><b>", "-|QUJD|-|"},
+        // Past the stretch checked ahead for the end, with the end after it.
+        {"<p><img src='" + longValue + "'><b>x>" + std::string(1, '\0') + "<i>",
+         "-|" + longValue + "|-|"},
+        {"<p><img src='" + longValue + "><b>'<i>", "-|-|-|-|"},
+    };
+    for (const auto& c : cases) {
+        HtmlTokenizer plain = fromBytes(c.document);
+        HtmlTokenizer reading = fromBytes(c.document);
+        std::string reads;
+        while (true) {
+            const bool more = reading.goToNextTag();
+            ASSERT_EQ(plain.goToNextTag(), more) << c.document;
+            if (!more) {
+                break;
+            }
+            SymbolReader reader;
+            const bool read = reading.readAttributeInPlace(u"src", reader);
+            reads += (read ? reader.taken : "-") + "|";
+            EXPECT_LE(reader.calls, 1);
+            // Once scanned, a tag offers no value again.
+            EXPECT_FALSE(reading.readAttributeInPlace(u"src", reader));
+            ASSERT_EQ(describeWithSource(reading), describeWithSource(plain)) << c.document;
+            ASSERT_EQ(reading.position(), plain.position());
+        }
+        EXPECT_EQ(reads, c.reads) << c.document;
+        EXPECT_EQ(reading.text(), plain.text());
+    }
+}
+
 TEST(HtmlTokenizer, ALongFileEndsAtItsFirstNul)
 {
     // The end is found on the way: put it before, on and after the points
@@ -274,6 +367,11 @@ TEST(HtmlTokenizer, ALongFileEndsAtItsFirstNul)
                 ASSERT_EQ(fromFile.goToNextTag(), reference.goToNextTag()) << cut;
             }
             ASSERT_EQ(fromFile.position(), reference.position()) << cut;
+            // Values read in place end where the search would end them.
+            SymbolReader reader;
+            if (step % 2 == 0) {
+                fromFile.readAttributeInPlace(u"src", reader);
+            }
             ASSERT_EQ(describe(fromFile), describe(reference)) << cut;
         }
         EXPECT_TRUE(fromFile.done());

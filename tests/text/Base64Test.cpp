@@ -137,7 +137,33 @@ TEST(Base64, AgreesWithTheByteByByteRuleOnRandomInput)
         ASSERT_EQ(content(destination), expected) << "round " << round;
         ASSERT_EQ(onlySymbols, source.find_first_not_of(symbols + "=") == std::string::npos)
             << "round " << round << ": " << source;
+        // Read as a run: up to the first byte that is neither.
+        const std::size_t run = std::min(source.find_first_not_of(symbols + "="), source.size());
+        ByteStream runBytes;
+        ASSERT_EQ(decodeBase64Run(reinterpret_cast<const std::uint8_t*>(source.data()),
+                                  source.size(), runBytes),
+                  run);
+        ASSERT_EQ(content(runBytes), decodeByteByByte(source.substr(0, run))) << "round " << round;
     }
+}
+
+TEST(Base64, ARunLongerThanItsRoomGrowsItsRoom)
+{
+    // Groups that straddle the stretches room is set aside for, after a '='
+    // moved them by one; a destination that held more before.
+    std::string source;
+    for (std::size_t i = 0; source.size() < 300001; ++i) {
+        source += i == 10 ? '=' : "QUJDRkdI+/09"[i % 12];
+    }
+    ByteStream destination;
+    destination.write(std::string(500000, '\xA5').data(), 500000);
+    destination.clear();
+    const std::string text = source + "'" + source;
+    EXPECT_EQ(decodeBase64Run(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(),
+                              destination),
+              source.size());
+    EXPECT_EQ(content(destination), decodeByteByByte(source));
+    EXPECT_EQ(destination.position(), destination.size());
 }
 
 TEST(Base64, ReadsFromTheSourcePositionAndWritesAtTheDestinations)
