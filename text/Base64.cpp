@@ -5,6 +5,12 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && \
+    !defined(PICTOREL_PORTABLE_SCANS)
+#include <tmmintrin.h>
+#define PICTOREL_BASE64_SSSE3 1
+#endif
+
 namespace pictorel {
 
 namespace {
@@ -68,12 +74,159 @@ inline void store4(std::uint8_t* out, std::uint32_t word) { std::memcpy(out, &wo
 
 inline void store3(std::uint8_t* out, std::uint32_t word) { std::memcpy(out, &word, 3); }
 
+#ifdef PICTOREL_BASE64_SSSE3
+
+// Sixteen symbols at a time where the processor has SSSE3 (looked up once
+// when the program runs; the build assumes only SSE2).
+//
+// A byte is a symbol when its low nibble is among those that make a symbol
+// with its high nibble: each high nibble's set of low nibbles gets a bit,
+// lowNibbleBits[l] has the bits of the sets without l and highNibbleBits[h]
+// the bit of h's set, so that the two share a bit exactly for a non-symbol.
+struct NibbleTables {
+    std::array<std::uint8_t, 16> low{};
+    std::array<std::uint8_t, 16> high{};
+};
+
+constexpr NibbleTables makeNibbleTables()
+{
+    std::array<std::uint16_t, 16> lowsOf{};
+    for (std::size_t b = 0; b < 128; ++b) {
+        if (base64DecodeTable[b] != skip) {
+            lowsOf[b >> 4] = static_cast<std::uint16_t>(lowsOf[b >> 4] | (1U << (b & 15)));
+        }
+    }
+    std::array<std::uint16_t, 8> sets{};
+    std::size_t setCount = 0;
+    NibbleTables tables;
+    for (std::size_t h = 0; h < 16; ++h) {
+        std::size_t k = 0;
+        while (k < setCount && sets[k] != lowsOf[h]) {
+            ++k;
+        }
+        if (k == setCount) {
+            sets[setCount++] = lowsOf[h];
+        }
+        tables.high[h] = static_cast<std::uint8_t>(1U << k);
+    }
+    for (std::size_t l = 0; l < 16; ++l) {
+        for (std::size_t k = 0; k < setCount; ++k) {
+            if ((sets[k] >> l & 1U) == 0) {
+                tables.low[l] = static_cast<std::uint8_t>(tables.low[l] | (1U << k));
+            }
+        }
+    }
+    return tables;
+}
+
+constexpr NibbleTables nibbleTables = makeNibbleTables();
+
+// What a symbol's byte is moved by to become its value, by its high nibble;
+// '/' shares the high nibble of '+' and looks one entry lower.
+constexpr std::array<std::int8_t, 16> makeShifts()
+{
+    std::array<std::int8_t, 16> shifts{};
+    for (std::size_t b = 0; b < 128; ++b) {
+        if (base64DecodeTable[b] != skip) {
+            const std::size_t entry = b == '/' ? (b >> 4) - 1 : b >> 4;
+            shifts[entry] = static_cast<std::int8_t>(base64DecodeTable[b] - static_cast<int>(b));
+        }
+    }
+    return shifts;
+}
+
+constexpr std::array<std::int8_t, 16> shifts = makeShifts();
+
+static_assert(shifts[('/' >> 4) - 1] == 63 - '/' && shifts['+' >> 4] == 62 - '+',
+              "'/' needs an entry of its own, below that of '+'");
+
+__m128i load16(const void* bytes) { return _mm_loadu_si128(static_cast<const __m128i*>(bytes)); }
+
+// Non-zero bytes where the block holds a byte outside the alphabet.
+[[gnu::target("ssse3"), gnu::always_inline]] inline __m128i clashes(__m128i bytes)
+{
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    const __m128i high = _mm_and_si128(_mm_srli_epi32(bytes, 4), nibble);
+    return _mm_and_si128(
+        _mm_shuffle_epi8(load16(nibbleTables.low.data()), _mm_and_si128(bytes, nibble)),
+        _mm_shuffle_epi8(load16(nibbleTables.high.data()), high));
+}
+
+[[gnu::target("ssse3"), gnu::always_inline]] inline bool noClash(__m128i clashes)
+{
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(clashes, _mm_setzero_si128())) == 0xFFFF;
+}
+
+// The block's twelve bytes at `out`, and four zeros after them.
+[[gnu::target("ssse3"), gnu::always_inline]] inline void storeBlock(std::uint8_t* out,
+                                                                    __m128i bytes)
+{
+    const __m128i high = _mm_and_si128(_mm_srli_epi32(bytes, 4), _mm_set1_epi8(0x0F));
+    const __m128i entry = _mm_add_epi8(high, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('/')));
+    const __m128i values = _mm_add_epi8(bytes, _mm_shuffle_epi8(load16(shifts.data()), entry));
+    // Symbol pairs to 12 bits, then pairs of those to 24, first symbol highest.
+    const __m128i pairs = _mm_maddubs_epi16(values, _mm_set1_epi32(0x01400140));
+    const __m128i groups = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00011000));
+    // The three bytes of each group, highest first; the last four are zero.
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(groups, order));
+}
+
+// Decodes blocks of sixteen symbols; stops before the first block with a
+// byte outside the alphabet. A store writes four bytes past the block's
+// twelve: 24 source bytes left leave room for them.
+[[gnu::target("ssse3")]] void decodeCleanBlocks(const std::uint8_t*& sourceAt,
+                                                const std::uint8_t* end, std::uint8_t*& outAt)
+{
+    const std::uint8_t* source = sourceAt;
+    std::uint8_t* out = outAt;
+    // Two blocks a step, checked together.
+    while (end - source >= 40) {
+        const __m128i first = load16(source);
+        const __m128i second = load16(source + 16);
+        if (!noClash(_mm_or_si128(clashes(first), clashes(second)))) {
+            break;
+        }
+        storeBlock(out, first);
+        storeBlock(out + 12, second);
+        source += 32;
+        out += 24;
+    }
+    while (end - source >= 24) {
+        const __m128i bytes = load16(source);
+        if (!noClash(clashes(bytes))) {
+            break;
+        }
+        storeBlock(out, bytes);
+        source += 16;
+        out += 12;
+    }
+    sourceAt = source;
+    outAt = out;
+}
+
+bool detectSsse3()
+{
+    // Also from a static initialiser that may run before the runtime's own.
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") != 0;
+}
+
+const bool hasSsse3 = detectSsse3();
+
+#endif
+
 // Decodes whole groups of four symbols while the input holds nothing but
 // symbols; stops before the first group with a byte outside the alphabet.
 void decodeCleanGroups(const std::uint8_t*& sourceAt, const std::uint8_t* end, std::uint8_t*& outAt)
 {
     // Local copies: stores through `out` could otherwise change the pointers
     // as far as the compiler knows, and it would reload them after each.
+#ifdef PICTOREL_BASE64_SSSE3
+    if (hasSsse3) {
+        decodeCleanBlocks(sourceAt, end, outAt);
+    }
+#endif
     const std::uint8_t* source = sourceAt;
     std::uint8_t* out = outAt;
     // Four-byte stores write one byte ahead; 20 source bytes left leave room for it.
