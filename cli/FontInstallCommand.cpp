@@ -43,9 +43,9 @@ int runFontInstall(const CommandLineOptions& options, std::FILE* out)
         lines = unregisterUserFont(installed, family);
         std::error_code error;
         if (std::filesystem::remove(installed, error)) {
-            lines.push_back(fontRemovedText(installed));
+            lines.push_back(removedText(installed));
         } else if (error) {
-            throw PictorelError(fontNotRemovedText(installed, systemErrorText(error.value())));
+            throw removeError(installed, error.value());
         }
         if (lines.empty()) {
             throw PictorelError(fontNotInstalledText(family));

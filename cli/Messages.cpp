@@ -72,16 +72,6 @@ std::string fontCopiedText(std::string_view family, const std::filesystem::path&
     return "Schrift \"" + std::string(family) + "\" nach " + fullPathText(file) + " kopiert.";
 }
 
-std::string fontRemovedText(const std::filesystem::path& file)
-{
-    return fullPathText(file) + " entfernt.";
-}
-
-std::string fontNotRemovedText(const std::filesystem::path& file, std::string_view reason)
-{
-    return fullPathText(file) + " kann nicht entfernt werden. " + std::string(reason);
-}
-
 std::string fontNotInstalledText(std::string_view family)
 {
     return "Die Schrift \"" + std::string(family) + "\" ist nicht installiert.";

@@ -47,8 +47,6 @@ std::string reportWrittenText(const std::filesystem::path& file);
 // font-install's notes and failures.
 std::string notAFontText(const std::filesystem::path& file);
 std::string fontCopiedText(std::string_view family, const std::filesystem::path& file);
-std::string fontRemovedText(const std::filesystem::path& file);
-std::string fontNotRemovedText(const std::filesystem::path& file, std::string_view reason);
 std::string fontNotInstalledText(std::string_view family);
 
 }  // namespace pictorel
