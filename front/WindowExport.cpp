@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "pack/PackFolders.h"
+#include "pack/PackReport.h"
 #include "platform/Errors.h"
 #include "text/Encoding.h"
 
@@ -34,8 +35,8 @@ std::u16string exportingTitle(int percent)
 std::u16string exportSummaryText(const ColumnReport& report)
 {
     const std::size_t pictures = report.written + report.writtenTwice;
-    std::string text = std::to_string(pictures) + (pictures == 1 ? " Bild" : " Bilder") + " nach " +
-                       fullPathText(report.folder) + " geschrieben.";
+    std::string text =
+        picturesText(pictures) + " nach " + fullPathText(report.folder) + " geschrieben.";
     if (report.leftOutByMode > 0) {
         text += "\n" + std::to_string(report.leftOutByMode) +
                 " Emoji ausgelassen durch den Modus UCS-2: ihre Zeichen liegen über U+FFFF, "
