@@ -60,10 +60,4 @@ std::u16string exportingTitle(int percent);
 // the rows left out by the mode and why, and rows without a picture.
 std::u16string exportSummaryText(const ColumnReport& report);
 
-// The question before a window closes during an export.
-inline constexpr char16_t stopExportQuestion[] =
-    u"Der Export läuft noch. Abbrechen und das Fenster schließen? Bereits geschriebene Dateien "
-    u"bleiben vollständig.";
-inline constexpr char16_t openFolderCaption[] = u"Ordner öffnen";
-
 }  // namespace pictorel

@@ -30,6 +30,13 @@ inline constexpr char16_t chartFilterPattern[] = u"*.html";
 inline constexpr char16_t downloadingChartTitle[] = u"Emoji-Tabelle wird heruntergeladen";
 inline constexpr char16_t cancelCaption[] = u"Abbrechen";
 
+// The summary's button that opens the pack's folder.
+inline constexpr char16_t openFolderCaption[] = u"Ordner öffnen";
+// The question before a window closes during an export.
+inline constexpr char16_t stopExportQuestion[] =
+    u"Der Export läuft noch. Abbrechen und das Fenster schließen? Bereits geschriebene Dateien "
+    u"bleiben vollständig.";
+
 // The no-chart dialog's text: why the chart could not be read (`failure`,
 // UTF-8, as the error dialog would show it), then the address it is
 // downloaded from and the choices.
