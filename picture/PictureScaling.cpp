@@ -111,6 +111,8 @@ double filterWeight(PictureFilter filter, bool shrinking, double filterScale, do
 struct ColourTables {
     // 8-bit sRGB to linear light.
     std::array<float, 256> linear;
+    // 8-bit alpha to its share, as the product the scaler always took.
+    std::array<float, 256> alpha;
     // Linear light to 8-bit sRGB, rounded as the exact formula rounds: value k
     // begins at threshold[k], the linear light of k - 0.5. A bucket of
     // `start` is narrower than the steepest step between two thresholds, so
@@ -123,6 +125,7 @@ struct ColourTables {
     {
         for (int i = 0; i < 256; ++i) {
             linear[i] = static_cast<float>(srgbToLinear(i / 255.0));
+            alpha[i] = static_cast<float>(i) * (1.0f / 255);
         }
         threshold[0] = 0;
         for (int k = 1; k < 256; ++k) {
@@ -257,6 +260,24 @@ struct ScaleScratch {
     }
 };
 
+// One row filtered to the target width. The usual tap counts (2 for halving
+// with the box) are known to the compiler, which then unrolls the sum; the
+// sum is taken in the same order either way, so the result is the same.
+template <int Taps>
+void filterAcross(const LinearPixel* row, const AxisWeights& across, LinearPixel* out)
+{
+    const int taps = Taps > 0 ? Taps : across.taps;
+    for (int x = 0; x < across.target; ++x) {
+        const float* weights = &across.weights[std::size_t(x) * taps];
+        const LinearPixel* from = row + across.first[x];
+        Float4 sum = {0, 0, 0, 0};
+        for (int k = 0; k < taps; ++k) {
+            sum += from[k].value * weights[k];
+        }
+        out[x].value = sum;
+    }
+}
+
 void resample(const RgbaImage& image, RgbaImage& scaled, PictureFilter filter)
 {
     thread_local ScaleScratch scratch;
@@ -279,20 +300,24 @@ void resample(const RgbaImage& image, RgbaImage& scaled, PictureFilter filter)
     for (int y = 0; y < sourceHeight; ++y) {
         const std::uint8_t* in = &image.pixels[std::size_t(y) * sourceWidth * 4];
         for (int x = 0; x < sourceWidth; ++x, in += 4) {
-            const float alpha = static_cast<float>(in[3]) * (1.0f / 255);
             row[x].value =
                 Float4{tables.linear[in[0]], tables.linear[in[1]], tables.linear[in[2]], 1.0f} *
-                alpha;
+                tables.alpha[in[3]];
         }
         LinearPixel* out = &columns[std::size_t(y) * width];
-        for (int x = 0; x < width; ++x) {
-            const float* weights = &across.weights[std::size_t(x) * across.taps];
-            const LinearPixel* taps = row + across.first[x];
-            Float4 sum = {0, 0, 0, 0};
-            for (int k = 0; k < across.taps; ++k) {
-                sum += taps[k].value * weights[k];
-            }
-            out[x].value = sum;
+        switch (across.taps) {
+            case 2:
+                filterAcross<2>(row, across, out);
+                break;
+            case 3:
+                filterAcross<3>(row, across, out);
+                break;
+            case 4:
+                filterAcross<4>(row, across, out);
+                break;
+            default:
+                filterAcross<0>(row, across, out);
+                break;
         }
     }
     // Down: whole rows at a time.

@@ -13,8 +13,8 @@ namespace pictorel::testing {
 // The Base64 text of `bytes`, padded with '='.
 std::string base64(std::string_view bytes);
 
-// `length` characters of the Base64 alphabet, the same for the same seed:
-// text that decodes, though rarely to a picture.
+// `length` characters drawn from the Base64 alphabet, the same for the same
+// seed: a picture's text of that size whose bytes are no picture.
 std::string randomBase64(std::size_t length, std::uint32_t seed);
 
 // A 1x1 PNG that every size and format can write; small enough that a

@@ -19,6 +19,7 @@
 
 #include <cerrno>
 
+#include "front/WindowExport.h"
 #include "front/WindowFolders.h"
 #include "pack/Chart.h"
 #include "pack/ChartFetch.h"
@@ -432,8 +433,13 @@ void WindowTest::theWindowAnswersDuringALongExportAndClosesCleanly()
             QVERIFY(answered.elapsed() < 500);
             pings += form.exporting() ? 1 : 0;
             if (form.exporting()) {
-                QVERIFY(form.windowTitle().startsWith(QString::fromUtf8("Pictorel \u2013 ")));
-                QVERIFY(form.windowTitle().endsWith(" %"));
+                // A title the shared code forms for some percent.
+                const QString title = form.windowTitle();
+                bool known = false;
+                for (int percent = 0; percent <= 100 && !known; ++percent) {
+                    known = title == QString::fromStdU16String(pictorel::exportingTitle(percent));
+                }
+                QVERIFY2(known, qPrintable(title));
             }
         }
         if (close) {
