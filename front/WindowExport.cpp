@@ -1,6 +1,9 @@
 #include "front/WindowExport.h"
 
 #include <algorithm>
+#include <memory>
+#include <system_error>
+#include <utility>
 
 #include "pack/PackFolders.h"
 #include "pack/PackReport.h"
@@ -24,6 +27,26 @@ int exportPercent(const PackProgress& progress, std::uintmax_t chartBytes)
     }
     return static_cast<int>(std::min<std::uintmax_t>(progress.position, chartBytes) * 100 /
                             chartBytes);
+}
+
+PackProgressCallback stoppableExportProgress(const Chart& chart, const std::atomic<bool>& stop,
+                                             std::function<void(int percent)> percentChanged)
+{
+    std::error_code sizeError;
+    const std::uintmax_t chartBytes = std::filesystem::file_size(chart.file, sizeError);
+    // Shared by the callback's copies: the export copies its settings.
+    auto shown = std::make_shared<int>(-1);
+    return
+        [&stop, chartBytes, shown, tell = std::move(percentChanged)](const PackProgress& progress) {
+            if (stop) {
+                throw ExportStopped();
+            }
+            const int percent = exportPercent(progress, chartBytes);
+            if (*shown != percent) {
+                *shown = percent;
+                tell(percent);
+            }
+        };
 }
 
 std::u16string exportingTitle(int percent)

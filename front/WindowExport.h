@@ -1,9 +1,11 @@
 // The window's export: one PNG per emoji of a vendor column and "emoticons.txt".
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "pack/PackEngine.h"
@@ -52,6 +54,16 @@ void checkExportSettings(const Chart& chart, const ExportSettings& settings);
 // How far an export of `chart` has come, 0 … 100, from `progress` and the
 // chart file's size in bytes.
 int exportPercent(const PackProgress& progress, std::uintmax_t chartBytes);
+
+// Thrown out of a window export's progress callback once the window asks it to stop.
+struct ExportStopped {};
+
+// The progress callback of a window's export on a thread of its own: at every
+// row it throws ExportStopped once `stop` is set, else tells `percentChanged`
+// (on the export's thread) each new exportPercent() of `chart`'s file.
+// `stop` must outlive the export.
+PackProgressCallback stoppableExportProgress(const Chart& chart, const std::atomic<bool>& stop,
+                                             std::function<void(int percent)> percentChanged);
 
 // The window's title while an export runs: "Pictorel – 37 %".
 std::u16string exportingTitle(int percent);

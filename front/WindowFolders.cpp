@@ -1,10 +1,7 @@
 #include "front/WindowFolders.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <exception>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -12,6 +9,7 @@
 
 #include "front/WindowExport.h"
 #include "pack/Chart.h"
+#include "platform/DownloadFolder.h"
 #include "platform/FolderAccess.h"
 #include "platform/ProgramPath.h"
 
@@ -28,38 +26,6 @@ WindowFolders chooseWindowFolders(const FolderFacts& facts)
     const std::filesystem::path& working =
         desktopStart || !facts.currentFolderWritable ? facts.homeFolder : current;
     return {working / chartFileName, working / outputFolderName, true};
-}
-
-std::filesystem::path downloadFolderOf(std::string_view userDirs,
-                                       const std::filesystem::path& homeFolder)
-{
-    constexpr std::string_view key = "XDG_DOWNLOAD_DIR=\"";
-    constexpr std::string_view homeKey = "$HOME";
-    std::filesystem::path folder = homeFolder / "Downloads";
-    while (!userDirs.empty()) {
-        const std::size_t lineEnd = std::min(userDirs.find('\n'), userDirs.size());
-        std::string_view line = userDirs.substr(0, lineEnd);
-        userDirs.remove_prefix(std::min(lineEnd + 1, userDirs.size()));
-        line.remove_prefix(std::min(line.find_first_not_of(" \t"), line.size()));
-        if (!line.starts_with(key)) {
-            continue;
-        }
-        line.remove_prefix(key.size());
-        const std::size_t quote = line.find('"');
-        if (quote == std::string_view::npos) {
-            continue;
-        }
-        line = line.substr(0, quote);
-        if (line.starts_with(homeKey) &&
-            (line.size() == homeKey.size() || line[homeKey.size()] == '/')) {
-            const std::string_view rest = line.substr(std::min(homeKey.size() + 1, line.size()));
-            folder =
-                rest.empty() ? homeFolder : homeFolder / std::filesystem::path(std::string(rest));
-        } else if (line.starts_with('/')) {
-            folder = std::filesystem::path(std::string(line));
-        }
-    }
-    return folder;
 }
 
 namespace {
@@ -84,14 +50,8 @@ bool holdsAChart(const std::filesystem::path& file)
 
 }  // namespace
 
-std::filesystem::path downloadedChart(const std::filesystem::path& homeFolder,
-                                      const std::filesystem::path& configFolder)
+std::filesystem::path downloadedChart(const std::filesystem::path& folder)
 {
-    std::string userDirs;
-    if (std::ifstream in(configFolder / "user-dirs.dirs", std::ios::binary); in) {
-        userDirs.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    const std::filesystem::path folder = downloadFolderOf(userDirs, homeFolder);
     // Newest first: a browser saves a newer chart beside the older one.
     std::vector<std::pair<std::filesystem::file_time_type, std::filesystem::path>> pages;
     std::error_code error;
@@ -144,11 +104,7 @@ WindowFolders windowFolders(const std::filesystem::path& homeFolder)
     WindowFolders folders = chooseWindowFolders(facts);
     std::error_code chartError;
     if (!std::filesystem::exists(folders.chartFile, chartError) && !homeFolder.empty()) {
-        const char* configHome = std::getenv("XDG_CONFIG_HOME");
-        const std::filesystem::path configFolder = configHome != nullptr && configHome[0] == '/'
-                                                       ? std::filesystem::path(configHome)
-                                                       : homeFolder / ".config";
-        if (std::filesystem::path found = downloadedChart(homeFolder, configFolder);
+        if (std::filesystem::path found = downloadedChart(downloadFolder(homeFolder));
             !found.empty()) {
             folders.chartFile = std::move(found);
         }

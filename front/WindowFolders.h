@@ -4,7 +4,6 @@
 #pragma once
 
 #include <filesystem>
-#include <string_view>
 
 namespace pictorel {
 
@@ -44,23 +43,16 @@ WindowFolders chooseWindowFolders(const FolderFacts& facts);
 // --prefix of the user's own).
 bool isInstalledProgramFolder(const std::filesystem::path& folder);
 
-// The Downloads folder that the XDG user-dirs.dirs text `userDirs` names
-// (XDG_DOWNLOAD_DIR, "$HOME/…" or absolute), else "Downloads" in the home folder.
-std::filesystem::path downloadFolderOf(std::string_view userDirs,
-                                       const std::filesystem::path& homeFolder);
-
-// The chart a browser saved into the user's Downloads folder: the newest file
-// named *.html or *.htm whose content is a chart with vendor columns, whatever
-// its name ("Full Emoji List, v16.0.html"). The folder is downloadFolderOf()
-// of "user-dirs.dirs" in `configFolder` (XDG_CONFIG_HOME, else ~/.config).
-// Empty when there is none.
-std::filesystem::path downloadedChart(const std::filesystem::path& homeFolder,
-                                      const std::filesystem::path& configFolder);
+// The chart a browser saved into `folder`: the newest file named *.html or
+// *.htm whose content is a chart with vendor columns, whatever its name
+// ("Full Emoji List, v16.0.html"). Empty when there is none.
+std::filesystem::path downloadedChart(const std::filesystem::path& folder);
 
 // chooseWindowFolders() for the running program, the current folder and
-// `homeFolder`; when its chart file is not there, downloadedChart() in its
-// place if there is one. Never throws: a program folder the system does not
-// tell counts as not writable.
+// `homeFolder`; when its chart file is not there, downloadedChart() of the
+// user's Downloads folder (downloadFolder()) in its place if there is one.
+// Never throws: a program folder the system does not tell counts as not
+// writable.
 WindowFolders windowFolders(const std::filesystem::path& homeFolder);
 
 }  // namespace pictorel

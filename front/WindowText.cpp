@@ -43,6 +43,11 @@ std::u16string countedModeCaption(std::u16string_view caption, std::size_t count
            std::u16string(caption.substr(end));
 }
 
+std::u16string downloadProgressText(const FetchProgress& progress)
+{
+    return utf8ToUtf16(fetchProgressText(progress));
+}
+
 std::u16string noChartText(std::string_view failure)
 {
     return errorDialogText(utf8ToUtf16(failure)) +

@@ -8,6 +8,8 @@
 
 namespace pictorel {
 
+struct FetchProgress;
+
 inline constexpr char16_t windowCaption[] = u"Pictorel";
 inline constexpr char16_t vendorLabelCaption[] = u"Satz:";
 inline constexpr char16_t ucs2ModeCaption[] = u"UCS-2 (181 Stück, funktionieren überall)";
@@ -26,7 +28,7 @@ inline constexpr char16_t quitCaption[] = u"Beenden";
 inline constexpr char16_t chooseChartTitle[] = u"Emoji-Tabelle wählen";
 inline constexpr char16_t chartFilterName[] = u"Emoji-Tabelle (*.html)";
 inline constexpr char16_t chartFilterPattern[] = u"*.html";
-// The download's dialog title; its text is fetchProgressText().
+// The download's dialog title; its text is downloadProgressText().
 inline constexpr char16_t downloadingChartTitle[] = u"Emoji-Tabelle wird heruntergeladen";
 inline constexpr char16_t cancelCaption[] = u"Abbrechen";
 
@@ -36,6 +38,9 @@ inline constexpr char16_t openFolderCaption[] = u"Ordner öffnen";
 inline constexpr char16_t stopExportQuestion[] =
     u"Der Export läuft noch. Abbrechen und das Fenster schließen? Bereits geschriebene Dateien "
     u"bleiben vollständig.";
+
+// fetchProgressText() in UTF-16: "12,3 MB von 90,1 MB, 4,2 MB/s, noch 0:19".
+std::u16string downloadProgressText(const FetchProgress& progress);
 
 // The no-chart dialog's text: why the chart could not be read (`failure`,
 // UTF-8, as the error dialog would show it), then the address it is

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -151,6 +152,90 @@ std::string whyNotChainedTo(HINTERNET request, PCCERT_CONTEXT authority, const s
     return why;
 }
 
+// What the asynchronous call under way reports from WinHTTP's own thread,
+// for the thread that waits on it, and the buffer a read fills. Made by
+// watch() and deleted when WinHTTP closes the request: a call that a cancel
+// left pending may report into it until then.
+class Completion {
+public:
+    Completion(const Completion&) = delete;
+    Completion& operator=(const Completion&) = delete;
+
+    // Reports the calls on `request` from now on.
+    static Completion* watch(HINTERNET request)
+    {
+        auto* self = new Completion();
+        auto context = reinterpret_cast<DWORD_PTR>(self);
+        const DWORD events =
+            WINHTTP_CALLBACK_FLAG_SENDREQUEST_COMPLETE | WINHTTP_CALLBACK_FLAG_HEADERS_AVAILABLE |
+            WINHTTP_CALLBACK_FLAG_DATA_AVAILABLE | WINHTTP_CALLBACK_FLAG_READ_COMPLETE |
+            WINHTTP_CALLBACK_FLAG_REQUEST_ERROR | WINHTTP_CALLBACK_FLAG_HANDLES;
+        if (!WinHttpSetOption(request, WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof context) ||
+            WinHttpSetStatusCallback(request, report, events, 0) ==
+                WINHTTP_INVALID_STATUS_CALLBACK) {
+            const DWORD error = GetLastError();
+            delete self;
+            fail(error);
+        }
+        return self;
+    }
+
+    // Waits for the call started last, asking `goOn` once a second meanwhile;
+    // returns the bytes it tells of. Throws its failure, or Cancelled.
+    DWORD wait(const std::function<bool()>& goOn)
+    {
+        while (WaitForSingleObject(m_done, 1000) == WAIT_TIMEOUT) {
+            if (goOn && !goOn()) {
+                throw HttpError(HttpFailure::Cancelled, "");
+            }
+        }
+        if (m_error != 0) {
+            fail(m_error);
+        }
+        return m_bytes;
+    }
+
+    std::vector<char> buffer = std::vector<char>(64 * 1024);
+
+private:
+    Completion() = default;
+    ~Completion() { CloseHandle(m_done); }
+
+    static void CALLBACK report(HINTERNET /*handle*/, DWORD_PTR context, DWORD status, void* info,
+                                DWORD length)
+    {
+        auto* self = reinterpret_cast<Completion*>(context);
+        if (self == nullptr) {
+            return;
+        }
+        switch (status) {
+            case WINHTTP_CALLBACK_STATUS_HANDLE_CLOSING:
+                delete self;
+                return;
+            case WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE:
+                self->m_bytes = *static_cast<const DWORD*>(info);
+                break;
+            case WINHTTP_CALLBACK_STATUS_READ_COMPLETE:
+                self->m_bytes = length;
+                break;
+            case WINHTTP_CALLBACK_STATUS_REQUEST_ERROR:
+                self->m_error = static_cast<const WINHTTP_ASYNC_RESULT*>(info)->dwError;
+                break;
+            case WINHTTP_CALLBACK_STATUS_SENDREQUEST_COMPLETE:
+            case WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE:
+                self->m_bytes = 0;
+                break;
+            default:
+                return;
+        }
+        SetEvent(self->m_done);
+    }
+
+    HANDLE m_done = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    DWORD m_bytes = 0;
+    DWORD m_error = 0;
+};
+
 }  // namespace
 
 HttpHead httpGet(const HttpRequest& request, const HttpReceiver& receiver)
@@ -171,11 +256,15 @@ HttpHead httpGet(const HttpRequest& request, const HttpReceiver& receiver)
 
     // The system's proxy settings; older systems (and Wine) know only the default one.
     const std::wstring agent = L"Pictorel/" + wide(PICTOREL_VERSION);
+    // Asynchronous: a synchronous call waits for the network without a way
+    // to cancel it, and a cancel must end a stalled download at once.
     Internet session(WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
-                                 WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+                                 WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS,
+                                 WINHTTP_FLAG_ASYNC));
     if (!session) {
         session.reset(WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
-                                  WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+                                  WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS,
+                                  WINHTTP_FLAG_ASYNC));
     }
     if (!session) {
         fail(GetLastError());
@@ -216,12 +305,19 @@ HttpHead httpGet(const HttpRequest& request, const HttpReceiver& receiver)
         DWORD flags = SECURITY_FLAG_IGNORE_UNKNOWN_CA;
         WinHttpSetOption(handle.get(), WINHTTP_OPTION_SECURITY_FLAGS, &flags, sizeof flags);
     }
-    if (!WinHttpSendRequest(
-            handle.get(), headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
-            headers.empty() ? 0 : static_cast<DWORD>(-1), WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
-        !WinHttpReceiveResponse(handle.get(), nullptr)) {
+    // Not used once the request is closed.
+    Completion& completion = *Completion::watch(handle.get());
+    if (!WinHttpSendRequest(handle.get(),
+                            headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
+                            headers.empty() ? 0 : static_cast<DWORD>(-1), WINHTTP_NO_REQUEST_DATA,
+                            0, 0, reinterpret_cast<DWORD_PTR>(&completion))) {
         fail(GetLastError());
     }
+    completion.wait(receiver.goOn);
+    if (!WinHttpReceiveResponse(handle.get(), nullptr)) {
+        fail(GetLastError());
+    }
+    completion.wait(receiver.goOn);
     if (authority && secure) {
         const std::string why = whyNotChainedTo(handle.get(), authority.get(), host);
         if (!why.empty()) {
@@ -250,7 +346,6 @@ HttpHead httpGet(const HttpRequest& request, const HttpReceiver& receiver)
     if (receiver.head && !receiver.head(head)) {
         throw HttpError(HttpFailure::Cancelled, "");
     }
-    std::vector<char> buffer(64 * 1024);
     std::uint64_t received = 0;
     for (;;) {
         if (receiver.goOn && !receiver.goOn()) {
@@ -258,21 +353,23 @@ HttpHead httpGet(const HttpRequest& request, const HttpReceiver& receiver)
         }
         // Only what has arrived, so that every piece is handed on (and a
         // cancel seen) as soon as it is here.
-        DWORD available = 0;
-        if (!WinHttpQueryDataAvailable(handle.get(), &available)) {
+        if (!WinHttpQueryDataAvailable(handle.get(), nullptr)) {
             fail(GetLastError());
         }
+        const DWORD available = completion.wait(receiver.goOn);
         const DWORD wanted =
-            available == 0 ? 1 : std::min<DWORD>(available, static_cast<DWORD>(buffer.size()));
-        DWORD read = 0;
-        if (!WinHttpReadData(handle.get(), buffer.data(), wanted, &read)) {
+            available == 0
+                ? 1
+                : std::min<DWORD>(available, static_cast<DWORD>(completion.buffer.size()));
+        if (!WinHttpReadData(handle.get(), completion.buffer.data(), wanted, nullptr)) {
             fail(GetLastError());
         }
+        const DWORD read = completion.wait(receiver.goOn);
         if (read == 0) {
             break;
         }
         received += read;
-        if (receiver.body && !receiver.body(std::string_view(buffer.data(), read))) {
+        if (receiver.body && !receiver.body(std::string_view(completion.buffer.data(), read))) {
             throw HttpError(HttpFailure::Cancelled, "");
         }
     }

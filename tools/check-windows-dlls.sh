@@ -17,7 +17,8 @@ for program in $(find "$folder" -name '*.exe' -not -path '*/CMakeFiles/*' -not -
     for dll in $("$objdump" -p "$program" | sed -n 's/^\s*DLL Name: //p'); do
         case $(echo "$dll" | tr 'A-Z' 'a-z') in
         kernel32.dll | msvcrt.dll | user32.dll | shell32.dll | advapi32.dll | ws2_32.dll | \
-            bcrypt.dll | ntdll.dll | ole32.dll | gdi32.dll | comctl32.dll | winhttp.dll | crypt32.dll | \
+            bcrypt.dll | ntdll.dll | ole32.dll | gdi32.dll | comctl32.dll | comdlg32.dll | winhttp.dll | \
+            crypt32.dll | \
             api-ms-win-*.dll) ;;
         *)
             echo "$program imports $dll, which Windows does not have." >&2

@@ -1,15 +1,22 @@
 #include "win32window/MainWindow.h"
 
 #include <commctrl.h>
+#include <commdlg.h>
 #include <shellapi.h>
 #include <shlobj.h>
 #include <shobjidl.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cwchar>
+#include <mutex>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
+#include <utility>
 
 #include "front/WindowExport.h"
 #include "front/WindowText.h"
@@ -85,11 +92,11 @@ HFONT createWindowFont(int dpi)
 constexpr UINT exportProgressMessage = WM_APP + 1;
 constexpr UINT exportEndedMessage = WM_APP + 2;
 
-// Thrown out of the export's progress callback when the window closes.
-struct ExportStopped {};
-
-// The summary dialog's own button.
+// The summary dialog's own button, and those of the dialog without a chart.
 constexpr int openFolderButtonId = 200;
+constexpr int downloadButtonId = 201;
+constexpr int chooseFileButtonId = 202;
+constexpr int quitButtonId = 203;
 
 using TaskDialogIndirectFunction = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
 
@@ -102,6 +109,52 @@ TaskDialogIndirectFunction taskDialogIndirect()
                ? nullptr
                : reinterpret_cast<TaskDialogIndirectFunction>(
                      reinterpret_cast<void*>(GetProcAddress(controls, "TaskDialogIndirect")));
+}
+
+// What the download's thread leaves for its dialog, which looks at it on a
+// timer.
+struct DownloadState {
+    std::mutex mutex;
+    FetchProgress latest;
+    bool fresh = false;
+    std::atomic<bool> cancelled = false;
+    std::atomic<bool> done = false;
+};
+
+HRESULT CALLBACK downloadDialogEvent(HWND dialog, UINT event, WPARAM /*wParam*/, LPARAM /*lParam*/,
+                                     LONG_PTR data)
+{
+    auto& state = *reinterpret_cast<DownloadState*>(data);
+    if (event == TDN_BUTTON_CLICKED) {
+        // Open until the fetch has ended, which it does within a second.
+        if (state.done) {
+            return S_OK;
+        }
+        state.cancelled = true;
+        return S_FALSE;
+    }
+    if (event == TDN_TIMER) {
+        if (state.done) {
+            SendMessageW(dialog, TDM_CLICK_BUTTON, IDCANCEL, 0);
+            return S_OK;
+        }
+        FetchProgress progress;
+        {
+            const std::lock_guard lock(state.mutex);
+            if (!std::exchange(state.fresh, false)) {
+                return S_OK;
+            }
+            progress = state.latest;
+        }
+        const std::u16string text = downloadProgressText(progress);
+        SendMessageW(dialog, TDM_SET_ELEMENT_TEXT, TDE_CONTENT,
+                     reinterpret_cast<LPARAM>(wide(text.c_str())));
+        // The longer text lays the dialog out anew; all of it is drawn again.
+        InvalidateRect(dialog, nullptr, TRUE);
+        SendMessageW(dialog, TDM_SET_PROGRESS_BAR_POS,
+                     static_cast<WPARAM>(std::max(0, fetchPercent(progress))), 0);
+    }
+    return S_OK;
 }
 
 // Runs a handler and shows whatever it throws; the window goes on.
@@ -117,8 +170,9 @@ void runHandler(HWND window, Handler handler)
 
 }  // namespace
 
-MainWindow::MainWindow(HINSTANCE instance, const std::filesystem::path& chartFile)
-    : m_instance(instance), m_folders(windowFolders(homeFolder()))
+MainWindow::MainWindow(HINSTANCE instance, const std::filesystem::path& chartFile,
+                       ChartSource source)
+    : m_instance(instance), m_folders(windowFolders(homeFolder())), m_source(std::move(source))
 {
     if (!chartFile.empty()) {
         m_folders.chartFile = chartFile;
@@ -151,9 +205,20 @@ MainWindow::MainWindow(HINSTANCE instance, const std::filesystem::path& chartFil
     }
     createControls();
     DragAcceptFiles(m_window, TRUE);
-    // Nothing is shown yet: a failure's dialog comes before the window.
-    runHandler(m_window, [this] { loadChart(m_folders.chartFile, m_chart); });
-    listVendorColumns();
+    // Nothing is shown yet: the dialog without a chart comes before the window.
+    try {
+        openChart(m_folders.chartFile);
+    } catch (...) {
+        if (taskDialogIndirect() == nullptr) {
+            // No choices without the task dialog: the reason, then the
+            // window, which takes a dropped chart.
+            showCurrentFailure(nullptr);
+        } else {
+            m_quit =
+                askForChart(currentFailureMessage(), m_folders.chartFile, m_source, chartDialogs())
+                    .empty();
+        }
+    }
 }
 
 MainWindow::~MainWindow()
@@ -232,6 +297,121 @@ void MainWindow::openChart(const std::filesystem::path& file)
     listVendorColumns();
 }
 
+HWND MainWindow::dialogOwner() const
+{
+    return m_window != nullptr && IsWindowVisible(m_window) ? m_window : nullptr;
+}
+
+TASKDIALOGCONFIG MainWindow::taskDialogConfig(std::span<const TASKDIALOG_BUTTON> buttons) const
+{
+    TASKDIALOGCONFIG config{};
+    config.cbSize = sizeof(config);
+    config.hwndParent = dialogOwner();
+    config.hInstance = m_instance;
+    config.pszWindowTitle = wide(windowCaption);
+    config.cButtons = static_cast<UINT>(buttons.size());
+    config.pButtons = buttons.data();
+    return config;
+}
+
+MissingChartDialogs MainWindow::chartDialogs()
+{
+    MissingChartDialogs dialogs;
+    dialogs.ask = [this](const std::u16string& text) { return askChartChoice(text); };
+    dialogs.chooseFile = [this] { return chooseChartFile(); };
+    dialogs.download = [this](FetchRequest& request) { downloadChart(request); };
+    dialogs.read = [this](const std::filesystem::path& file) { openChart(file); };
+    return dialogs;
+}
+
+// A task dialog with the three choices; closing it quits.
+ChartChoice MainWindow::askChartChoice(const std::u16string& text)
+{
+    const TASKDIALOG_BUTTON buttons[] = {{downloadButtonId, wide(downloadChartCaption)},
+                                         {chooseFileButtonId, wide(chooseChartCaption)},
+                                         {quitButtonId, wide(quitCaption)}};
+    TASKDIALOGCONFIG config = taskDialogConfig(buttons);
+    config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION;
+    config.pszMainIcon = TD_WARNING_ICON;
+    config.pszContent = wide(text.c_str());
+    config.nDefaultButton = downloadButtonId;
+    // In dialog units: wide enough for the three buttons in one row.
+    config.cxWidth = 280;
+    int pressed = quitButtonId;
+    const TaskDialogIndirectFunction showTaskDialog = taskDialogIndirect();
+    if (showTaskDialog == nullptr || FAILED(showTaskDialog(&config, &pressed, nullptr, nullptr))) {
+        return ChartChoice::Quit;
+    }
+    return pressed == downloadButtonId     ? ChartChoice::Download
+           : pressed == chooseFileButtonId ? ChartChoice::ChooseFile
+                                           : ChartChoice::Quit;
+}
+
+// The system's open dialog, starting in the home folder; any name may be typed.
+std::filesystem::path MainWindow::chooseChartFile()
+{
+    // Room for a path past MAX_PATH.
+    std::wstring file(32768, L'\0');
+    // Name and pattern, each ended by a null; c_str() adds the list's end.
+    const std::u16string filter =
+        std::u16string(chartFilterName) + u'\0' + chartFilterPattern + u'\0';
+    const std::wstring home = homeFolder().wstring();
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof(dialog);
+    dialog.hwndOwner = dialogOwner();
+    dialog.lpstrFilter = wide(filter.c_str());
+    dialog.lpstrFile = file.data();
+    dialog.nMaxFile = static_cast<DWORD>(file.size());
+    dialog.lpstrInitialDir = home.empty() ? nullptr : home.c_str();
+    dialog.lpstrTitle = wide(chooseChartTitle);
+    dialog.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY |
+                   OFN_NOCHANGEDIR | OFN_DONTADDTORECENT;
+    if (!GetOpenFileNameW(&dialog)) {
+        return {};
+    }
+    file.resize(std::wcslen(file.c_str()));
+    return file;
+}
+
+// The fetch runs on a thread of its own while a task dialog shows its
+// progress; the dialog's message loop keeps the window answering.
+void MainWindow::downloadChart(FetchRequest& request)
+{
+    DownloadState state;
+    request.goOn = [&state] { return !state.cancelled; };
+    request.progress = [&state](const FetchProgress& progress) {
+        const std::lock_guard lock(state.mutex);
+        state.latest = progress;
+        state.fresh = true;
+    };
+    const std::u16string start = downloadProgressText(FetchProgress{});
+    const TASKDIALOG_BUTTON buttons[] = {{IDCANCEL, wide(cancelCaption)}};
+    TASKDIALOGCONFIG config = taskDialogConfig(buttons);
+    config.dwFlags = TDF_SHOW_PROGRESS_BAR | TDF_CALLBACK_TIMER | TDF_ALLOW_DIALOG_CANCELLATION;
+    config.pszMainInstruction = wide(downloadingChartTitle);
+    config.pszContent = wide(start.c_str());
+    config.pfCallback = downloadDialogEvent;
+    config.lpCallbackData = reinterpret_cast<LONG_PTR>(&state);
+
+    std::string failure;
+    std::thread worker([&] {
+        try {
+            fetchChart(request);
+        } catch (...) {
+            failure = currentFailureMessage();
+        }
+        state.done = true;
+    });
+    const TaskDialogIndirectFunction showTaskDialog = taskDialogIndirect();
+    if (showTaskDialog == nullptr || FAILED(showTaskDialog(&config, nullptr, nullptr, nullptr))) {
+        state.cancelled = true;
+    }
+    worker.join();
+    if (!failure.empty()) {
+        throw std::runtime_error(failure);
+    }
+}
+
 void MainWindow::exportPack()
 {
     if (exporting()) {
@@ -245,19 +425,10 @@ void MainWindow::exportPack()
     settings.outputFolder = m_folders.outputFolder;
     settings.createOutputFolder = m_folders.createOutputFolder;
     checkExportSettings(m_chart, settings);
-    std::error_code sizeError;
-    const std::uintmax_t chartBytes = std::filesystem::file_size(m_chart.file, sizeError);
     m_stop = false;
-    m_percent = -1;
-    settings.progress = [this, chartBytes](const PackProgress& progress) {
-        if (m_stop) {
-            throw ExportStopped();
-        }
-        const int percent = exportPercent(progress, chartBytes);
-        if (m_percent.exchange(percent) != percent) {
-            PostMessageW(m_window, exportProgressMessage, static_cast<WPARAM>(percent), 0);
-        }
-    };
+    settings.progress = stoppableExportProgress(m_chart, m_stop, [window = m_window](int percent) {
+        PostMessageW(window, exportProgressMessage, static_cast<WPARAM>(percent), 0);
+    });
     m_report = ColumnReport{};
     m_failure.clear();
     m_stopped = false;
@@ -354,16 +525,10 @@ void MainWindow::showSummary()
         return;
     }
     const TASKDIALOG_BUTTON buttons[] = {{openFolderButtonId, wide(openFolderCaption)}};
-    TASKDIALOGCONFIG config{};
-    config.cbSize = sizeof(config);
-    config.hwndParent = m_window;
-    config.hInstance = m_instance;
+    TASKDIALOGCONFIG config = taskDialogConfig(buttons);
     config.dwCommonButtons = TDCBF_OK_BUTTON;
-    config.pszWindowTitle = wide(windowCaption);
     config.pszMainIcon = TD_INFORMATION_ICON;
     config.pszContent = wide(text.c_str());
-    config.cButtons = 1;
-    config.pButtons = buttons;
     config.nDefaultButton = IDOK;
     int pressed = 0;
     if (FAILED(showTaskDialog(&config, &pressed, nullptr, nullptr))) {
@@ -377,6 +542,9 @@ void MainWindow::showSummary()
 
 int MainWindow::run(int show)
 {
+    if (m_quit) {
+        return 0;
+    }
     RECT frame{};
     GetWindowRect(m_window, &frame);
     const int width = frame.right - frame.left;
@@ -479,6 +647,24 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
             break;
     }
     return DefWindowProcW(window, message, wParam, lParam);
+}
+
+int runMainWindow(HINSTANCE instance, int show, const std::filesystem::path& chartFile,
+                  const ChartSource& source)
+{
+    // The taskbar button's progress and the shell's "open" are COM's.
+    const bool com = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+    int status = 1;
+    try {
+        MainWindow window(instance, chartFile, source);
+        status = window.run(show);
+    } catch (...) {
+        showCurrentFailure(nullptr);
+    }
+    if (com) {
+        CoUninitialize();
+    }
+    return status;
 }
 
 void showCurrentFailure(HWND owner)

@@ -2,7 +2,6 @@
 // chart to read instead of the one beside the program.
 #include <windows.h>
 
-#include <objbase.h>
 #include <shellapi.h>
 
 #include <filesystem>
@@ -27,17 +26,5 @@ std::filesystem::path chartArgument()
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*commandLine*/, int show)
 {
-    // The taskbar button's progress and the shell's "open" are COM's.
-    const bool com = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
-    int status = 1;
-    try {
-        pictorel::win32::MainWindow window(instance, chartArgument());
-        status = window.run(show);
-    } catch (...) {
-        pictorel::win32::showCurrentFailure(nullptr);
-    }
-    if (com) {
-        CoUninitialize();
-    }
-    return status;
+    return pictorel::win32::runMainWindow(instance, show, chartArgument());
 }

@@ -53,8 +53,7 @@ struct Hooks {
     StopQuestion stopQuestion;
     ChartQuestion chartQuestion;
     ChartFileDialog chartFile;
-    std::string chartAddress = pictorel::chartAddress();
-    std::filesystem::path extraAuthority;
+    ChartSource chartSource;
 };
 
 Hooks& hooks()
@@ -108,9 +107,6 @@ QString askChartFile()
     return QFileDialog::getOpenFileName(QApplication::activeWindow(), qstring(chooseChartTitle),
                                         QDir::homePath(), qstring(chartFilterName));
 }
-
-// Thrown out of the export's progress callback when the window closes.
-struct ExportStopped {};
 
 }  // namespace
 
@@ -195,39 +191,24 @@ void MainWindow::loadChart()
 
 void MainWindow::askForChart(std::string failure)
 {
-    for (;;) {
-        const ChartChoice choice = askChartChoice(qstring(noChartText(failure)));
-        if (choice == ChartChoice::Quit) {
-            // Once the window is up: closing the last window ends the program.
-            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
-            return;
-        }
-        try {
-            if (choice == ChartChoice::ChooseFile) {
-                const QString file = askChartFile();
-                if (file.isEmpty()) {
-                    continue;
-                }
-                m_folders.chartFile = std::filesystem::path(file.toStdU16String());
-            } else {
-                m_folders.chartFile = downloadChart();
-            }
-            m_vendorList->clear();
-            loadChart();
-            return;
-        } catch (...) {
-            failure = currentFailureMessage();
-        }
+    MissingChartDialogs dialogs;
+    dialogs.ask = [](const std::u16string& text) { return askChartChoice(qstring(text)); };
+    dialogs.chooseFile = [] { return std::filesystem::path(askChartFile().toStdU16String()); };
+    dialogs.download = [this](FetchRequest& request) { downloadChart(request); };
+    dialogs.read = [this](const std::filesystem::path& file) {
+        m_folders.chartFile = file;
+        m_vendorList->clear();
+        loadChart();
+    };
+    if (pictorel::askForChart(std::move(failure), m_folders.chartFile, hooks().chartSource, dialogs)
+            .empty()) {
+        // Once the window is up: closing the last window ends the program.
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     }
 }
 
-std::filesystem::path MainWindow::downloadChart()
+void MainWindow::downloadChart(FetchRequest& request)
 {
-    FetchRequest request;
-    request.address = hooks().chartAddress;
-    request.extraAuthority = hooks().extraAuthority;
-    request.file = m_folders.chartFile.parent_path() / chartFileName;
-
     QProgressDialog dialog(qstring(downloadingChartTitle), qstring(cancelCaption), 0, 100, this);
     dialog.setObjectName(QStringLiteral("downloadDialog"));
     dialog.setWindowTitle(qstring(windowCaption));
@@ -243,8 +224,8 @@ std::filesystem::path MainWindow::downloadChart()
     request.goOn = [&cancelled] { return !cancelled; };
     request.progress = [&dialog](const FetchProgress& progress) {
         const int percent = fetchPercent(progress);
-        const QString text = qstring(downloadingChartTitle) + "\n" +
-                             QString::fromStdString(fetchProgressText(progress));
+        const QString text =
+            qstring(downloadingChartTitle) + "\n" + qstring(downloadProgressText(progress));
         QMetaObject::invokeMethod(
             &dialog,
             [&dialog, percent, text] {
@@ -271,7 +252,6 @@ std::filesystem::path MainWindow::downloadChart()
     if (!failure.empty()) {
         throw PictorelError(failure);
     }
-    return request.file;
 }
 
 namespace {
@@ -340,26 +320,17 @@ void MainWindow::exportPack()
     settings.outputFolder = m_folders.outputFolder;
     settings.createOutputFolder = m_folders.createOutputFolder;
     checkExportSettings(m_chart, settings);
-    std::error_code sizeError;
-    const std::uintmax_t chartBytes = std::filesystem::file_size(m_chart.file, sizeError);
     m_stop = false;
-    m_percent = -1;
-    settings.progress = [this, chartBytes](const PackProgress& progress) {
-        if (m_stop) {
-            throw ExportStopped();
-        }
-        const int percent = exportPercent(progress, chartBytes);
-        if (m_percent.exchange(percent) != percent) {
-            QMetaObject::invokeMethod(
-                this,
-                [this, percent] {
-                    if (exporting()) {
-                        setWindowTitle(qstring(exportingTitle(percent)));
-                    }
-                },
-                Qt::QueuedConnection);
-        }
-    };
+    settings.progress = stoppableExportProgress(m_chart, m_stop, [this](int percent) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, percent] {
+                if (exporting()) {
+                    setWindowTitle(qstring(exportingTitle(percent)));
+                }
+            },
+            Qt::QueuedConnection);
+    });
     m_createButton->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     setWindowTitle(qstring(exportingTitle(0)));
@@ -459,8 +430,7 @@ ChartFileDialog setChartFileDialog(ChartFileDialog dialog)
 
 void setChartAddress(std::string address, std::filesystem::path extraAuthority)
 {
-    hooks().chartAddress = std::move(address);
-    hooks().extraAuthority = std::move(extraAuthority);
+    hooks().chartSource = {std::move(address), std::move(extraAuthority)};
 }
 
 ErrorDialog setErrorDialog(ErrorDialog dialog)

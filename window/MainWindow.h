@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "front/MissingChart.h"
 #include "front/WindowFolders.h"
 #include "pack/PackEngine.h"
 #include "pack/PackReport.h"
@@ -57,9 +58,9 @@ private:
     // Without a chart: asks to download one, choose a file or quit, until a
     // chart is loaded or the user quits; `failure` says why none is loaded.
     void askForChart(std::string failure);
-    // Fetches the chart beside where the window reads it, with a progress
-    // dialog that can cancel; returns the file. Throws the fetch's failure.
-    std::filesystem::path downloadChart();
+    // Fetches the chart with a progress dialog that can cancel; throws the
+    // fetch's failure.
+    void downloadChart(FetchRequest& request);
     // Starts writing the pack of the chosen column in the chosen mode on a
     // thread of its own; the window keeps answering meanwhile.
     void exportPack();
@@ -80,7 +81,6 @@ private:
     WindowFolders m_folders;
     std::thread m_worker;
     std::atomic<bool> m_stop{false};
-    std::atomic<int> m_percent{-1};
 };
 
 // Shows the summary after an export, with a button that opens `folder`;
@@ -92,8 +92,6 @@ SummaryDialog setSummaryDialog(SummaryDialog dialog);
 using StopQuestion = std::function<bool()>;
 StopQuestion setStopQuestion(StopQuestion question);
 
-// The choices when the window has no chart.
-enum class ChartChoice { Download, ChooseFile, Quit };
 // Asks which, with the reason no chart is loaded; replaceable for tests.
 using ChartQuestion = std::function<ChartChoice(const QString& text)>;
 ChartQuestion setChartQuestion(ChartQuestion question);

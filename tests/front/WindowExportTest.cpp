@@ -462,5 +462,34 @@ TEST(ExportProgressTitle, ShowsThePercentOfTheChartWalked)
     EXPECT_EQ(exportingTitle(37), u"Pictorel \u2013 37 %");
 }
 
+// The windows' export thread tells each percent once, and stops at the next
+// row once asked.
+TEST(ExportProgressTitle, TellsEachPercentOnceAndStopsWhenAsked)
+{
+    Scratch scratch;
+    Chart chart;
+    chart.file = scratch.root / "full-emoji-list.html";
+    writeText(chart.file, std::string(200, 'x'));
+    std::atomic<bool> stop = false;
+    std::vector<int> told;
+    const PackProgressCallback progress =
+        stoppableExportProgress(chart, stop, [&told](int percent) { told.push_back(percent); });
+    // A copy, as the export makes of its settings, goes on from where the first was.
+    const PackProgressCallback copy = progress;
+    for (const std::size_t position : {0, 1, 2, 100}) {
+        PackProgress walked;
+        walked.position = position;
+        progress(walked);
+    }
+    PackProgress walked;
+    walked.position = 100;
+    copy(walked);
+    walked.position = PackProgress::chartEnd;
+    copy(walked);
+    EXPECT_EQ(told, (std::vector<int>{0, 1, 50, 100}));
+    stop = true;
+    EXPECT_THROW(progress(walked), ExportStopped);
+    EXPECT_EQ(told.size(), 4U);
+}
 }  // namespace
 }  // namespace pictorel

@@ -116,42 +116,14 @@ TEST(WindowFoldersTest, AnInstalledExportMakesItsFolderOnceItHasAColumn)
     EXPECT_EQ(exportEmojiPack(chart, settings), 1U);
 }
 
-TEST(WindowFoldersTest, TheDownloadsFolderIsTheOneTheUserDirsName)
-{
-    const fs::path home = "/home/u";
-    const struct {
-        const char* userDirs;
-        fs::path folder;
-    } cases[] = {
-        {"", home / "Downloads"},
-        {"# "
-         "comment\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\nXDG_DOWNLOAD_DIR=\"$HOME/"
-         "Herunterladen\"\n",
-         home / "Herunterladen"},
-        {"  XDG_DOWNLOAD_DIR=\"/daten/ablage\"", "/daten/ablage"},
-        {"XDG_DOWNLOAD_DIR=\"$HOME\"", home},
-        {"# XDG_DOWNLOAD_DIR=\"/alt\"\n", home / "Downloads"},
-        // Neither $HOME nor absolute, or not closed: not taken.
-        {"XDG_DOWNLOAD_DIR=\"ablage\"", home / "Downloads"},
-        {"XDG_DOWNLOAD_DIR=\"$HOMEX/a\"", home / "Downloads"},
-        {"XDG_DOWNLOAD_DIR=\"/offen", home / "Downloads"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(downloadFolderOf(c.userDirs, home), c.folder) << c.userDirs;
-    }
-}
-
 TEST(WindowFoldersTest, ABrowsersSavedChartIsFoundByItsContent)
 {
     Scratch scratch;
-    const fs::path home = scratch.root;
-    const fs::path config = scratch.root / "config";
-    fs::create_directories(config);
-    EXPECT_EQ(downloadedChart(home, config), fs::path());
-
-    writeText(config / "user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/Herunterladen\"\n");
-    const fs::path downloads = home / "Herunterladen";
+    const fs::path downloads = scratch.root / "Herunterladen";
+    EXPECT_EQ(downloadedChart(downloads), fs::path());
     fs::create_directories(downloads / "ordner.html");
+    EXPECT_EQ(downloadedChart(downloads), fs::path());
+
     const std::string chartText = testing::chart({"Goog"}, pictureRow("263a", 1));
     const auto plant = [&](const char* name, const std::string& text, int age) {
         writeText(downloads / name, text);
@@ -163,14 +135,11 @@ TEST(WindowFoldersTest, ABrowsersSavedChartIsFoundByItsContent)
     plant("hotel-login.html", "<html><body>Anmelden</body></html>", 1);
     plant("emoji.txt", chartText, 0);
     plant("leer.htm", "", 0);
-    // In the home folder's "Downloads", which the user dirs do not name.
-    fs::create_directories(home / "Downloads");
-    writeText(home / "Downloads" / "full-emoji-list.html", chartText);
-    EXPECT_EQ(downloadedChart(home, config), downloads / "Full Emoji List, v16.0.html");
+    EXPECT_EQ(downloadedChart(downloads), downloads / "Full Emoji List, v16.0.html");
 
     // The newest chart wins.
     plant("Full Emoji List, v17.0.HTM", chartText, 2);
-    EXPECT_EQ(downloadedChart(home, config), downloads / "Full Emoji List, v17.0.HTM");
+    EXPECT_EQ(downloadedChart(downloads), downloads / "Full Emoji List, v17.0.HTM");
 }
 
 }  // namespace

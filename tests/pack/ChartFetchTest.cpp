@@ -1,6 +1,9 @@
 // Downloading charts from the local test server.
 #include "pack/ChartFetch.h"
 
+#include <chrono>
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include "platform/Errors.h"
@@ -109,13 +112,19 @@ TEST_F(ChartFetchTest, ACutOrStalledDownloadResumesWhereItEnded)
     }
 }
 
+// Cancelled while the server is silent: the client asks while it waits, and
+// ends long before the stall timeout.
 TEST_F(ChartFetchTest, ACancelledDownloadKeepsWhatArrived)
 {
     FetchRequest fetch = request("stall");
     fetch.stallSeconds = 30;
-    bool cancel = false;
-    fetch.progress = [&cancel](const FetchProgress&) { cancel = true; };
-    fetch.goOn = [&cancel] { return !cancel; };
+    std::optional<std::chrono::steady_clock::time_point> arrived;
+    fetch.progress = [&arrived](const FetchProgress&) {
+        arrived = std::chrono::steady_clock::now();
+    };
+    fetch.goOn = [&arrived] {
+        return !arrived || std::chrono::steady_clock::now() - *arrived < std::chrono::seconds(1);
+    };
     EXPECT_EQ(failure(fetch),
               "Herunterladen abgebrochen. Der geladene Teil bleibt erhalten; der nächste Versuch "
               "setzt dort fort.");

@@ -4,17 +4,22 @@
 // when a step fails.
 //   window_probe wait | created | layout | select INDEX | click CONTROL | key tab|down
 //                | focus CONTROL | checked | press | press-later | dialog | answer yes|ok
+//                | await | choose CAPTION | file PATH|cancel | answers | drop PATH
 //                | responsive | summary | close ...
 #include <windows.h>
+
+#include <shlobj.h>
 
 #include <fcntl.h>
 #include <io.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "win32window/ControlIds.h"
 
@@ -218,11 +223,10 @@ HWND processDialog(HWND window)
     return search.found;
 }
 
-// Prints the dialog box's title and text, and with `buttons` its buttons'
-// captions; then presses the button `answer`.
-void answerDialog(HWND window, WPARAM answer = IDOK, bool buttons = false)
+// The dialog's title, its longest text, and with `buttons` its buttons'
+// captions, one a line.
+void printDialog(HWND dialog, bool buttons)
 {
-    HWND dialog = waitFor("dialog", [window] { return processDialog(window); });
     std::wstring text;
     for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr;
          child = GetWindow(child, GW_HWNDNEXT)) {
@@ -243,8 +247,114 @@ void answerDialog(HWND window, WPARAM answer = IDOK, bool buttons = false)
             std::printf("dialog button %s\n", utf8(windowText(child)).c_str());
         }
     }
+}
+
+// Prints the dialog box as printDialog() does, then presses the button `answer`.
+void answerDialog(HWND window, WPARAM answer = IDOK, bool buttons = false)
+{
+    HWND dialog = waitFor("dialog", [window] { return processDialog(window); });
+    printDialog(dialog, buttons);
     PostMessageW(dialog, WM_COMMAND, answer, 0);
     waitFor("closed dialog", [dialog] { return IsWindow(dialog) ? nullptr : dialog; });
+}
+
+// Waits for a dialog and until it is drawn, for a screenshot.
+void awaitDialog(HWND window)
+{
+    waitFor("dialog", [window] { return processDialog(window); });
+    Sleep(500);
+}
+
+// Prints the dialog as printDialog() does, then presses its button with
+// this caption, as a click does.
+void chooseInDialog(HWND window, const std::string& caption)
+{
+    HWND dialog = waitFor("dialog", [window] { return processDialog(window); });
+    // The task dialog lays its buttons out once shown.
+    Sleep(200);
+    printDialog(dialog, true);
+    HWND button = nullptr;
+    for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t className[16] = {};
+        GetClassNameW(child, className, 16);
+        if (std::wstring_view(className) == L"Button" && utf8(windowText(child)) == caption) {
+            button = child;
+        }
+    }
+    if (button == nullptr) {
+        fail("the dialog has no button " + caption);
+    }
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(button));
+    waitFor("closed dialog", [dialog] { return IsWindow(dialog) ? nullptr : dialog; });
+}
+
+// In the open dialog: types the file name and presses "Open", or cancels.
+void chooseFile(HWND window, const std::wstring& file)
+{
+    HWND dialog = waitFor("file dialog", [window] { return processDialog(window); });
+    Sleep(200);
+    std::printf("file dialog title %s\n", utf8(windowText(dialog)).c_str());
+    if (file == L"cancel") {
+        PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    } else {
+        // The name box: a combo box in the explorer-style dialog, an edit
+        // box in the older one.
+        HWND name = GetDlgItem(dialog, 0x47c);
+        name = name != nullptr ? name : GetDlgItem(dialog, 0x480);
+        if (name == nullptr) {
+            fail("the file dialog has no name box");
+        }
+        send(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(file.c_str()));
+        PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    }
+    waitFor("closed file dialog", [dialog] { return IsWindow(dialog) ? nullptr : dialog; });
+}
+
+// Drops a file on the window as the shell does: WM_DROPFILES with an HDROP
+// in the window's own process, a fixed block that DragQueryFileW reads by
+// its address.
+void dropFile(HWND window, const std::wstring& file)
+{
+    std::vector<char> bytes(sizeof(DROPFILES) + (file.size() + 2) * sizeof(wchar_t), '\0');
+    DROPFILES header{};
+    header.pFiles = sizeof(DROPFILES);
+    header.pt = {20, 20};
+    header.fWide = TRUE;
+    std::memcpy(bytes.data(), &header, sizeof(header));
+    std::memcpy(bytes.data() + sizeof(header), file.data(), file.size() * sizeof(wchar_t));
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    HANDLE target = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, process);
+    if (target == nullptr) {
+        fail("the window's process cannot be opened");
+    }
+    void* drop =
+        VirtualAllocEx(target, nullptr, bytes.size(), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    const bool written = drop != nullptr &&
+                         WriteProcessMemory(target, drop, bytes.data(), bytes.size(), nullptr) != 0;
+    CloseHandle(target);
+    if (!written) {
+        fail("the drop cannot be written into the window's process");
+    }
+    // Answered once the window has read the chart.
+    send(window, WM_DROPFILES, reinterpret_cast<WPARAM>(drop));
+}
+
+// While a dialog of the window's is open: the window answers within half a
+// second, ten times in a second.
+void expectAnswers(HWND window)
+{
+    waitFor("dialog", [window] { return processDialog(window); });
+    for (int i = 0; i < 10; ++i) {
+        DWORD_PTR result = 0;
+        if (SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 500, &result) == 0) {
+            fail("the window did not answer within 0.5 s while its dialog was open");
+        }
+        Sleep(100);
+    }
+    std::printf("answers while its dialog is open\n");
 }
 
 // While an export runs, until its dialog comes: every message answered
@@ -335,6 +445,19 @@ int wmain(int argc, wchar_t* argv[])
                 ++i;
             } else if (step == "summary") {
                 answerDialog(window, IDOK, true);
+            } else if (step == "await") {
+                awaitDialog(window);
+            } else if (step == "choose") {
+                chooseInDialog(window, argument);
+                ++i;
+            } else if (step == "file") {
+                chooseFile(window, i + 1 < argc ? argv[i + 1] : L"");
+                ++i;
+            } else if (step == "drop") {
+                dropFile(window, i + 1 < argc ? argv[i + 1] : L"");
+                ++i;
+            } else if (step == "answers") {
+                expectAnswers(window);
             } else if (step == "responsive") {
                 expectResponsive(window);
 
