@@ -9,10 +9,9 @@
 #include <string>
 
 #include "pack/PackEngine.h"
+#include "pack/PackReport.h"
 
 namespace pictorel {
-
-struct ColumnReport;
 
 inline constexpr char mappingFileName[] = "emoticons.txt";
 inline constexpr char outputFolderName[] = "emoticons";
@@ -45,6 +44,20 @@ struct ExportSettings {
 // without it the first one's reason is thrown once the pack is written.
 std::size_t exportEmojiPack(Chart& chart, const ExportSettings& settings,
                             ColumnReport* report = nullptr);
+
+// How a window's export on a thread of its own ended.
+struct WindowExportEnd {
+    ColumnReport report;
+    // The message the window shows for the first row it could not write, or
+    // for the failure that ended the export; empty when every row was written.
+    std::string failure;
+    // Ended by ExportStopped: the window asked it to stop.
+    bool stopped = false;
+};
+
+// exportEmojiPack() with its report, for a window's export thread: throws
+// nothing, whatever ended it is in the result.
+WindowExportEnd runWindowExport(Chart& chart, const ExportSettings& settings);
 
 // What exportEmojiPack() refuses before it writes anything: a chart not read,
 // no column chosen. Throws its PictorelError; a window checks this before it
