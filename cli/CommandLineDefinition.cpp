@@ -7,19 +7,13 @@
 #include <utility>
 #include <vector>
 
+#include "cli/Messages.h"
 #include "picture/PictureConversion.h"
 #include "platform/FileNames.h"
 
 namespace pictorel {
 
 namespace {
-
-// "Ungültiger Wert "X" für --name (erlaubt: ALLOWED)."
-std::string invalidValue(const std::string& value, std::string_view name, std::string_view allowed)
-{
-    return "Ungültiger Wert \"" + value + "\" für " + std::string(name) +
-           " (erlaubt: " + std::string(allowed) + ").";
-}
 
 // A validator that answers with `message` wherever `inner` refuses a value:
 // CLI11's own validators, with the program's German words.
@@ -48,7 +42,7 @@ CLI::Validator oneOf(std::string_view name, std::string_view choices)
         allowed += (allowed.empty() ? "" : ", ") + word;
     }
     return inGerman(CLI::IsMember(words), [name, allowed](const std::string& value) {
-        return invalidValue(value, name, allowed);
+        return invalidValueText(value, name, allowed);
     });
 }
 
@@ -63,11 +57,12 @@ CLI::Validator pictureSize()
         [range, allowed](std::string& value) {
             const std::string given = value;
             if (value.empty() || value.find_first_not_of("0123456789") != value.npos) {
-                return invalidValue(given, "--size", allowed);
+                return invalidValueText(given, "--size", allowed);
             }
             value.erase(0, std::min(value.find_first_not_of('0'), value.size() - 1));
             std::string number = value;
-            return range(number).empty() ? std::string() : invalidValue(given, "--size", allowed);
+            return range(number).empty() ? std::string()
+                                         : invalidValueText(given, "--size", allowed);
         },
         "");
 }
@@ -310,8 +305,8 @@ void defineFetch(CLI::App& app, CommandLineOptions& options)
             [](std::string& address) {
                 return isWebAddress(address)
                            ? std::string()
-                           : "Ungültiger Wert \"" + address +
-                                 "\" für --from (erlaubt: eine Adresse mit http:// oder https://).";
+                           : invalidValueText(address, "--from",
+                                              "eine Adresse mit http:// oder https://");
             },
             ""))
         ->group("Eingabe");

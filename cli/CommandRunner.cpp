@@ -6,6 +6,7 @@
 #include <new>
 
 #include "cli/CommandLine.h"
+#include "cli/Messages.h"
 #include "cli/ProgressLine.h"
 #include "pack/About.h"
 #include "pack/Chart.h"
@@ -19,21 +20,6 @@
 namespace pictorel {
 
 namespace {
-
-constexpr char helpHint[] = "Mehr dazu: pictorel-cli --help\n";
-
-std::string chartSource()
-{
-    return "Die Emoji-Tabelle ist Unicodes Seite \"Full Emoji List\" (" + chartAddress() +
-           "): pictorel-cli fetch lädt sie herunter (oder im Browser als HTML speichern); dazu "
-           "passt die Seite mit den Hautfarben (" +
-           skinToneChartAddress() + ").";
-}
-
-void noteFolderMade(const Console& console, const std::filesystem::path& folder)
-{
-    console.note("Ordner " + fullPathText(folder) + " angelegt.");
-}
 
 // The download's progress on a terminal, rewritten in place.
 class DownloadLine {
@@ -83,12 +69,7 @@ void download(const std::string& address, const std::filesystem::path& file, con
         };
         result = fetchChart(request);
     }
-    const std::string note =
-        result.unchanged
-            ? fullPathText(file) + " ist aktuell."
-            : address + " nach " + fullPathText(file) + " geladen" +
-                  (result.version.empty() ? "" : " (Emoji " + result.version + ")") + ".";
-    notes.note(note);
+    notes.note(fetchedText(address, file, result));
 }
 
 int fetchCharts(const CommandLineOptions& options, std::FILE* out, std::FILE* err)
@@ -132,7 +113,8 @@ Chart openChartHere(const std::filesystem::path& file)
             throw;
         }
         const std::string message = error.what();
-        throw std::runtime_error(message + (message.ends_with('.') ? " " : ". ") + chartSource());
+        throw std::runtime_error(message + (message.ends_with('.') ? " " : ". ") +
+                                 chartSourceText());
     }
 }
 
@@ -144,7 +126,7 @@ std::vector<std::size_t> chosenColumns(const CommandLineOptions& options,
             return chooseVendors(options.vendors, titles);
         }
     } catch (const VendorChoiceError& error) {
-        throw VendorChoiceError(std::string(error.what()) + " Mehr dazu: pictorel-cli vendors");
+        throw VendorChoiceError(std::string(error.what()) + " " + moreAboutText("vendors"));
     }
     std::vector<std::size_t> every(titles.size());
     for (std::size_t k = 0; k < every.size(); ++k) {
@@ -232,9 +214,7 @@ std::string leftOutSummary(const std::vector<ColumnFolder>& folders, const PackR
         }
     }
     if (columns > 0) {
-        summary = (columns == 1 ? std::string("1 Spalte ausgelassen: ")
-                                : std::to_string(columns) + " Spalten ausgelassen, die erste: ") +
-                  summary;
+        summary = columnsLeftOutText(columns, summary);
     }
     const std::string pictures = failureSummary(report);
     if (!pictures.empty()) {
@@ -285,7 +265,7 @@ int exportPack(std::vector<Chart>& charts, const CommandLineOptions& options,
     for (const ColumnFolder& column : folders) {
         if (column.leftOut.empty()) {
             if (column.made && !listTogether) {
-                noteFolderMade(console, column.folder);
+                console.note(folderMadeText(column.folder));
             }
             request.columns.push_back({column.index, column.folder, own});
             written.push_back(column.index);
@@ -293,7 +273,7 @@ int exportPack(std::vector<Chart>& charts, const CommandLineOptions& options,
     }
     const auto listFolder = [&](const ColumnFolder& column) {
         if (column.made && listTogether) {
-            noteFolderMade(console, column.folder);
+            console.note(folderMadeText(column.folder));
         }
     };
 
@@ -323,8 +303,8 @@ int exportPack(std::vector<Chart>& charts, const CommandLineOptions& options,
             report.leftOutColumns.push_back({column.index,
                                              columnTitle(charts.front(), column.index),
                                              column.folder, column.leftOut});
-            console.note(columnTitle(charts.front(), column.index) + ": ausgelassen. " +
-                         column.leftOut);
+            console.note(
+                columnLeftOutText(columnTitle(charts.front(), column.index), column.leftOut));
             continue;
         }
         PackReport one;
@@ -334,7 +314,7 @@ int exportPack(std::vector<Chart>& charts, const CommandLineOptions& options,
     if (options.report) {
         writeReportFile(*options.report, reportJson(report));
         if (*options.report != "-") {
-            console.note("Bericht nach " + fullPathText(*options.report) + " geschrieben.");
+            console.note(reportWrittenText(*options.report));
         }
     }
     const std::string summary = leftOutSummary(folders, report);
@@ -365,7 +345,7 @@ int run(const CommandLineOptions& options, std::FILE* out, std::FILE* err)
     if (options.command == Command::Vendors) {
         // On standard error: the listing stays one column per line.
         if (!chart.version.empty()) {
-            std::fprintf(err, "Emoji-Version der Tabelle: %s\n", chart.version.c_str());
+            std::fprintf(err, "%s\n", chartVersionText(chart.version).c_str());
         }
         for (std::size_t k = 0; k < chart.titles.size(); ++k) {
             const std::string title = columnTitle(chart, k);
@@ -388,8 +368,7 @@ int print(const CommandLineOptions& options, std::FILE* out)
     } else {
         const std::string script = completionScript(options.completionShell);
         if (script.empty()) {
-            throw UsageError("Ungültiger Wert \"" + options.completionShell +
-                             "\" für --completion (erlaubt: bash).");
+            throw UsageError(invalidValueText(options.completionShell, "--completion", "bash"));
         }
         writeText(out, script);
     }
@@ -411,7 +390,7 @@ int runCommandLine(const std::vector<std::string>& args, std::FILE* out, std::FI
         }
         return run(options, out, err);
     } catch (const UsageError& error) {
-        writeText(err, escapeControls(error.what()) + "\n" + helpHint);
+        writeText(err, escapeControls(error.what()) + "\n" + moreAboutText("--help") + "\n");
         return exitUsage;
     } catch (const std::bad_alloc&) {
         std::fflush(out);

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "cli/CommandLine.h"
+#include "cli/Messages.h"
 #include "font/EmojiFont.h"
 #include "platform/Console.h"
 #include "platform/Errors.h"
@@ -22,8 +23,7 @@ std::string familyOf(const std::filesystem::path& file, std::vector<std::uint8_t
     bytes.assign(read.bytes.begin(), read.bytes.end());
     std::string family = readFontFamilyName(bytes);
     if (family.empty()) {
-        throw PictorelError("Die Datei " + fullPathText(file) +
-                            " ist keine Schrift mit einem Familiennamen.");
+        throw PictorelError(notAFontText(file));
     }
     return family;
 }
@@ -43,13 +43,12 @@ int runFontInstall(const CommandLineOptions& options, std::FILE* out)
         lines = unregisterUserFont(installed, family);
         std::error_code error;
         if (std::filesystem::remove(installed, error)) {
-            lines.push_back(fullPathText(installed) + " entfernt.");
+            lines.push_back(removedText(installed));
         } else if (error) {
-            throw PictorelError(fullPathText(installed) + " kann nicht entfernt werden. " +
-                                systemErrorText(error.value()));
+            throw removeError(installed, error.value());
         }
         if (lines.empty()) {
-            throw PictorelError("Die Schrift \"" + family + "\" ist nicht installiert.");
+            throw PictorelError(fontNotInstalledText(family));
         }
     } else {
         const std::string family = familyOf(options.fontFile, bytes);
@@ -60,7 +59,7 @@ int runFontInstall(const CommandLineOptions& options, std::FILE* out)
         }
         OutputFolder(folder).writeFile(pathToUtf8(installed.filename()), bytes.data(),
                                        bytes.size());
-        lines.push_back("Schrift \"" + family + "\" nach " + fullPathText(installed) + " kopiert.");
+        lines.push_back(fontCopiedText(family, installed));
         const std::vector<std::string> registered = registerUserFont(installed, family);
         lines.insert(lines.end(), registered.begin(), registered.end());
     }

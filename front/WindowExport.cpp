@@ -5,7 +5,9 @@
 #include <system_error>
 #include <utility>
 
+#include "front/WindowText.h"
 #include "pack/PackFolders.h"
+#include "pack/PackReport.h"
 #include "platform/Errors.h"
 #include "text/Encoding.h"
 
@@ -57,8 +59,8 @@ std::u16string exportingTitle(int percent)
 std::u16string exportSummaryText(const ColumnReport& report)
 {
     const std::size_t pictures = report.written + report.writtenTwice;
-    std::string text = std::to_string(pictures) + (pictures == 1 ? " Bild" : " Bilder") + " nach " +
-                       fullPathText(report.folder) + " geschrieben.";
+    std::string text =
+        picturesText(pictures) + " nach " + fullPathText(report.folder) + " geschrieben.";
     if (report.leftOutByMode > 0) {
         text += "\n" + std::to_string(report.leftOutByMode) +
                 " Emoji ausgelassen durch den Modus UCS-2: ihre Zeichen liegen über U+FFFF, "
@@ -70,6 +72,16 @@ std::u16string exportSummaryText(const ColumnReport& report)
     }
     return utf8ToUtf16(text);
 }
+
+namespace {
+
+// The window names a picture without a data URI as it always has.
+PictorelError rowFailure(const std::string& reason)
+{
+    return reason == noDataUriText ? streamWriteError() : PictorelError(reason);
+}
+
+}  // namespace
 
 std::size_t exportEmojiPack(Chart& chart, const ExportSettings& settings, ColumnReport* report)
 {
@@ -91,10 +103,25 @@ std::size_t exportEmojiPack(Chart& chart, const ExportSettings& settings, Column
     } else if (!column.failed.empty()) {
         // The pack is whole without the rows left out; the window still
         // shows why the first of them could not be written.
-        const std::string& reason = column.failed.front().reason;
-        throw reason == noDataUriText ? streamWriteError() : PictorelError(reason);
+        throw rowFailure(column.failed.front().reason);
     }
     return written;
+}
+
+WindowExportEnd runWindowExport(Chart& chart, const ExportSettings& settings)
+{
+    WindowExportEnd end;
+    try {
+        exportEmojiPack(chart, settings, &end.report);
+        if (!end.report.failed.empty()) {
+            end.failure = rowFailure(end.report.failed.front().reason).what();
+        }
+    } catch (const ExportStopped&) {
+        end.stopped = true;
+    } catch (...) {
+        end.failure = currentFailureMessage();
+    }
+    return end;
 }
 
 }  // namespace pictorel

@@ -9,10 +9,9 @@
 #include <string>
 
 #include "pack/PackEngine.h"
+#include "pack/PackReport.h"
 
 namespace pictorel {
-
-struct ColumnReport;
 
 inline constexpr char mappingFileName[] = "emoticons.txt";
 inline constexpr char outputFolderName[] = "emoticons";
@@ -46,6 +45,20 @@ struct ExportSettings {
 std::size_t exportEmojiPack(Chart& chart, const ExportSettings& settings,
                             ColumnReport* report = nullptr);
 
+// How a window's export on a thread of its own ended.
+struct WindowExportEnd {
+    ColumnReport report;
+    // The message the window shows for the first row it could not write, or
+    // for the failure that ended the export; empty when every row was written.
+    std::string failure;
+    // Ended by ExportStopped: the window asked it to stop.
+    bool stopped = false;
+};
+
+// exportEmojiPack() with its report, for a window's export thread: throws
+// nothing, whatever ended it is in the result.
+WindowExportEnd runWindowExport(Chart& chart, const ExportSettings& settings);
+
 // What exportEmojiPack() refuses before it writes anything: a chart not read,
 // no column chosen. Throws its PictorelError; a window checks this before it
 // starts the export on a thread of its own.
@@ -71,11 +84,5 @@ std::u16string exportingTitle(int percent);
 // The summary after an export: the pictures written and the folder, then
 // the rows left out by the mode and why, and rows without a picture.
 std::u16string exportSummaryText(const ColumnReport& report);
-
-// The question before a window closes during an export.
-inline constexpr char16_t stopExportQuestion[] =
-    u"Der Export läuft noch. Abbrechen und das Fenster schließen? Bereits geschriebene Dateien "
-    u"bleiben vollständig.";
-inline constexpr char16_t openFolderCaption[] = u"Ordner öffnen";
 
 }  // namespace pictorel

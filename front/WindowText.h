@@ -32,6 +32,13 @@ inline constexpr char16_t chartFilterPattern[] = u"*.html";
 inline constexpr char16_t downloadingChartTitle[] = u"Emoji-Tabelle wird heruntergeladen";
 inline constexpr char16_t cancelCaption[] = u"Abbrechen";
 
+// The summary's button that opens the pack's folder.
+inline constexpr char16_t openFolderCaption[] = u"Ordner öffnen";
+// The question before a window closes during an export.
+inline constexpr char16_t stopExportQuestion[] =
+    u"Der Export läuft noch. Abbrechen und das Fenster schließen? Bereits geschriebene Dateien "
+    u"bleiben vollständig.";
+
 // fetchProgressText() in UTF-16: "12,3 MB von 90,1 MB, 4,2 MB/s, noch 0:19".
 std::u16string downloadProgressText(const FetchProgress& progress);
 

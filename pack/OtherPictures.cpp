@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "pack/PackReport.h"
 #include "platform/Errors.h"
 #include "platform/FileNames.h"
 
@@ -13,11 +14,6 @@ namespace {
 
 // The chart's anchors, and so the pictures' names, are in lower case.
 bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
-
-std::string pictures(std::size_t count)
-{
-    return count == 1 ? "1 Bild" : std::to_string(count) + " Bilder";
-}
 
 }  // namespace
 
@@ -90,15 +86,15 @@ void noteOtherPictures(std::span<const std::unique_ptr<OutputFolder>> folders,
     if (!prune) {
         notes.push_back("Im Ordner " +
                         std::string(folders.size() > 1 ? "und seinen Größenordnern " : "") +
-                        "liegen noch " + pictures(found) +
+                        "liegen noch " + picturesText(found) +
                         ", die das Paket nicht nennt (wohl von einem früheren Export); --prune "
                         "entfernt sie.");
         return;
     }
-    notes.push_back(pictures(removed) + " eines früheren Exports entfernt.");
+    notes.push_back(picturesText(removed) + " eines früheren Exports entfernt.");
     if (removed < found) {
-        notes.push_back(pictures(found - removed) + " ließen sich nicht entfernen, als erstes " +
-                        firstFailure);
+        notes.push_back(picturesText(found - removed) +
+                        " ließen sich nicht entfernen, als erstes " + firstFailure);
     }
 }
 

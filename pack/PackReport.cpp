@@ -156,6 +156,11 @@ std::string reportText(const PackReport& report, std::string (*shown)(std::strin
     return text;
 }
 
+std::string picturesText(std::size_t count)
+{
+    return count == 1 ? "1 Bild" : std::to_string(count) + " Bilder";
+}
+
 std::string failureSummary(const PackReport& report)
 {
     const std::size_t failed = report.failedCount();

@@ -100,6 +100,9 @@ std::string reportJson(const PackReport& report);
 // `shown` when given, say to escape the line ends a file name may hold.
 std::string reportText(const PackReport& report, std::string (*shown)(std::string_view) = nullptr);
 
+// "1 Bild" or "N Bilder": how every text counts pictures.
+std::string picturesText(std::size_t count);
+
 // "N Bilder konnten nicht umgewandelt werden." or empty when none failed.
 std::string failureSummary(const PackReport& report);
 

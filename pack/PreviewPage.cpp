@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "pack/PackReport.h"
 #include "text/Encoding.h"
 #include "text/Unicode.h"
 #include "text/Utf8.h"
@@ -167,7 +168,7 @@ std::string previewPageHtml(std::span<const PackEntry> entries, std::string_view
         escapedTitle + "</h1>\n<p>";
     std::size_t pictures = 0;
     const std::vector<Section> sections = sectionsOf(entries, pictures);
-    page += std::to_string(pictures) + (pictures == 1 ? " Bild" : " Bilder") + "</p>\n";
+    page += picturesText(pictures) + "</p>\n";
     for (const Section& section : sections) {
         page += "<section>\n<h2>";
         page += section.name.empty() ? std::string(noSectionHeading) : escapeHtml(section.name);

@@ -125,6 +125,23 @@ PictorelError fileWriteError(const std::filesystem::path& file, int errorNumber)
     return fileError(file, PathStyle::Quoted, "geschrieben", errorNumber);
 }
 
+PictorelError removeError(const std::filesystem::path& path, int errorNumber)
+{
+    return PictorelError(fullPathText(path) + " kann nicht entfernt werden. " +
+                         systemErrorText(errorNumber));
+}
+
+std::string removedText(const std::filesystem::path& path)
+{
+    return fullPathText(path) + " entfernt.";
+}
+
+PictorelError programPathError(int errorNumber)
+{
+    return PictorelError("Der Pfad des Programms kann nicht ermittelt werden. " +
+                         systemErrorText(errorNumber));
+}
+
 PictorelError streamWriteError() { return PictorelError("Stream-Schreibfehler"); }
 
 PictorelError fileTooLargeError(const std::filesystem::path& file, std::uint64_t limitBytes)

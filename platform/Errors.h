@@ -37,6 +37,12 @@ PictorelError fileReadError(const std::filesystem::path& file, int errorNumber);
 PictorelError fileCreateError(const std::filesystem::path& file, int errorNumber);
 // "Datei "%s" kann nicht geschrieben werden. %s"
 PictorelError fileWriteError(const std::filesystem::path& file, int errorNumber);
+// "%s kann nicht entfernt werden. %s"
+PictorelError removeError(const std::filesystem::path& path, int errorNumber);
+// "%s entfernt.", what removing it says.
+std::string removedText(const std::filesystem::path& path);
+// "Der Pfad des Programms kann nicht ermittelt werden. %s"
+PictorelError programPathError(int errorNumber);
 // "Stream-Schreibfehler"
 PictorelError streamWriteError();
 

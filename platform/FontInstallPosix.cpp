@@ -94,11 +94,10 @@ std::vector<std::string> unregisterUserFont(const std::filesystem::path& install
     const std::filesystem::path preference = preferenceFile(installed);
     std::error_code error;
     if (std::filesystem::remove(preference, error)) {
-        return {fullPathText(preference) + " entfernt."};
+        return {removedText(preference)};
     }
     if (error) {
-        throw PictorelError(fullPathText(preference) + " kann nicht entfernt werden. " +
-                            systemErrorText(error.value()));
+        throw removeError(preference, error.value());
     }
     return {};
 }

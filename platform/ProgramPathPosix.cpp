@@ -11,8 +11,7 @@ std::filesystem::path programPath()
     std::error_code error;
     std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error) {
-        throw PictorelError("Der Pfad des Programms kann nicht ermittelt werden. " +
-                            systemErrorText(error.value()));
+        throw programPathError(error.value());
     }
     return path;
 }

@@ -16,8 +16,7 @@ std::filesystem::path programPath()
         const DWORD length =
             GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
         if (length == 0) {
-            throw PictorelError("Der Pfad des Programms kann nicht ermittelt werden. " +
-                                systemErrorText(windowsErrorNumber(GetLastError())));
+            throw programPathError(windowsErrorNumber(GetLastError()));
         }
         // A path that fills the buffer may have been cut short.
         if (length < path.size()) {

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Fails when a source includes a header from a folder its layer may not use,
-# as the table in docs/layout.md has them: the "uses" column names the
+# as the layer table in README.md has them: the "uses" column names the
 # folders (anything in parentheses and names that are no folder, such as Qt,
 # are passed over), and a folder may always use itself. A folder of sources
 # that the table leaves out fails too. Tests, benchmarks and fuzz targets
@@ -8,7 +8,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 # "folder used used ..." for every row of the table that names one folder.
-layers=$(sed -n 's/^| `\([a-z0-9]*\)\/` | [^|]* | \([^|]*\) |.*/\1 \2/p' docs/layout.md |
+layers=$(sed -n 's/^| `\([a-z0-9]*\)\/` | [^|]* | \([^|]*\) |.*/\1 \2/p' README.md |
     sed 's/([^)]*)//g; s/,/ /g')
 folders=$(echo "$layers" | cut -d' ' -f1)
 allowed() {
@@ -22,7 +22,7 @@ for folder in $(git ls-files '*.cpp' '*.h' | sed -n 's/^\([a-z0-9]*\)\/.*/\1/p' 
     case " $(echo $folders) " in
     *" $folder "*) ;;
     *)
-        echo "$folder/ holds sources but has no row in docs/layout.md"
+        echo "$folder/ holds sources but has no row in README.md"
         status=1
         ;;
     esac
@@ -33,7 +33,7 @@ for folder in $folders; do
             case "$(allowed "$folder") " in
             *" $used "*) ;;
             *)
-                echo "$file includes from $used/, which docs/layout.md does not let $folder/ use"
+                echo "$file includes from $used/, which README.md does not let $folder/ use"
                 status=1
                 ;;
             esac

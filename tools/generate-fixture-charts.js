@@ -10,6 +10,7 @@
 
 const fs = require('fs');
 const path = require('path');
+const { rowStart } = require('./chart-rows');
 
 const VENDORS = ['Goog', 'Twtr'];
 // How many of the sample's pictures the fixture cycles through.
@@ -116,14 +117,10 @@ function writePage(file, title, sections, next) {
         parts.push(`<tr><th colspan='${columns}' class='mediumhead'>${doubleLink(subgroup)}</th></tr>\n`);
         parts.push(headerRow());
         for (const [codes, name, kinds] of rows) {
-            const cps = codes.split(' ').map((c) => parseInt(c, 16));
-            const chars = String.fromCodePoint(...cps);
-            const code = cps.map((c) => 'U+' + c.toString(16).toUpperCase().padStart(4, '0')).join(' ');
-            const anchor = code.replace(/U\+/g, '').replace(/ /g, '_').toLowerCase();
             number += 1;
-            let row = `<tr><td class='rchars'>${number}</td>\n`
-                + `<td class='code'><a href='#${anchor}' name='${anchor}'>${code}</a></td>\n`
-                + `<td class='chars'>${chars}</td>\n`;
+            const first = rowStart(number, codes.split(' ').map((c) => parseInt(c, 16)));
+            const { chars, anchor } = first;
+            let row = first.row;
             const pictures = [];
             for (const kind of kinds || VENDORS.map(() => 'picture')) {
                 alt = !alt;

@@ -13,6 +13,7 @@ const { execFileSync } = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
+const { rowStart } = require('./chart-rows');
 
 const PACKAGE_VERSION = '16.0.0';
 const VENDORS = [
@@ -152,14 +153,10 @@ function writeChart(npmRoot, out) {
             parts.push(`<tr><th colspan='${columns}' class='mediumhead'>${doubleLink(text, text)}</th></tr>\n`);
             parts.push(header + '\n');
         }
-        const cps = chartCodePoints(unified);
-        const chars = String.fromCodePoint(...cps);
-        const code = cps.map((c) => 'U+' + c.toString(16).toUpperCase().padStart(4, '0')).join(' ');
-        const anchor = code.replace(/U\+/g, '').replace(/ /g, '_').toLowerCase();
         number += 1;
-        let row = `<tr><td class='rchars'>${number}</td>\n`
-            + `<td class='code'><a href='#${anchor}' name='${anchor}'>${code}</a></td>\n`
-            + `<td class='chars'>${chars}</td>\n`;
+        const first = rowStart(number, chartCodePoints(unified));
+        const chars = first.chars;
+        let row = first.row;
         for (const vendor of VENDORS) {
             alt = !alt;
             row += pictureCell(npmRoot, vendor, found.entry.image, chars, alt);

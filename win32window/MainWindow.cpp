@@ -429,9 +429,7 @@ void MainWindow::exportPack()
     settings.progress = stoppableExportProgress(m_chart, m_stop, [window = m_window](int percent) {
         PostMessageW(window, exportProgressMessage, static_cast<WPARAM>(percent), 0);
     });
-    m_report = ColumnReport{};
-    m_failure.clear();
-    m_stopped = false;
+    m_end = WindowExportEnd{};
     EnableWindow(GetDlgItem(m_window, createButtonId), FALSE);
     SetCursor(LoadCursorW(nullptr, IDC_WAIT));
     if (m_taskbar == nullptr &&
@@ -440,16 +438,7 @@ void MainWindow::exportPack()
         m_taskbar = nullptr;
     }
     m_worker = std::thread([this, settings] {
-        try {
-            exportEmojiPack(m_chart, settings, &m_report);
-            if (!m_report.failed.empty()) {
-                m_failure = m_report.failed.front().reason;
-            }
-        } catch (const ExportStopped&) {
-            m_stopped = true;
-        } catch (...) {
-            m_failure = currentFailureMessage();
-        }
+        m_end = runWindowExport(m_chart, settings);
         PostMessageW(m_window, exportEndedMessage, 0, 0);
     });
     // The thread's own messages come after this returns.
@@ -499,12 +488,12 @@ void MainWindow::exportEnded()
     }
     m_worker.join();
     exportDone();
-    if (m_stopped) {
+    if (m_end.stopped) {
         return;
     }
-    if (!m_failure.empty()) {
+    if (!m_end.failure.empty()) {
         try {
-            throw std::runtime_error(m_failure);
+            throw std::runtime_error(m_end.failure);
         } catch (...) {
             showCurrentFailure(m_window);
         }
@@ -517,8 +506,8 @@ void MainWindow::exportEnded()
 // folder in Explorer.
 void MainWindow::showSummary()
 {
-    const std::u16string text = exportSummaryText(m_report);
-    const std::wstring folder = m_report.folder.wstring();
+    const std::u16string text = exportSummaryText(m_end.report);
+    const std::wstring folder = m_end.report.folder.wstring();
     const TaskDialogIndirectFunction showTaskDialog = taskDialogIndirect();
     if (showTaskDialog == nullptr) {
         MessageBoxW(m_window, wide(text.c_str()), wide(windowCaption), MB_OK | MB_ICONINFORMATION);

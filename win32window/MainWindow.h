@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "front/MissingChart.h"
+#include "front/WindowExport.h"
 #include "front/WindowFolders.h"
 #include "pack/PackEngine.h"
 #include "pack/PackReport.h"
@@ -82,9 +83,7 @@ private:
     // joined; m_stop ends it at its next row.
     std::thread m_worker;
     std::atomic<bool> m_stop = false;
-    ColumnReport m_report;
-    std::string m_failure;
-    bool m_stopped = false;
+    WindowExportEnd m_end;
     // The taskbar button's progress bar; null where the system has none.
     ITaskbarList3* m_taskbar = nullptr;
 };

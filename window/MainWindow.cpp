@@ -335,26 +335,13 @@ void MainWindow::exportPack()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     setWindowTitle(qstring(exportingTitle(0)));
     m_worker = std::thread([this, settings] {
-        ColumnReport report;
-        std::string failure;
-        bool stopped = false;
-        try {
-            exportEmojiPack(m_chart, settings, &report);
-            if (!report.failed.empty()) {
-                failure = report.failed.front().reason;
-            }
-        } catch (const ExportStopped&) {
-            stopped = true;
-        } catch (...) {
-            failure = currentFailureMessage();
-        }
+        WindowExportEnd end = runWindowExport(m_chart, settings);
         QMetaObject::invokeMethod(
-            this, [this, report, failure, stopped] { exportEnded(report, failure, stopped); },
-            Qt::QueuedConnection);
+            this, [this, end = std::move(end)] { exportEnded(end); }, Qt::QueuedConnection);
     });
 }
 
-void MainWindow::exportEnded(const ColumnReport& report, const std::string& failure, bool stopped)
+void MainWindow::exportEnded(const WindowExportEnd& end)
 {
     if (!m_worker.joinable()) {
         return;  // stopped and joined by closing
@@ -363,15 +350,15 @@ void MainWindow::exportEnded(const ColumnReport& report, const std::string& fail
     QApplication::restoreOverrideCursor();
     m_createButton->setEnabled(true);
     setWindowTitle(qstring(windowCaption));
-    if (stopped) {
+    if (end.stopped) {
         return;
     }
-    if (!failure.empty()) {
-        showErrorMessage(QString::fromStdString(failure));
+    if (!end.failure.empty()) {
+        showErrorMessage(QString::fromStdString(end.failure));
         return;
     }
-    const QString text = qstring(exportSummaryText(report));
-    const QString folder = QString::fromStdU16String(report.folder.u16string());
+    const QString text = qstring(exportSummaryText(end.report));
+    const QString folder = QString::fromStdU16String(end.report.folder.u16string());
     if (const SummaryDialog& dialog = hooks().summary) {
         dialog(text, folder);
     } else {

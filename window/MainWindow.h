@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "front/MissingChart.h"
+#include "front/WindowExport.h"
 #include "front/WindowFolders.h"
 #include "pack/PackEngine.h"
 #include "pack/PackReport.h"
@@ -65,7 +66,7 @@ private:
     // thread of its own; the window keeps answering meanwhile.
     void exportPack();
     // Back on the window's thread when the export has ended.
-    void exportEnded(const ColumnReport& report, const std::string& failure, bool stopped);
+    void exportEnded(const WindowExportEnd& end);
     void stopExport();
     void listVendorColumns();
 

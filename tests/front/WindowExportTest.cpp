@@ -238,6 +238,13 @@ TEST_F(PackExportTest, FailuresShowTheirMessage)
         left.insert("emoticons.txt");
         EXPECT_EQ(tree(folder), left);
         EXPECT_EQ(readAll(folder / "emoticons.txt"), c.index);
+        // A window's export thread ends with the same message.
+        ExportSettings settings;
+        settings.columnIndex = c.column;
+        settings.outputFolder = folder;
+        const WindowExportEnd end = runWindowExport(opened, settings);
+        EXPECT_EQ(end.failure, c.message);
+        EXPECT_FALSE(end.stopped);
         fs::remove_all(folder);
     }
 
