@@ -220,13 +220,13 @@ const bool hasSsse3 = detectSsse3();
 // symbols; stops before the first group with a byte outside the alphabet.
 void decodeCleanGroups(const std::uint8_t*& sourceAt, const std::uint8_t* end, std::uint8_t*& outAt)
 {
-    // Local copies: stores through `out` could otherwise change the pointers
-    // as far as the compiler knows, and it would reload them after each.
 #ifdef PICTOREL_BASE64_SSSE3
     if (hasSsse3) {
         decodeCleanBlocks(sourceAt, end, outAt);
     }
 #endif
+    // Local copies: stores through `out` could otherwise change the pointers
+    // as far as the compiler knows, and it would reload them after each.
     const std::uint8_t* source = sourceAt;
     std::uint8_t* out = outAt;
     // Four-byte stores write one byte ahead; 20 source bytes left leave room for it.
