@@ -63,10 +63,6 @@ TEST_F(ChartFetchTest, FetchesTheChartPlainCompressedRedirectedAndOverTls)
     for (const auto& [kind, secure] :
          {std::pair{"plain", false}, {"charts", false}, {"redirect", false}, {"charts", true}}) {
         SCOPED_TRACE(std::string(kind) + (secure ? " over TLS" : ""));
-        if (secure && runningUnderWine()) {
-            GTEST_SKIP() << "Wine's Schannel completes no handshake with the test server "
-                            "(WinHTTP error 12157)";
-        }
         FetchRequest fetch = request(kind, secure);
         fetch.extraAuthority = server->authority();
         std::uint64_t lastReceived = 0;
@@ -141,6 +137,7 @@ TEST_F(ChartFetchTest, FailuresNameTheCauseAndKeepTheChart)
     struct Case {
         std::string address;
         std::string start;
+        fs::path authority = {};
     };
     const Case cases[] = {
         {server->address("missing"),
@@ -150,6 +147,8 @@ TEST_F(ChartFetchTest, FailuresNameTheCauseAndKeepTheChart)
                                        " steht keine Emoji-Tabelle (keine Herstellerspalten); "},
         {server->address("huge"), "Datei " + fullPathText(file) + " ist größer als 2 GiB"},
         {server->address("plain", "full-emoji-list.html", true), "Das Zertifikat von 127.0.0.1:"},
+        {server->address("plain", "full-emoji-list.html", true), "Das Zertifikat von 127.0.0.1:",
+         server->otherAuthority()},
         {"http://unknown-host.invalid/full-emoji-list.html",
          "Der Name unknown-host.invalid kann nicht aufgelöst werden."},
         // A port nobody listens on: the server's own, closed.
@@ -160,6 +159,7 @@ TEST_F(ChartFetchTest, FailuresNameTheCauseAndKeepTheChart)
         writeText(file, old);
         FetchRequest fetch = request("plain");
         fetch.address = one.address;
+        fetch.extraAuthority = one.authority;
         const std::string message = failure(fetch);
         EXPECT_EQ(message.substr(0, one.start.size()), one.start) << message;
         if (!one.start.starts_with("Datei")) {

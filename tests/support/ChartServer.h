@@ -74,6 +74,11 @@ public:
         return "http://127.0.0.1:" + std::to_string(m_httpPort) + "/log";
     }
     const std::filesystem::path& authority() const { return m_authority; }
+    // An authority that did not sign the server's certificate.
+    std::filesystem::path otherAuthority() const
+    {
+        return m_authority.parent_path() / "other.pem";
+    }
 
 private:
     void read(const std::string& line)

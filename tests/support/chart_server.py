@@ -13,7 +13,8 @@ these paths (NAME a file name):
   /login/NAME     200 with a page that is no chart
   /log            the requests so far, one line each: PATH RANGE STATUS
 The same over TLS on a second port, with a certificate of a test authority
-made with openssl at start. Prints one line "PID HTTP_PORT HTTPS_PORT CA_FILE",
+made with openssl at start, and beside CA_FILE the certificate other.pem of
+an unrelated authority. Prints one line "PID HTTP_PORT HTTPS_PORT CA_FILE",
 then serves until its parent ends (or for ever, with --forever).
 """
 import gzip
@@ -124,14 +125,17 @@ def test_authority(where):
     def openssl(*args):
         subprocess.run(["openssl", *args], cwd=where, check=True, capture_output=True)
 
-    openssl("req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-            "-nodes", "-keyout", "ca.key", "-out", "ca.pem", "-days", "2",
-            "-subj", "/CN=Pictorel test authority")
+    for name, subject in (("ca", "Pictorel test authority"), ("other", "Unrelated authority")):
+        openssl("req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                "-nodes", "-keyout", name + ".key", "-out", name + ".pem", "-days", "2",
+                "-subj", "/CN=" + subject)
     openssl("req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
             "-keyout", "server.key", "-out", "server.csr", "-subj", "/CN=127.0.0.1")
+    # 127.0.0.1 also as a DNS name: Wine's certificate check compares the host
+    # with DNS names only and never with IP addresses.
     with open(os.path.join(where, "server.ext"), "w") as f:
-        f.write("subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\n"
-                "extendedKeyUsage=serverAuth\n")
+        f.write("subjectAltName=IP:127.0.0.1,DNS:127.0.0.1,DNS:localhost\n"
+                "basicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n")
     openssl("x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
             "-CAcreateserial", "-out", "server.pem", "-days", "2", "-extfile", "server.ext")
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
