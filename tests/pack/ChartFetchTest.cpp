@@ -147,8 +147,8 @@ TEST_F(ChartFetchTest, FailuresNameTheCauseAndKeepTheChart)
                                        " steht keine Emoji-Tabelle (keine Herstellerspalten); "},
         {server->address("huge"), "Datei " + fullPathText(file) + " ist größer als 2 GiB"},
         {server->address("plain", "full-emoji-list.html", true), "Das Zertifikat von 127.0.0.1:"},
-        {server->address("plain", "full-emoji-list.html", true), "Das Zertifikat von 127.0.0.1:",
-         server->otherAuthority()},
+        {server->address("plain", "full-emoji-list.html", true),
+         "Das Zertifikat von 127.0.0.1:", server->otherAuthority()},
         {"http://unknown-host.invalid/full-emoji-list.html",
          "Der Name unknown-host.invalid kann nicht aufgelöst werden."},
         // A port nobody listens on: the server's own, closed.

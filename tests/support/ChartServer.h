@@ -75,10 +75,7 @@ public:
     }
     const std::filesystem::path& authority() const { return m_authority; }
     // An authority that did not sign the server's certificate.
-    std::filesystem::path otherAuthority() const
-    {
-        return m_authority.parent_path() / "other.pem";
-    }
+    std::filesystem::path otherAuthority() const { return m_authority.parent_path() / "other.pem"; }
 
 private:
     void read(const std::string& line)
