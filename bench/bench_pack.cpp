@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "cli/CommandLine.h"
+#include "pack/Messages.h"
 #include "pack/PackEngine.h"
 #include "platform/Errors.h"
 #include "tests/support/ChartBuilder.h"

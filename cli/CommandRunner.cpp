@@ -11,6 +11,7 @@
 #include "pack/About.h"
 #include "pack/Chart.h"
 #include "pack/ChartFetch.h"
+#include "pack/Messages.h"
 #include "pack/OutputClash.h"
 #include "pack/PackFolders.h"
 #include "platform/Console.h"

@@ -6,6 +6,7 @@
 #include "cli/CommandLine.h"
 #include "cli/CommandLineDefinition.h"
 #include "pack/ChartFetch.h"
+#include "pack/Messages.h"
 #include "pack/PackFormats.h"
 
 namespace pictorel {

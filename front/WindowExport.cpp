@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "front/WindowText.h"
+#include "pack/Messages.h"
 #include "pack/PackFolders.h"
 #include "pack/PackReport.h"
 #include "platform/Errors.h"

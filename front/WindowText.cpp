@@ -6,6 +6,7 @@
 
 #include "pack/Chart.h"
 #include "pack/ChartFetch.h"
+#include "pack/Messages.h"
 #include "platform/Errors.h"
 #include "platform/ProgramPath.h"
 #include "text/Encoding.h"

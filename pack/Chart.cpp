@@ -3,6 +3,7 @@
 #include <new>
 #include <utility>
 
+#include "pack/Messages.h"
 #include "pack/detail/ChartTokens.h"
 #include "platform/InputFile.h"
 #include "text/Encoding.h"
@@ -139,8 +140,7 @@ void loadChart(const std::filesystem::path& file, Chart& chart, ChartReading rea
         throw fileReadMemoryError(file);
     }
     if (chart.titles.empty()) {
-        throw PictorelError("Keine Herstellerspalten in Datei " + fullPathText(file) +
-                            " gefunden.");
+        throw PictorelError(noVendorColumnsText(file));
     }
     chart.version = readChartVersion(*chart.m_tokens);
 }
@@ -148,8 +148,7 @@ void loadChart(const std::filesystem::path& file, Chart& chart, ChartReading rea
 void checkChartRead(const Chart& chart)
 {
     if (!chart.read()) {
-        throw PictorelError("Keine Emoji-Tabelle geladen: Datei " + fullPathText(chart.file) +
-                            " konnte nicht gelesen werden.");
+        throw PictorelError(chartNotReadText(chart.file));
     }
 }
 

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <fstream>
 #include <optional>
 #include <system_error>
 
 #include "pack/Chart.h"
+#include "pack/Messages.h"
 #include "platform/Errors.h"
 #include "platform/Http.h"
 #include "platform/TextFile.h"
@@ -89,13 +89,7 @@ void removeWithValidators(const std::filesystem::path& file)
 // How to get the chart without the program, closing every message.
 std::string byHand(const FetchRequest& request)
 {
-    return " Von Hand: die Seite " + request.address + " im Browser öffnen und als " +
-           fullPathText(request.file) + " speichern.";
-}
-
-std::string resumeNote(bool kept)
-{
-    return kept ? " Der geladene Teil bleibt erhalten; der nächste Versuch setzt dort fort." : "";
+    return byHandText(request.address, request.file);
 }
 
 [[noreturn]] void refuseTransfer(const FetchRequest& request, const HttpError& error, bool kept)
@@ -104,49 +98,35 @@ std::string resumeNote(bool kept)
     const std::string detail = error.what();
     switch (error.failure()) {
         case HttpFailure::NoNetwork:
-            throw PictorelError("Keine Verbindung zu " + host +
-                                ". Bitte die Netzwerkverbindung (und einen Proxy) prüfen und es "
-                                "erneut versuchen." +
-                                byHand(request));
+            throw PictorelError(noConnectionText(host) + byHand(request));
         case HttpFailure::UnknownHost:
-            throw PictorelError("Der Name " + host +
-                                " kann nicht aufgelöst werden. Bitte die Netzwerkverbindung und "
-                                "die Adresse prüfen." +
-                                byHand(request));
+            throw PictorelError(unknownHostText(host) + byHand(request));
         case HttpFailure::Certificate:
-            throw PictorelError("Das Zertifikat von " + host +
-                                " ist ungültig oder nicht vertrauenswürdig (" + detail +
-                                "); nichts wurde geladen. Bitte Datum und Uhrzeit des Rechners "
-                                "prüfen." +
-                                byHand(request));
+            throw PictorelError(certificateText(host, detail) + byHand(request));
         case HttpFailure::Timeout:
-            throw PictorelError(host + " antwortet nicht mehr (Zeitüberschreitung)." +
-                                resumeNote(kept) + byHand(request));
+            throw PictorelError(timeoutText(host) + resumeText(kept) + byHand(request));
         case HttpFailure::Cut:
-            throw PictorelError("Die Verbindung zu " + host + " ist abgebrochen." +
-                                resumeNote(kept) + byHand(request));
+            throw PictorelError(connectionCutText(host) + resumeText(kept) + byHand(request));
         case HttpFailure::Cancelled:
-            throw PictorelError("Herunterladen abgebrochen." + resumeNote(kept));
+            throw PictorelError(fetchCancelledText + resumeText(kept));
         case HttpFailure::Other:
             break;
     }
-    throw PictorelError(request.address + " kann nicht geladen werden (" + detail + ")." +
-                        resumeNote(kept) + byHand(request));
+    throw PictorelError(notLoadedText(request.address, detail) + resumeText(kept) +
+                        byHand(request));
 }
 
 [[noreturn]] void refuseStatus(const FetchRequest& request, int status)
 {
-    const std::string code = " (HTTP " + std::to_string(status) + ").";
+    const std::string code = httpCodeText(status);
     if (status == 404 || status == 410) {
-        throw PictorelError("Unter " + request.address + " gibt es die Seite nicht" + code +
-                            " Bitte die Adresse prüfen." + byHand(request));
+        throw PictorelError(pageNotFoundText(request.address, code) + byHand(request));
     }
     if (status >= 500) {
-        throw PictorelError("Der Server " + hostOf(request.address) + " meldet einen Fehler" +
-                            code + " Bitte später erneut versuchen." + byHand(request));
+        throw PictorelError(serverErrorText(hostOf(request.address), code) + byHand(request));
     }
-    throw PictorelError("Der Server " + hostOf(request.address) + " verweigert die Seite " +
-                        request.address + code + byHand(request));
+    throw PictorelError(pageRefusedText(hostOf(request.address), request.address, code) +
+                        byHand(request));
 }
 
 // One GET into FILE.part: appended when the server resumes, else from the
@@ -223,34 +203,7 @@ std::optional<std::string> chartVersionOf(const std::filesystem::path& file)
     return std::nullopt;
 }
 
-// "12,3 MB" (decimal units, as browsers show downloads).
-std::string megabytes(double bytes)
-{
-    const long long tenths = std::llround(bytes / 100000.0);
-    return std::to_string(tenths / 10) + "," + std::to_string(tenths % 10) + " MB";
-}
-
 }  // namespace
-
-std::string fetchProgressText(const FetchProgress& progress)
-{
-    std::string text = megabytes(static_cast<double>(progress.received));
-    if (progress.total > 0) {
-        text += " von " + megabytes(static_cast<double>(progress.total));
-    }
-    const double seconds = std::chrono::duration<double>(progress.elapsed).count();
-    if (seconds >= 0.5 && progress.transferred > 0) {
-        const double rate = static_cast<double>(progress.transferred) / seconds;
-        text += ", " + megabytes(rate) + "/s";
-        if (progress.total > progress.received) {
-            const long long left =
-                std::llround(static_cast<double>(progress.total - progress.received) / rate);
-            text += ", noch " + std::to_string(left / 60) + ":" + (left % 60 < 10 ? "0" : "") +
-                    std::to_string(left % 60);
-        }
-    }
-    return text;
-}
 
 int fetchPercent(const FetchProgress& progress)
 {
@@ -266,11 +219,6 @@ std::string chartAddress() { return std::string(chartFolderAddress) + chartFileN
 std::string skinToneChartAddress()
 {
     return std::string(chartFolderAddress) + skinToneChartFileName;
-}
-
-std::string chartPageLines()
-{
-    return "Die Tabelle ist Unicodes Seite \"Full Emoji List\",\n  " + chartAddress() + ",\n";
 }
 
 bool isWebAddress(std::string_view text)
@@ -360,11 +308,8 @@ FetchResult fetchChart(const FetchRequest& request)
         const std::optional<std::string> version = chartVersionOf(part);
         if (!version) {
             removeWithValidators(part);
-            throw PictorelError(
-                "Unter " + request.address +
-                " steht keine Emoji-Tabelle (keine Herstellerspalten)" +
-                (haveChart ? "; " + fullPathText(request.file) + " bleibt unverändert." : ".") +
-                byHand(request));
+            throw PictorelError(notAChartText(request.address, request.file, haveChart) +
+                                byHand(request));
         }
         const Validators validators = readValidators(part);
         std::filesystem::rename(part, request.file, error);

@@ -18,10 +18,6 @@ inline constexpr char skinToneChartFileName[] = "full-emoji-modifiers.html";
 std::string chartAddress();
 std::string skinToneChartAddress();
 
-// Where the chart comes from, as the help texts say it: two lines, the page's
-// name, then its address indented.
-std::string chartPageLines();
-
 // Whether `text` is an http:// or https:// address rather than a file name.
 bool isWebAddress(std::string_view text);
 
@@ -38,9 +34,6 @@ struct FetchProgress {
     std::uint64_t transferred = 0;
     std::chrono::steady_clock::duration elapsed{};
 };
-
-// "12,3 MB von 90,1 MB, 4,2 MB/s, noch 0:19", without the parts not known yet.
-std::string fetchProgressText(const FetchProgress& progress);
 
 // The percentage done, or -1 while the size is unknown.
 int fetchPercent(const FetchProgress& progress);

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "pack/Messages.h"
 #include "pack/PackReport.h"
 #include "platform/Errors.h"
 #include "platform/FileNames.h"
@@ -84,17 +85,12 @@ void noteOtherPictures(std::span<const std::unique_ptr<OutputFolder>> folders,
         return;
     }
     if (!prune) {
-        notes.push_back("Im Ordner " +
-                        std::string(folders.size() > 1 ? "und seinen Größenordnern " : "") +
-                        "liegen noch " + picturesText(found) +
-                        ", die das Paket nicht nennt (wohl von einem früheren Export); --prune "
-                        "entfernt sie.");
+        notes.push_back(otherPicturesText(found, folders.size() > 1));
         return;
     }
-    notes.push_back(picturesText(removed) + " eines früheren Exports entfernt.");
+    notes.push_back(prunedText(removed));
     if (removed < found) {
-        notes.push_back(picturesText(found - removed) +
-                        " ließen sich nicht entfernen, als erstes " + firstFailure);
+        notes.push_back(notPrunedText(found - removed, firstFailure));
     }
 }
 

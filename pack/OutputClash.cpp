@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "pack/Messages.h"
 #include "pack/PackFolders.h"
 #include "pack/PackFormats.h"
 #include "platform/Errors.h"
@@ -67,8 +68,7 @@ bool inPack(const fs::path& file, const PackRequest& request)
 
 [[noreturn]] void refuse(const fs::path& output, const fs::path& other)
 {
-    throw PictorelError("Die Ausgabe " + fullPathText(output) + " w\u00E4re dieselbe Datei wie " +
-                        fullPathText(other) + "; nichts wurde geschrieben.");
+    throw PictorelError(sameOutputText(output, other));
 }
 
 }  // namespace
@@ -81,10 +81,7 @@ void refuseDeviceNames(const fs::path& out, const std::optional<fs::path>& repor
         const std::string device = deviceNameIn(output);
         const std::string path = pathToUtf8(output);
         if (!device.empty()) {
-            throw PictorelError(
-                "\"" + device +
-                "\" ist unter Windows ein Ger\u00E4tename und kann keine Ausgabe sein" +
-                (path == device ? "" : " (" + path + ")") + "; nichts wurde geschrieben.");
+            throw PictorelError(deviceNameText(device, path));
         }
     }
 }
@@ -98,14 +95,11 @@ void refuseOverlappingOutputs(std::span<const Chart> charts, const PackRequest& 
             refuse(*report, chart.file);
         }
         if (inPack(chart.file, request)) {
-            throw PictorelError("Die Emoji-Tabelle " + fullPathText(chart.file) +
-                                " liegt im Paketordner und w\u00FCrde \u00FCberschrieben; "
-                                "nichts wurde geschrieben.");
+            throw PictorelError(chartInPackText(chart.file));
         }
     }
     if (toFile && inPack(*report, request)) {
-        throw PictorelError("Die Ausgabe " + fullPathText(*report) +
-                            " w\u00E4re eine Datei des Pakets; nichts wurde geschrieben.");
+        throw PictorelError(reportInPackText(*report));
     }
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <thread>
 
+#include "pack/Messages.h"
 #include "pack/PackFolders.h"
 #include "pack/detail/ChartTokens.h"
 #include "pack/detail/OtherPictures.h"
@@ -38,32 +39,24 @@ std::string joinTitles(const std::vector<std::u16string>& titles)
 void checkRequest(std::span<const Chart> charts, const PackRequest& request)
 {
     if (charts.empty()) {
-        throw PictorelError("Keine Emoji-Tabelle angegeben.");
+        throw PictorelError(noChartGivenText);
     }
     const Chart& first = charts.front();
     for (const Chart& chart : charts) {
         checkChartRead(chart);
         if (chart.titles != first.titles) {
-            throw PictorelError("Die Herstellerspalten der Datei " + fullPathText(chart.file) +
-                                " (" + joinTitles(chart.titles) + ") weichen von denen der Datei " +
-                                fullPathText(first.file) + " (" + joinTitles(first.titles) +
-                                ") ab.");
+            throw PictorelError(differentColumnsText(chart.file, joinTitles(chart.titles),
+                                                     first.file, joinTitles(first.titles)));
         }
     }
     for (const ColumnRequest& column : request.columns) {
         if (column.index >= first.titles.size() && !request.columnsBeyondTitles) {
-            throw PictorelError("Herstellerspalte " + std::to_string(column.index) +
-                                " gibt es nicht; die Tabelle hat " +
-                                std::to_string(first.titles.size()) + " Spalten (0 bis " +
-                                std::to_string(first.titles.size() - 1) + ").");
+            throw PictorelError(noColumnText(column.index, first.titles.size()));
         }
     }
     for (const int size : request.sizes) {
         if (size < minPictureSize || size > maxPictureSize) {
-            throw PictorelError("Bildgr\u00F6\u00DFe " + std::to_string(size) +
-                                " ist nicht m\u00F6glich; erlaubt sind " +
-                                std::to_string(minPictureSize) + " bis " +
-                                std::to_string(maxPictureSize) + " Pixel.");
+            throw PictorelError(pictureSizeText(size, minPictureSize, maxPictureSize));
         }
     }
 }
@@ -97,8 +90,7 @@ constexpr std::string_view adiumFolderSuffix = ".AdiumEmoticonset";
 // be converted.
 FailedPicture fontFailure(const PackEntry& entry, bool listRows)
 {
-    FailedPicture failed{
-        entry.fileName, "Das Bild kann nicht in die Emoji-Schrift \u00FCbernommen werden.", {}};
+    FailedPicture failed{entry.fileName, fontFailureText, {}};
     if (listRows) {
         const std::size_t dot = entry.fileName.rfind('.');
         failed.row = {codePointsText(std::string_view(entry.fileName).substr(0, dot)),
@@ -162,16 +154,12 @@ void writeIndexFiles(ColumnPack& column, const PackRequest& request, const std::
     }
     if (request.formats.contains(PackFormat::Mattermost)) {
         for (const PackEntry* entry : mattermostLeftOut(column.entries)) {
-            column.report.notes.push_back(
-                "Bild " + entry->fileName +
-                " fehlt im Mattermost-Archiv: ZIP-Archive nehmen keine Steuerzeichen im Namen.");
+            column.report.notes.push_back(notInArchiveText(entry->fileName));
         }
     }
     if (request.formats.contains(PackFormat::Adium) &&
         !pathToUtf8(column.report.folder.filename()).ends_with(adiumFolderSuffix)) {
-        column.report.notes.push_back("Adium nimmt nur Ordner mit der Endung \"" +
-                                      std::string(adiumFolderSuffix) + "\"; " +
-                                      fullPathText(column.report.folder) + " hei\u00DFt anders.");
+        column.report.notes.push_back(adiumFolderText(adiumFolderSuffix, column.report.folder));
     }
 }
 

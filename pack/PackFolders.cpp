@@ -3,6 +3,7 @@
 #include <system_error>
 #include <utility>
 
+#include "pack/Messages.h"
 #include "platform/FileNames.h"
 #include "platform/InputFile.h"
 
@@ -39,7 +40,7 @@ std::string ColumnFolderNames::next(std::string_view title, std::size_t index)
         name = plainFileName(cutUtf8(name, maxNameBytes));
     }
     if (name.empty()) {
-        name = "Spalte " + std::to_string(index);
+        name = unnamedColumnFolder(index);
     }
     std::string unique = name;
     std::string key = fileNameKey(unique);
@@ -73,8 +74,7 @@ std::string ColumnFolderNames::next(std::string_view title, std::size_t index)
 
 PictorelError folderCreateError(const std::filesystem::path& folder, int errorNumber)
 {
-    return PictorelError("Ordner \"" + fullPathText(folder) + "\" kann nicht angelegt werden. " +
-                         systemErrorText(errorNumber));
+    return PictorelError(folderCreateText(folder) + systemErrorText(errorNumber));
 }
 
 bool createFolder(const std::filesystem::path& folder)

@@ -8,6 +8,7 @@
 #include <functional>
 #include <utility>
 
+#include "pack/Messages.h"
 #include "pack/detail/PreviewPage.h"
 #include "pack/formats/AdiumPlist.h"
 #include "pack/formats/ColourFont.h"
@@ -53,10 +54,7 @@ constexpr char32_t variationSelector16 = 0xFE0F;
 }  // namespace
 
 UnknownFormatError::UnknownFormatError(std::string name)
-    : std::invalid_argument("Unbekanntes Format \u201E" + name +
-                            "\u201C. M\u00F6glich sind: emoticons, pidgin, psi, adium, "
-                            "mattermost, json, html, font."),
-      m_name(std::move(name))
+    : std::invalid_argument(unknownFormatText(name)), m_name(std::move(name))
 {
 }
 
@@ -128,8 +126,7 @@ PackMeta withDefaults(PackMeta meta)
         meta.name += " (" + packDisplayName(meta) + ')';
     }
     if (meta.description.empty()) {
-        meta.description =
-            meta.name + ": Emoji-Bilder aus Unicodes Emoji-Tabelle, erstellt mit Pictorel";
+        meta.description = packDescriptionText(meta.name);
     }
     if (meta.author.empty()) {
         meta.author = "Pictorel";

@@ -130,45 +130,4 @@ std::string reportJson(const PackReport& report)
     return json;
 }
 
-std::string reportText(const PackReport& report, std::string (*shown)(std::string_view))
-{
-    const auto show = [shown](std::string_view text) {
-        return shown != nullptr ? shown(text) : std::string(text);
-    };
-    std::string text;
-    for (const ColumnReport& column : report.columns) {
-        const std::string title = show(column.title);
-        text += title + ": " + std::to_string(column.written) + " Bilder nach " +
-                show(fullPathText(column.folder)) + " geschrieben.";
-        text += " Ausgelassen: " + std::to_string(column.leftOutByMode) + " durch den Modus, " +
-                std::to_string(column.leftOutBySkinTone) + " durch die Hautfarbe, " +
-                std::to_string(column.withoutPicture) + " ohne Bild; " +
-                std::to_string(column.writtenTwice) + " Dateinamen doppelt vergeben, " +
-                std::to_string(column.failed.size()) + " nicht umwandelbar.\n";
-        for (const FailedPicture& failed : column.failed) {
-            text += "  " + title + ": Bild " + show(failed.fileName) + " nicht umgewandelt. " +
-                    show(failed.reason) + "\n";
-        }
-        for (const std::string& note : column.notes) {
-            text += "  " + title + ": " + show(note) + "\n";
-        }
-    }
-    return text;
-}
-
-std::string picturesText(std::size_t count)
-{
-    return count == 1 ? "1 Bild" : std::to_string(count) + " Bilder";
-}
-
-std::string failureSummary(const PackReport& report)
-{
-    const std::size_t failed = report.failedCount();
-    if (failed == 0) {
-        return "";
-    }
-    return failed == 1 ? "1 Bild konnte nicht umgewandelt werden."
-                       : std::to_string(failed) + " Bilder konnten nicht umgewandelt werden.";
-}
-
 }  // namespace pictorel

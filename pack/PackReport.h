@@ -1,4 +1,5 @@
-// What a pack export wrote and left out, per column, for the console and as JSON.
+// What a pack export wrote and left out, per column, and the report as JSON; its
+// text for the console is in Messages.
 #pragma once
 
 #include <cstddef>
@@ -16,11 +17,6 @@ struct ListedRow {
     // The row's short name; empty when the chart has none.
     std::string name;
 };
-
-// Why a picture without a "src" as long as the data URI prefix is left out.
-// The window names it as it always has: "Stream-Schreibfehler".
-inline constexpr char noDataUriText[] =
-    "Das Bild hat keine Data-URI als src (data:image/png;base64,...).";
 
 struct FailedPicture {
     std::string fileName;
@@ -92,18 +88,5 @@ struct PackReport {
 //  "sharedNames":[{"file":S,"rows":[ROW],"kept":ROW}]}],
 //  "leftOutColumns":[{"index":N,"title":S,"folder":S,"reason":S}]}
 std::string reportJson(const PackReport& report);
-
-// The report for the console in German: per column a line
-// "TITLE: N Bilder nach FOLDER geschrieben." followed by the counts, then a
-// line per failed picture and per note. Every text that comes from the chart
-// or the system (titles, folders, file names, reasons, notes) goes through
-// `shown` when given, say to escape the line ends a file name may hold.
-std::string reportText(const PackReport& report, std::string (*shown)(std::string_view) = nullptr);
-
-// "1 Bild" or "N Bilder": how every text counts pictures.
-std::string picturesText(std::size_t count);
-
-// "N Bilder konnten nicht umgewandelt werden." or empty when none failed.
-std::string failureSummary(const PackReport& report);
 
 }  // namespace pictorel

@@ -5,7 +5,7 @@
 #include <set>
 #include <vector>
 
-#include "pack/PackReport.h"
+#include "pack/Messages.h"
 #include "text/Encoding.h"
 #include "text/Unicode.h"
 #include "text/Utf8.h"
@@ -13,8 +13,6 @@
 namespace pictorel {
 
 namespace {
-
-constexpr std::string_view noSectionHeading = "Ohne Abschnitt";
 
 // Control characters are parse errors in HTML text, even written as references.
 bool isDisallowedControl(char32_t c)

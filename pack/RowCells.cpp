@@ -1,6 +1,6 @@
 #include "pack/detail/RowCells.h"
 
-#include "pack/PackReport.h"
+#include "pack/Messages.h"
 #include "platform/Errors.h"
 #include "text/Base64.h"
 #include "text/Encoding.h"

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <string_view>
 
+#include "pack/Messages.h"
 #include "pack/PackFolders.h"
 #include "platform/Errors.h"
 #include "platform/FileNames.h"
@@ -185,10 +186,7 @@ void RowWalk::pictureStep(std::size_t c)
         return;
     }
     if (m_options.plainLines && breaksLine(fileName, text)) {
-        m_sink.fail(column, fileName,
-                    "Name oder Text enth\u00E4lt Anf\u00FChrungszeichen oder Zeilenumbruch "
-                    "und passt nicht in emoticons.txt.",
-                    openRow());
+        m_sink.fail(column, fileName, lineBreakingNameText, openRow());
         return;
     }
     m_pictureColumn = c;

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdint>
 
+#include "pack/Messages.h"
 #include "text/Encoding.h"
 
 namespace pictorel {
@@ -97,9 +98,8 @@ std::string suggestion(std::string_view word, const std::vector<std::string>& ti
             }
         }
     }
-    return bestColumn == titles.size()
-               ? std::string()
-               : "Meinten Sie " + titleWithVendorName(titles[bestColumn]) + "? ";
+    return bestColumn == titles.size() ? std::string()
+                                       : didYouMeanText(titleWithVendorName(titles[bestColumn]));
 }
 
 std::string quotedList(const std::vector<std::string>& titles,
@@ -133,11 +133,7 @@ std::size_t chooseByIndex(std::string_view word, std::size_t count)
     if (fits && index < count) {
         return static_cast<std::size_t>(index);
     }
-    throw VendorChoiceError("Herstellerspalte " + std::string(word) +
-                            " gibt es nicht; die Tabelle hat " +
-                            (count == 1 ? "1 Herstellerspalte (0)."
-                                        : std::to_string(count) + " Herstellerspalten (0 bis " +
-                                              std::to_string(count - 1) + ")."));
+    throw VendorChoiceError(noVendorIndexText(word, count));
 }
 
 // The indexes of the titles that `fits` accepts, in order.
@@ -196,13 +192,11 @@ std::size_t chooseVendor(std::string_view word, const std::vector<std::u16string
     if (found.size() == 1) {
         return found.front();
     }
-    const std::string valid = "Gültig sind: " + quotedList(names, everyIndex(names.size())) + ".";
+    const std::string valid = validVendorsText(quotedList(names, everyIndex(names.size())));
     if (found.empty()) {
-        throw VendorChoiceError("Herstellerspalte \"" + std::string(word) + "\" gibt es nicht. " +
-                                suggestion(word, names) + valid);
+        throw VendorChoiceError(noVendorText(word, suggestion(word, names), valid));
     }
-    throw VendorChoiceError("Herstellerspalte \"" + std::string(word) + "\" ist nicht eindeutig (" +
-                            quotedList(names, found) + "). " + valid);
+    throw VendorChoiceError(ambiguousVendorText(word, quotedList(names, found), valid));
 }
 
 std::vector<std::size_t> chooseVendors(const std::vector<std::string>& words,

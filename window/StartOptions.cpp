@@ -4,6 +4,7 @@
 
 #include "pack/About.h"
 #include "pack/ChartFetch.h"
+#include "pack/Messages.h"
 
 namespace pictorel {
 

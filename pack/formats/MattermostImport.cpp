@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 
+#include "pack/Messages.h"
 #include "pack/detail/Shortcodes.h"
 #include "pack/formats/IndexText.h"
 #include "pack/formats/ZipLibrary.h"
@@ -240,7 +241,7 @@ std::string renderMattermostZip(const std::vector<PackEntry>& entries, const Pac
     for (const auto& [entry, name] : mattermostEmojiNames(entries, meta.columnTitle)) {
         const auto picture = pictures.find(entry->fileName);
         if (picture == pictures.end()) {
-            throw zipFailure(("Bild " + entry->fileName + " fehlt").c_str());
+            throw zipFailure(pictureMissingText(entry->fileName).c_str());
         }
         pictureBytes.emplace_back(reinterpret_cast<const char*>(picture->second.data()),
                                   picture->second.size());

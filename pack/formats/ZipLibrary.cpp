@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "pack/Messages.h"
 #include "platform/Errors.h"
 
 #ifdef PICTOREL_ZIP_LOADED
@@ -44,11 +45,7 @@ ZipLibrary loadZipLibrary()
 
 }  // namespace
 
-PictorelError zipFailure(const char* reason)
-{
-    return PictorelError(std::string("Das Mattermost-Archiv kann nicht angelegt werden: ") +
-                         reason);
-}
+PictorelError zipFailure(const char* reason) { return PictorelError(archiveFailureText(reason)); }
 
 const ZipLibrary& zipLibrary()
 {

@@ -12,6 +12,7 @@
 #endif
 
 #include "front/WindowExport.h"
+#include "pack/Messages.h"
 #include "picture/PictureConversion.h"
 #include "platform/Errors.h"
 #include "platform/FileNames.h"

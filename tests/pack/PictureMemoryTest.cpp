@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pack/Messages.h"
 #include "pack/PackEngine.h"
 #include "picture/PictureConversion.h"
 #include "picture/PixelBudget.h"
