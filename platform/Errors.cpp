@@ -171,4 +171,43 @@ PictorelError fileCreateMemoryError(const std::filesystem::path& file)
                          "\" zu erstellen.");
 }
 
+std::string fileCutText(const std::filesystem::path& file)
+{
+    return "Datei " + fullPathText(file) +
+           " kann nicht gelesen werden. Sie wurde beim Lesen gekürzt.\n";
+}
+
+PictorelError unknownFolderError(std::string_view variable)
+{
+    return PictorelError("Der Ordner f\u00FCr " + std::string(variable) +
+                         " ist unbekannt: weder er noch HOME ist gesetzt.");
+}
+
+std::string fontPreferenceText(const std::filesystem::path& file)
+{
+    return "Vorrang f\u00FCr Emoji in " + fullPathText(file) + " eingetragen.";
+}
+
+std::string fontRegisteredText(std::string_view family)
+{
+    return "Schrift \"" + std::string(family) + "\" f\u00FCr diesen Benutzer eingetragen.";
+}
+
+std::string fontUnregisteredText(std::string_view family)
+{
+    return "Eintrag der Schrift \"" + std::string(family) + "\" entfernt.";
+}
+
+std::string winHttpErrorText(unsigned long code)
+{
+    return "WinHTTP-Fehler " + std::to_string(code);
+}
+
+std::string certificateChainText(unsigned long errors) { return "Kette " + std::to_string(errors); }
+
+std::string certificatePolicyText(unsigned long error)
+{
+    return "Richtlinie " + std::to_string(error);
+}
+
 }  // namespace pictorel

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace pictorel {
 
@@ -53,5 +54,39 @@ PictorelError fileTooLargeError(const std::filesystem::path& file, std::uint64_t
 PictorelError fileReadMemoryError(const std::filesystem::path& file);
 // "Nicht genug Arbeitsspeicher, um Datei "%s" zu erstellen."
 PictorelError fileCreateMemoryError(const std::filesystem::path& file);
+// "Datei %s kann nicht gelesen werden. Sie wurde beim Lesen gekürzt.\n", said
+// when a mapped file shrinks under the reader.
+std::string fileCutText(const std::filesystem::path& file);
+
+// Installing a font for the user: failures and notes.
+// "Der Ordner für %s ist unbekannt: weder er noch HOME ist gesetzt."
+PictorelError unknownFolderError(std::string_view variable);
+// "Vorrang für Emoji in %s eingetragen."
+std::string fontPreferenceText(const std::filesystem::path& file);
+inline constexpr char fontCacheRefreshedText[] = "Schriftcache aufgefrischt.";
+inline constexpr char fontCacheNotRefreshedText[] =
+    "fc-cache lief nicht; der Schriftcache wird beim n\u00E4chsten Start aufgefrischt.";
+// Before the system's reason.
+inline constexpr char fontRegistryText[] =
+    "Die Schrift kann nicht in der Registrierung eingetragen werden. ";
+inline constexpr char localAppDataUnknownText[] =
+    "Der Ordner f\u00FCr lokale Anwendungsdaten ist unbekannt.";
+// "Schrift "%s" für diesen Benutzer eingetragen."
+std::string fontRegisteredText(std::string_view family);
+// "Eintrag der Schrift "%s" entfernt."
+std::string fontUnregisteredText(std::string_view family);
+inline constexpr char fontsChangedText[] =
+    "Programme \u00FCber die ge\u00E4nderten Schriften benachrichtigt.";
+
+// Why a download failed on Windows, the details inside the message.
+// "WinHTTP-Fehler %lu"
+std::string winHttpErrorText(unsigned long code);
+inline constexpr char noCertificateText[] = "kein Zertifikat";
+inline constexpr char noCertificateChainText[] = "keine Zertifikatskette";
+// "Kette %lu": the chain's error bits.
+std::string certificateChainText(unsigned long errors);
+inline constexpr char unknownAuthorityText[] = "unbekannte Zertifizierungsstelle";
+// "Richtlinie %lu": the policy's error.
+std::string certificatePolicyText(unsigned long error);
 
 }  // namespace pictorel

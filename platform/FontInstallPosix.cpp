@@ -24,8 +24,7 @@ std::filesystem::path baseFolder(const char* name, const char* fallback)
     }
     const char* home = std::getenv("HOME");
     if (home == nullptr || home[0] != '/') {
-        throw PictorelError(std::string("Der Ordner f\u00FCr ") + name +
-                            " ist unbekannt: weder er noch HOME ist gesetzt.");
+        throw unknownFolderError(name);
     }
     return std::filesystem::path(home) / fallback;
 }
@@ -85,7 +84,7 @@ std::vector<std::string> registerUserFont(const std::filesystem::path& installed
         "</fontconfig>\n";
     OutputFolder(preference.parent_path())
         .writeFile(preference.filename().string(), text.data(), text.size());
-    return {"Vorrang f\u00FCr Emoji in " + fullPathText(preference) + " eingetragen."};
+    return {fontPreferenceText(preference)};
 }
 
 std::vector<std::string> unregisterUserFont(const std::filesystem::path& installed,
@@ -113,10 +112,10 @@ std::string refreshUserFonts()
         while (waitpid(child, &status, 0) < 0) {
         }
         if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-            return "Schriftcache aufgefrischt.";
+            return fontCacheRefreshedText;
         }
     }
-    return "fc-cache lief nicht; der Schriftcache wird beim n\u00E4chsten Start aufgefrischt.";
+    return fontCacheNotRefreshedText;
 }
 
 }  // namespace pictorel

@@ -24,7 +24,7 @@ std::wstring valueName(const std::string& family)
 
 PictorelError registryError(LSTATUS status)
 {
-    return PictorelError("Die Schrift kann nicht in der Registrierung eingetragen werden. " +
+    return PictorelError(fontRegistryText +
                          systemErrorText(windowsErrorNumber(static_cast<unsigned long>(status))));
 }
 
@@ -35,7 +35,7 @@ std::filesystem::path userFontFolder()
     PWSTR folder = nullptr;
     if (SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &folder) != S_OK) {
         CoTaskMemFree(folder);
-        throw PictorelError("Der Ordner f\u00FCr lokale Anwendungsdaten ist unbekannt.");
+        throw PictorelError(localAppDataUnknownText);
     }
     std::filesystem::path path(folder);
     CoTaskMemFree(folder);
@@ -60,7 +60,7 @@ std::vector<std::string> registerUserFont(const std::filesystem::path& installed
         throw registryError(status);
     }
     AddFontResourceW(path.c_str());
-    return {"Schrift \"" + family + "\" f\u00FCr diesen Benutzer eingetragen."};
+    return {fontRegisteredText(family)};
 }
 
 std::vector<std::string> unregisterUserFont(const std::filesystem::path& installed,
@@ -79,14 +79,14 @@ std::vector<std::string> unregisterUserFont(const std::filesystem::path& install
     if (status != ERROR_SUCCESS) {
         throw registryError(status);
     }
-    return {"Eintrag der Schrift \"" + family + "\" entfernt."};
+    return {fontUnregisteredText(family)};
 }
 
 std::string refreshUserFonts()
 {
     // Running programs hear of it; they need not wait for it.
     PostMessageW(HWND_BROADCAST, WM_FONTCHANGE, 0, 0);
-    return "Programme \u00FCber die ge\u00E4nderten Schriften benachrichtigt.";
+    return fontsChangedText;
 }
 
 }  // namespace pictorel

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Errors.h"
 #include "platform/Http.h"
 #include "platform/WindowsOnly.h"
 
@@ -64,10 +65,7 @@ HttpFailure failureOf(DWORD code)
     }
 }
 
-[[noreturn]] void fail(DWORD code)
-{
-    throw HttpError(failureOf(code), "WinHTTP-Fehler " + std::to_string(code));
-}
+[[noreturn]] void fail(DWORD code) { throw HttpError(failureOf(code), winHttpErrorText(code)); }
 
 std::string header(HINTERNET request, DWORD query)
 {
@@ -111,14 +109,14 @@ std::string whyNotChainedTo(HINTERNET request, PCCERT_CONTEXT authority, const s
     PCCERT_CONTEXT server = nullptr;
     DWORD size = sizeof server;
     if (!WinHttpQueryOption(request, WINHTTP_OPTION_SERVER_CERT_CONTEXT, &server, &size)) {
-        return "kein Zertifikat";
+        return noCertificateText;
     }
     HCERTSTORE extra = CertOpenStore(CERT_STORE_PROV_MEMORY, 0, 0, 0, nullptr);
     CertAddCertificateContextToStore(extra, authority, CERT_STORE_ADD_ALWAYS, nullptr);
     CERT_CHAIN_PARA para{};
     para.cbSize = sizeof para;
     PCCERT_CHAIN_CONTEXT chain = nullptr;
-    std::string why = "keine Zertifikatskette";
+    std::string why = noCertificateChainText;
     if (CertGetCertificateChain(nullptr, server, nullptr, extra, &para, 0, nullptr, &chain)) {
         const CERT_SIMPLE_CHAIN* simple = chain->rgpChain[0];
         const PCCERT_CONTEXT root = simple->rgpElement[simple->cElement - 1]->pCertContext;
@@ -134,14 +132,14 @@ std::string whyNotChainedTo(HINTERNET request, PCCERT_CONTEXT authority, const s
         CERT_CHAIN_POLICY_STATUS status{};
         status.cbSize = sizeof status;
         if (errors != 0) {
-            why = "Kette " + std::to_string(errors);
+            why = certificateChainText(errors);
         } else if (!CertCompareCertificate(X509_ASN_ENCODING, root->pCertInfo,
                                            authority->pCertInfo)) {
-            why = "unbekannte Zertifizierungsstelle";
+            why = unknownAuthorityText;
         } else if (!CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain, &policy,
                                                      &status) ||
                    status.dwError != 0) {
-            why = "Richtlinie " + std::to_string(status.dwError);
+            why = certificatePolicyText(status.dwError);
         } else {
             why.clear();
         }

@@ -54,8 +54,7 @@ GuardedMapping* guardMapping(const std::filesystem::path& file, const char* begi
         if (mapping.begin.load() != nullptr) {
             continue;
         }
-        const std::string message = "Datei " + fullPathText(file) +
-                                    " kann nicht gelesen werden. Sie wurde beim Lesen gekürzt.\n";
+        const std::string message = fileCutText(file);
         mapping.messageLength = std::min(message.size(), sizeof mapping.message);
         std::memcpy(mapping.message, message.data(), mapping.messageLength);
         mapping.end.store(begin + size);
