@@ -1,5 +1,4 @@
-// The folders a pack goes into, and the messages of the program's failures
-// for the window and the command line.
+// The folders a pack goes into and its files written whole.
 #pragma once
 
 #include <cstddef>
