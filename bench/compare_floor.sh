@@ -27,20 +27,7 @@ if [[ $# -ne 1 ]]; then
 fi
 chart="$1"
 
-median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-
-# Prints "wall cpu" in seconds for one run of the command given.
-timed() {
-    local out log start end user sys
-    out=$(mktemp -d)
-    log=$(mktemp)
-    start=$(date +%s%N)
-    /usr/bin/time -f '%U %S' -o "$log" "$@" "$out" > /dev/null
-    end=$(date +%s%N)
-    read -r user sys < "$log"
-    rm -rf "$out" "$log"
-    awk -v a="$start" -v b="$end" -v u="$user" -v s="$sys" 'BEGIN { printf "%.4f %.2f\n", (b - a) / 1e9, u + s }'
-}
+. "$here/bench/timing.sh"
 
 names=(pictorel floor two_threads)
 declare -A wall cpu

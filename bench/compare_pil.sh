@@ -57,7 +57,7 @@ mkdir "$IN"
 pictures=$(find "$IN" -name '*.png' | wc -l)
 echo "$pictures pictures of column $vendor, to $sizes px, median of $runs runs"
 
-median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+. "$here/bench/timing.sh"
 
 # Runs the command string $1 (evaluated) once into a fresh folder; prints its
 # wall seconds and its user+sys seconds (the fairer figure on a busy machine),

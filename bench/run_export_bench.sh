@@ -19,7 +19,7 @@ if [[ $# -eq 0 ]]; then
     exit 2
 fi
 
-median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+. "$here/bench/timing.sh"
 
 printf '%-50s %10s %10s %10s %12s\n' chart MiB wall_s cpu_s peak_MiB
 for chart in "$@"; do

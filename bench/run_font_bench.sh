@@ -16,28 +16,18 @@ vendor="${VENDOR:-1}"
 mode="${MODE:-ucs4}"
 chart="${1:?usage: $0 CHART}"
 
-median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+. "$here/bench/timing.sh"
 
-# One run: "wall cpu" in seconds.
-timed() {
-    local out log start end user sys
-    out=$(mktemp -d)
-    log=$(mktemp)
-    start=$(date +%s%N)
-    /usr/bin/time -f '%U %S' -o "$log" "$cli" export --vendor "$vendor" --mode "$mode" \
-        --chart "$chart" --out "$out" "$@" >/dev/null
-    end=$(date +%s%N)
-    read -r user sys <"$log"
-    awk -v a="$start" -v b="$end" -v u="$user" -v s="$sys" \
-        'BEGIN { printf "%.3f %.2f\n", (b - a) / 1e9, u + s }'
-    rm -rf "$out" "$log"
+# One export of the column, with the options given.
+export_once() {
+    timed "$cli" export --vendor "$vendor" --mode "$mode" --chart "$chart" "$@" --out
 }
 
 plain_wall=() plain_cpu=() font_wall=() font_cpu=()
 for _ in $(seq 1 "$runs"); do
-    read -r wall cpu < <(timed)
+    read -r wall cpu < <(export_once)
     plain_wall+=("$wall") plain_cpu+=("$cpu")
-    read -r wall cpu < <(timed --format font)
+    read -r wall cpu < <(export_once --format font)
     font_wall+=("$wall") font_cpu+=("$cpu")
 done
 pw=$(printf '%s\n' "${plain_wall[@]}" | median)

@@ -32,7 +32,7 @@ commands=(
     "export --vendor 0 --size $size"
 )
 
-median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+. "$here/bench/timing.sh"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
