@@ -85,6 +85,11 @@ private:
     // False when the unnamed way cannot be taken; then the named way is used
     // for this and every later file.
     bool writeUnnamed(const std::string& target, const void* data, std::size_t size, Blank& blank);
+    // A new unnamed file in the folder, or -1 with errno set.
+    int openUnnamed() const
+    {
+        return ::openat(m_dirFd, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+    }
     // Links the unnamed file `fd` in as `target`; false with errno set.
     bool linkUnnamed(int fd, const char* target);
     // Puts the written, locked unnamed file `fd` in place of `target` and closes it.
@@ -234,7 +239,7 @@ OutputFolder::Blank OutputFolder::System::openBlank() const
     if (m_dirFd < 0 || !m_useUnnamed.load(std::memory_order_relaxed)) {
         return {};
     }
-    return Blank(::openat(m_dirFd, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666));
+    return Blank(openUnnamed());
 }
 
 void OutputFolder::System::writeFile(const std::string& target, const void* data, std::size_t size,
@@ -255,8 +260,7 @@ void OutputFolder::System::writeFile(const std::string& target, const void* data
 bool OutputFolder::System::writeUnnamed(const std::string& target, const void* data,
                                         std::size_t size, Blank& blank)
 {
-    const int fd =
-        blank ? blank.take() : ::openat(m_dirFd, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+    const int fd = blank ? blank.take() : openUnnamed();
     if (fd < 0) {
         // File systems without unnamed files.
         if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {

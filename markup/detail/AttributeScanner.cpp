@@ -7,6 +7,17 @@ namespace pictorel {
 
 namespace {
 
+// `name` with A-Z lowered, as attribute names are stored.
+void assignLowered(std::u16string& out, std::u16string_view name)
+{
+    out.assign(name);
+    for (char16_t& unit : out) {
+        if (unit >= u'A' && unit <= u'Z') {
+            unit = char16_t(unit + 32);
+        }
+    }
+}
+
 // A map that once held a huge tag keeps its bucket array; clearing that for
 // every later tag would cost its full size each time.
 constexpr std::size_t largeBucketCount = 64;
@@ -182,12 +193,7 @@ void AttributeScanner<Unit>::offerValue(std::u16string_view name,
                                         HtmlTokenizer::ValueReader& reader)
 {
     m_reader = &reader;
-    m_readName.assign(name);
-    for (char16_t& unit : m_readName) {
-        if (unit >= u'A' && unit <= u'Z') {
-            unit = char16_t(unit + 32);
-        }
-    }
+    assignLowered(m_readName, name);
 }
 
 template <class Unit>
@@ -339,12 +345,7 @@ const RawValue* AttributeScanner<Unit>::lookup(std::u16string_view name) const
     if (m_result.attributes.empty() && !m_result.trail) {
         return nullptr;
     }
-    m_sought.assign(name);
-    for (char16_t& unit : m_sought) {
-        if (unit >= u'A' && unit <= u'Z') {
-            unit = char16_t(unit + 32);
-        }
-    }
+    assignLowered(m_sought, name);
     if (const RawValue* found = m_result.attributes.find(m_sought)) {
         return found;
     }
